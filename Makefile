@@ -1,0 +1,43 @@
+# Orbelune: `make run` serves the site on port 8000, `make test` builds both builds and runs
+# every test. Both install whatever is missing first.
+
+JOBS ?= $(shell nproc)
+export NODE_PATH := /usr/share/nodejs
+
+.PHONY: all deps native browser build run test unit e2e bench format clean
+
+all: build
+
+deps:
+	@scripts/deps
+
+native: deps
+	@cmake --preset native >/dev/null
+	@cmake --build --preset native -j $(JOBS)
+
+browser: deps
+	@cmake --preset browser >/dev/null
+	@cmake --build --preset browser -j $(JOBS)
+
+build: native browser
+
+run: build
+	@scripts/run
+
+test: build
+	@$(MAKE) --no-print-directory unit e2e
+
+unit:
+	@cd build/native && ctest --output-on-failure -j $(JOBS)
+
+e2e:
+	@cd tests/e2e && node --test --test-concurrency=$(shell [ $(JOBS) -gt 4 ] && echo 4 || echo 2)
+
+bench: build
+	@tests/bench/run
+
+format:
+	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build staticsite web/app.wasm web/app-runtime.js

@@ -1,0 +1,19 @@
+// The server steps of the entry point in the browser build. The browser step before them never
+// returns there, so none of these runs; they only let the one entry point link in both builds.
+
+#include <cstdlib>
+
+#include "pwa/server/server.h"
+
+namespace pwa::server {
+
+struct Server::Impl {};
+
+Server::Server(const Router&, Shell) { std::abort(); }
+Server::~Server() = default;
+std::string Server::write_static_copy(std::string_view) { std::abort(); }
+void Server::compress(int) { std::abort(); }
+std::string Server::listen_and_serve(std::string_view) { std::abort(); }
+void log_fatal(std::string_view) { std::abort(); }
+
+}  // namespace pwa::server

@@ -1,0 +1,124 @@
+#pragma once
+
+// The component base. A component is a plain record with a render, optional hooks and
+// configuration fields that its parent sets. When a parent renders again, the framework copies
+// the configuration of the fresh child into the mounted one and leaves every other field (the
+// component's own state) as it was.
+
+#include <functional>
+#include <memory>
+#include <tuple>
+#include <type_traits>
+
+#include "pwa/node.h"
+
+namespace pwa {
+
+class Context;
+
+class Component {
+ public:
+  Component() = default;
+  Component(const Component&) = default;
+  Component& operator=(const Component&) = default;
+  virtual ~Component() = default;
+
+  virtual Node render() = 0;
+
+  // Server only: runs before the render of each request.
+  virtual void on_pre_render(Context&) {}
+  // Browser only.
+  virtual void on_mount(Context&) {}
+  virtual void on_nav(Context&) {}
+  virtual void on_update(Context&) {}
+  virtual void on_resize(Context&) {}
+  virtual void on_app_update(Context&) {}
+  virtual void on_dismount() {}
+
+  // A fresh copy, to stand in a tree.
+  virtual std::shared_ptr<Component> clone() const = 0;
+  // One value per component type.
+  virtual const void* type() const = 0;
+  // Copies the configuration fields of `fresh`, a component of the same type, into this one and
+  // tells whether any of them had a different value.
+  virtual bool take_configuration(const Component& fresh) = 0;
+  // Whether `other`, a component of the same type, has the same configuration.
+  virtual bool same_configuration(const Component& other) const = 0;
+};
+
+// The configuration fields of a component type, as member pointers:
+//   static auto configuration() { return pwa::fields(&page::Ititle, &page::Imain); }
+template <class... Members>
+constexpr std::tuple<Members...> fields(Members... members) {
+  return {members...};
+}
+
+namespace detail {
+
+template <class T>
+struct is_function : std::false_type {};
+template <class R, class... A>
+struct is_function<std::function<R(A...)>> : std::true_type {};
+
+// Callbacks cannot be compared: two set callbacks count as different, so the fresh one is taken.
+template <class T>
+bool field_equal(const T& a, const T& b) {
+  if constexpr (is_function<T>::value) {
+    return !a && !b;
+  } else {
+    return a == b;
+  }
+}
+
+template <class T>
+const void* type_tag() {
+  static const char tag = 0;
+  return &tag;
+}
+
+}  // namespace detail
+
+// Derive from ComponentOf<YourType> to get cloning, type identity and configuration copying.
+// A type without configuration fields needs no `configuration()`. `Base` is Component or an
+// interface derived from it.
+template <class Derived, class Base = Component>
+class ComponentOf : public Base {
+ public:
+  std::shared_ptr<Component> clone() const override {
+    return std::make_shared<Derived>(static_cast<const Derived&>(*this));
+  }
+
+  const void* type() const override { return detail::type_tag<Derived>(); }
+
+  bool take_configuration(const Component& fresh) override {
+    bool changed = false;
+    if constexpr (requires { Derived::configuration(); }) {
+      auto& self = static_cast<Derived&>(*this);
+      const auto& other = static_cast<const Derived&>(fresh);
+      std::apply(
+          [&](auto... member) {
+            ((changed |= !detail::field_equal(self.*member, other.*member),
+              self.*member = other.*member),
+             ...);
+          },
+          Derived::configuration());
+    }
+    return changed;
+  }
+
+  bool same_configuration(const Component& other_component) const override {
+    bool same = true;
+    if constexpr (requires { Derived::configuration(); }) {
+      const auto& self = static_cast<const Derived&>(*this);
+      const auto& other = static_cast<const Derived&>(other_component);
+      std::apply(
+          [&](auto... member) {
+            ((same = same && detail::field_equal(self.*member, other.*member)), ...);
+          },
+          Derived::configuration());
+    }
+    return same;
+  }
+};
+
+}  // namespace pwa

@@ -1,0 +1,80 @@
+#pragma once
+
+// The contexts that the engine hands to hooks, handlers and steps (one component's) and to
+// asynchronous tasks (which reach their component only by dispatching).
+
+#include <memory>
+
+#include "pwa/context.h"
+#include "pwa/engine/engine.h"
+
+namespace pwa::engine {
+
+// The services every context offers, the same for components and tasks.
+template <class Base>
+class EngineServices : public Base {
+ public:
+  void post_action(Action action) override { engine_.post_action(std::move(action)); }
+  void set_state(const std::string& key, std::any value) override {
+    engine_.set_state(key, std::move(value));
+  }
+  std::optional<std::any> state(const std::string& key) override { return engine_.state(key); }
+  Result<std::optional<std::string>> local_storage_get(const std::string& key) override {
+    return engine_.host().local_storage_get(key);
+  }
+  Result<bool> local_storage_set(const std::string& key, const std::string& json) override {
+    return engine_.host().local_storage_set(key, json);
+  }
+  void fetch(HttpRequest request, HttpCallback done) override {
+    engine_.host().fetch(std::move(request), std::move(done));
+  }
+  void sha256(std::string data, std::function<void(Result<std::string>)> done) override {
+    engine_.host().sha256(std::move(data), std::move(done));
+  }
+  std::string page_url() override { return engine_.host().page_url(); }
+  void log_error(std::string_view message) override { engine_.host().log_error(message); }
+  void print(std::string_view text) override { engine_.host().print(text); }
+
+ protected:
+  explicit EngineServices(Engine& engine) : engine_(engine) {}
+  Engine& engine_;
+};
+
+class ComponentContext final : public EngineServices<Context> {
+ public:
+  ComponentContext(Engine& engine, std::shared_ptr<ComponentMount> mount)
+      : EngineServices(engine), mount_(std::move(mount)) {}
+
+  void update() override { engine_.mark_dirty(*mount_); }
+  void dispatch(Step step) override { engine_.dispatch(mount_, std::move(step)); }
+  void defer(Step step) override { engine_.defer(mount_, std::move(step)); }
+  void async(Task task) override { engine_.async(mount_, std::move(task)); }
+  void handle_action(std::string name, ActionHandler handler) override {
+    engine_.handle_action(mount_, std::move(name), std::move(handler));
+  }
+  void observe(const std::string& key, std::function<void(const std::any&)> receive,
+               std::function<bool()> condition) override {
+    engine_.observe(mount_, key, std::move(receive), std::move(condition));
+  }
+  void resize_children() override { engine_.resize_children(*mount_); }
+  int window_width() override { return engine_.host().window_width(); }
+  std::pair<int, int> pointer_position() override { return engine_.pointer_position(); }
+  bool app_update_available() override { return engine_.host().app_update_available(); }
+  void reload() override { engine_.host().reload(); }
+
+ private:
+  std::shared_ptr<ComponentMount> mount_;
+};
+
+class EngineTaskContext final : public EngineServices<TaskContext> {
+ public:
+  EngineTaskContext(Engine& engine, std::weak_ptr<ComponentMount> mount)
+      : EngineServices(engine), mount_(std::move(mount)) {}
+
+  void dispatch(Step step) override { engine_.dispatch(mount_, std::move(step)); }
+
+ private:
+  std::weak_ptr<ComponentMount> mount_;
+};
+
+}  // namespace pwa::engine

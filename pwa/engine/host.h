@@ -1,0 +1,93 @@
+#pragma once
+
+// The one seam between the engine and a browser. The real browser (pwa/browser) and the
+// in-memory one of the tests (pwa/testing) both implement it; the engine knows nothing else.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pwa/http.h"
+#include "pwa/node.h"
+#include "pwa/result.h"
+
+namespace pwa::engine {
+
+// A handle to one DOM node, given out by the host. 0 is no node.
+using DomNode = std::uint32_t;
+using ListenerId = std::uint32_t;
+
+struct EventData {
+  std::string value;  // the target element's value, for inputs
+  bool has_pointer = false;
+  int client_x = 0;
+  int client_y = 0;
+};
+
+// What the host reports to the engine.
+class HostEvents {
+ public:
+  virtual ~HostEvents() = default;
+  // An element event reached a listener; returns whether the default action is cancelled.
+  virtual bool on_event(ListenerId listener, const EventData& event) = 0;
+  // A click on a same-origin link to `path`: returns whether the engine shows it in place, in
+  // which case the host cancels the click and records the address in the history.
+  virtual bool on_link(std::string_view path) = 0;
+  // The visitor went back or forward to `path`.
+  virtual void on_history(std::string_view path) = 0;
+  virtual void on_resize() = 0;
+  virtual void on_app_update() = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  virtual void set_events(HostEvents* events) = 0;
+
+  // DOM. Nodes live until released.
+  virtual DomNode create_element(std::string_view tag) = 0;
+  virtual DomNode create_text(std::string_view text) = 0;
+  // The first element that parsing `html` gives, or an empty div when it gives none.
+  virtual DomNode create_raw_html(std::string_view html) = 0;
+  virtual void set_text(DomNode node, std::string_view text) = 0;
+  virtual void set_attribute(DomNode node, std::string_view name, std::string_view value) = 0;
+  virtual void remove_attribute(DomNode node, std::string_view name) = 0;
+  virtual void set_style(DomNode node, std::string_view property, std::string_view value) = 0;
+  virtual void remove_style(DomNode node, std::string_view property) = 0;
+  virtual void add_listener(DomNode node, EventKind kind, ListenerId listener) = 0;
+  virtual void remove_listener(DomNode node, EventKind kind, ListenerId listener) = 0;
+  virtual void append_child(DomNode parent, DomNode child) = 0;
+  virtual void replace(DomNode old_node, DomNode replacement) = 0;
+  virtual void remove(DomNode node) = 0;
+  virtual void release(DomNode node) = 0;
+  // Puts `root` in place of the page shown so far, in one operation, and hides the loading
+  // indicator.
+  virtual void show_page(DomNode root) = 0;
+  virtual void set_title(std::string_view title) = 0;
+
+  // The window.
+  virtual int window_width() = 0;
+  virtual std::string page_url() = 0;
+  // The path of the page's address, without query or fragment.
+  virtual std::string page_path() = 0;
+  virtual void reload() = 0;
+  virtual bool app_update_available() = 0;
+
+  // Runs `callback` later on the UI thread, after the current one has returned.
+  virtual void post(std::function<void()> callback) = 0;
+
+  // I/O.
+  virtual void fetch(HttpRequest request, HttpCallback done) = 0;
+  virtual void sha256(std::string data, std::function<void(Result<std::string>)> done) = 0;
+  virtual Result<std::optional<std::string>> local_storage_get(const std::string& key) = 0;
+  virtual Result<bool> local_storage_set(const std::string& key, const std::string& value) = 0;
+
+  // Output.
+  virtual void log_error(std::string_view message) = 0;
+  virtual void print(std::string_view text) = 0;
+};
+
+}  // namespace pwa::engine

@@ -1,0 +1,37 @@
+#pragma once
+
+// The engine's picture of what is on the page: one MountedNode per node shown, and one
+// ComponentMount per mounted component.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "pwa/component.h"
+#include "pwa/engine/host.h"
+#include "pwa/node.h"
+
+namespace pwa::engine {
+
+struct ComponentMount;
+
+struct MountedNode {
+  Node node;  // the description shown
+  DomNode dom = 0;
+  MountedNode* parent = nullptr;
+  ComponentMount* owner = nullptr;                          // whose render holds this node
+  std::vector<std::unique_ptr<MountedNode>> children;       // elements
+  std::vector<std::pair<EventKind, ListenerId>> listeners;  // elements
+  std::shared_ptr<ComponentMount> component;               // components
+};
+
+struct ComponentMount {
+  std::shared_ptr<Component> component;
+  ComponentMount* parent = nullptr;  // the enclosing component
+  int depth = 0;
+  std::unique_ptr<MountedNode> root;  // what its render gives
+  bool alive = true;
+  bool dirty = false;
+};
+
+}  // namespace pwa::engine

@@ -1,0 +1,31 @@
+#pragma once
+
+// An element event as handlers see it.
+
+#include <string>
+
+namespace pwa {
+
+class Event {
+ public:
+  Event() = default;
+  Event(std::string value, int client_x, int client_y)
+      : value_(std::move(value)), client_x_(client_x), client_y_(client_y) {}
+
+  // The value of the element the event happened on (an input's text), empty for others.
+  const std::string& value() const { return value_; }
+  int client_x() const { return client_x_; }
+  int client_y() const { return client_y_; }
+
+  // Keeps the browser from its default action (following a link, sending a form).
+  void prevent_default() { default_prevented_ = true; }
+  bool default_prevented() const { return default_prevented_; }
+
+ private:
+  std::string value_;
+  int client_x_ = 0;
+  int client_y_ = 0;
+  bool default_prevented_ = false;
+};
+
+}  // namespace pwa

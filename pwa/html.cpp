@@ -1,0 +1,119 @@
+#include "pwa/html.h"
+
+#include <array>
+#include <cctype>
+
+#include "pwa/component.h"
+#include "pwa/context.h"
+
+namespace pwa {
+
+namespace {
+
+void append_escaped(std::string& out, std::string_view text, bool attribute) {
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': attribute ? out += "&#34;" : out += c; break;
+      case '\'': attribute ? out += "&#39;" : out += c; break;
+      default: out += c;
+    }
+  }
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+void write_element(std::string& out, const Node& node, Context& context) {
+  out += '<';
+  out += node.tag();
+  if (!node.classes().empty()) {
+    out += " class=\"";
+    for (std::size_t i = 0; i < node.classes().size(); ++i) {
+      if (i) out += ' ';
+      append_escaped_attribute(out, node.classes()[i]);
+    }
+    out += '"';
+  }
+  if (!node.styles().empty()) {
+    out += " style=\"";
+    for (const auto& style : node.styles()) {
+      append_escaped_attribute(out, style.property);
+      out += ':';
+      append_escaped_attribute(out, style.value);
+      out += ';';
+    }
+    out += '"';
+  }
+  for (const auto& attribute : node.attributes()) {
+    out += ' ';
+    out += attribute.name;
+    if (attribute.boolean) continue;
+    out += "=\"";
+    append_escaped_attribute(out, attribute.value);
+    out += '"';
+  }
+  out += '>';
+  if (is_void_element(node.tag())) return;
+  for (const auto& child : node.children()) write_html(out, child, context);
+  out += "</";
+  out += node.tag();
+  out += '>';
+}
+
+}  // namespace
+
+void append_escaped_text(std::string& out, std::string_view text) { append_escaped(out, text, false); }
+
+void append_escaped_attribute(std::string& out, std::string_view value) {
+  append_escaped(out, value, true);
+}
+
+std::string_view raw_html_root(std::string_view html) {
+  while (!html.empty() && is_blank(html.front())) html.remove_prefix(1);
+  while (!html.empty() && is_blank(html.back())) html.remove_suffix(1);
+  if (html.size() < 2 || html[0] != '<' || !std::isalpha(static_cast<unsigned char>(html[1]))) {
+    return {};
+  }
+  return html;
+}
+
+bool is_void_element(std::string_view tag) {
+  static constexpr std::array<std::string_view, 13> void_elements = {
+      "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source",
+      "track", "wbr"};
+  for (auto element : void_elements) {
+    if (element == tag) return true;
+  }
+  return false;
+}
+
+void write_html(std::string& out, const Node& node, Context& context) {
+  if (node.empty()) return;
+  switch (node.kind()) {
+    case Node::Kind::element:
+      write_element(out, node, context);
+      return;
+    case Node::Kind::text:
+      append_escaped_text(out, node.text());
+      return;
+    case Node::Kind::raw_html: {
+      auto root = raw_html_root(node.text());
+      out += root.empty() ? std::string_view("<div></div>") : root;
+      return;
+    }
+    case Node::Kind::group:
+      for (const auto& child : node.children()) write_html(out, child, context);
+      return;
+    case Node::Kind::component: {
+      auto& component = *node.component();
+      RenderScope scope(&component);
+      component.on_pre_render(context);
+      write_html(out, component.render(), context);
+      return;
+    }
+  }
+}
+
+}  // namespace pwa

@@ -1,0 +1,28 @@
+#pragma once
+
+// Writing element trees as HTML, with every text and attribute value escaped for its place.
+
+#include <string>
+#include <string_view>
+
+#include "pwa/node.h"
+
+namespace pwa {
+
+class Context;
+
+// Appends the HTML of `node`. Each component in the tree gets its pre-render hook run with
+// `context` and is then rendered, parents before children, in document order.
+void write_html(std::string& out, const Node& node, Context& context);
+
+void append_escaped_text(std::string& out, std::string_view text);
+void append_escaped_attribute(std::string& out, std::string_view value);
+
+// The markup that a raw HTML node stands for: its text without surrounding white space when it
+// opens with an element's tag, and empty otherwise (such a node shows as an empty div).
+std::string_view raw_html_root(std::string_view html);
+
+// Elements that never have children or a closing tag.
+bool is_void_element(std::string_view tag);
+
+}  // namespace pwa

@@ -1,0 +1,29 @@
+#pragma once
+
+// HTTP as the browser side uses it: one request, one answer, no time limit, redirects followed.
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pwa/result.h"
+
+namespace pwa {
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+};
+
+struct HttpResponse {
+  int status = 0;
+  std::string body;
+};
+
+// Called once, with the answer or with the error that kept it from arriving or being read.
+using HttpCallback = std::function<void(Result<HttpResponse>)>;
+
+}  // namespace pwa

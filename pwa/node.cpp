@@ -1,0 +1,193 @@
+#include "pwa/node.h"
+
+#include <algorithm>
+
+#include "pwa/component.h"
+
+namespace pwa {
+
+std::string_view event_name(EventKind kind) {
+  switch (kind) {
+    case EventKind::click: return "click";
+    case EventKind::change: return "change";
+    case EventKind::submit: return "submit";
+    case EventKind::mouse_over: return "mouseover";
+    case EventKind::mouse_move: return "mousemove";
+    case EventKind::mouse_out: return "mouseout";
+  }
+  return "";
+}
+
+Node::Node(std::shared_ptr<Component> component) {
+  auto data = std::make_shared<detail::NodeData>();
+  data->kind = Kind::component;
+  data->component = std::move(component);
+  data_ = std::move(data);
+}
+
+const std::string* Node::attribute(std::string_view name) const {
+  for (const auto& attribute : data_->attributes) {
+    if (attribute.name == name) return &attribute.value;
+  }
+  return nullptr;
+}
+
+bool operator==(const Node& a, const Node& b) {
+  if (a.data_ == b.data_) return true;
+  if (!a.data_ || !b.data_) return false;
+  const auto& x = *a.data_;
+  const auto& y = *b.data_;
+  if (x.kind != y.kind) return false;
+  switch (x.kind) {
+    case Node::Kind::text:
+    case Node::Kind::raw_html:
+      return x.text == y.text;
+    case Node::Kind::component:
+      return x.component->type() == y.component->type() &&
+             x.component->same_configuration(*y.component);
+    case Node::Kind::group:
+      return x.children == y.children;
+    case Node::Kind::element:
+      return x.tag == y.tag && x.classes == y.classes && x.styles == y.styles &&
+             x.attributes == y.attributes &&
+             std::equal(x.listeners.begin(), x.listeners.end(), y.listeners.begin(),
+                        y.listeners.end(),
+                        [](const Listener& l, const Listener& r) { return l.kind == r.kind; }) &&
+             x.children == y.children;
+  }
+  return false;
+}
+
+void append_filtered(Nodes& out, const Node& node) {
+  if (node.empty()) return;
+  if (node.kind() == Node::Kind::group) {
+    for (const auto& child : node.children()) append_filtered(out, child);
+    return;
+  }
+  out.push_back(node);
+}
+
+Nodes filtered(const Nodes& nodes) {
+  Nodes out;
+  out.reserve(nodes.size());
+  for (const auto& node : nodes) append_filtered(out, node);
+  return out;
+}
+
+Element::Element(std::string tag) : data_(std::make_shared<detail::NodeData>()) {
+  data_->kind = Node::Kind::element;
+  data_->tag = std::move(tag);
+}
+
+Element& Element::cls(std::string_view classes) {
+  std::size_t start = 0;
+  while (start < classes.size()) {
+    auto end = classes.find(' ', start);
+    if (end == std::string_view::npos) end = classes.size();
+    if (end > start) data_->classes.emplace_back(classes.substr(start, end - start));
+    start = end + 1;
+  }
+  return *this;
+}
+
+Element& Element::style(std::string property, std::string value) {
+  for (auto& style : data_->styles) {
+    if (style.property == property) {
+      style.value = std::move(value);
+      return *this;
+    }
+  }
+  data_->styles.push_back({std::move(property), std::move(value)});
+  return *this;
+}
+
+Element& Element::attr(std::string name, std::string value) {
+  for (auto& attribute : data_->attributes) {
+    if (attribute.name == name) {
+      attribute.value = std::move(value);
+      attribute.boolean = false;
+      return *this;
+    }
+  }
+  data_->attributes.push_back({std::move(name), std::move(value), false});
+  return *this;
+}
+
+Element& Element::flag(std::string name, bool on) {
+  auto& attributes = data_->attributes;
+  auto found = std::find_if(attributes.begin(), attributes.end(),
+                            [&](const Attribute& attribute) { return attribute.name == name; });
+  if (on && found == attributes.end()) attributes.push_back({std::move(name), "", true});
+  if (!on && found != attributes.end()) attributes.erase(found);
+  return *this;
+}
+
+namespace detail {
+
+const Component*& rendering_component() {
+  thread_local const Component* component = nullptr;
+  return component;
+}
+
+}  // namespace detail
+
+Element& Element::on(EventKind kind, EventHandler handler) {
+  data_->listeners.push_back({kind, std::move(handler), detail::rendering_component()});
+  return *this;
+}
+
+Element& Element::text(std::string text) {
+  data_->children.push_back(pwa::text(std::move(text)));
+  return *this;
+}
+
+void Element::add_child(const Nodes& children) {
+  for (const auto& child : children) append_filtered(data_->children, child);
+}
+
+Element elem(std::string tag) { return Element(std::move(tag)); }
+Element a() { return Element("a"); }
+Element aside() { return Element("aside"); }
+Element audio() { return Element("audio"); }
+Element div() { return Element("div"); }
+Element form() { return Element("form"); }
+Element img() { return Element("img"); }
+Element input() { return Element("input"); }
+Element label() { return Element("label"); }
+Element li() { return Element("li"); }
+Element p() { return Element("p"); }
+Element span() { return Element("span"); }
+Element textarea() { return Element("textarea"); }
+Element ul() { return Element("ul"); }
+
+namespace {
+
+Node leaf(Node::Kind kind, std::string text) {
+  auto data = std::make_shared<detail::NodeData>();
+  data->kind = kind;
+  data->text = std::move(text);
+  return Node(std::move(data));
+}
+
+}  // namespace
+
+Node text(std::string text) { return leaf(Node::Kind::text, std::move(text)); }
+
+Node raw(std::string html) { return leaf(Node::Kind::raw_html, std::move(html)); }
+
+Node when(bool condition, const Node& node) { return condition ? node : Node(); }
+
+Node group(Nodes nodes) {
+  auto data = std::make_shared<detail::NodeData>();
+  data->kind = Node::Kind::group;
+  data->children = std::move(nodes);
+  return Node(std::move(data));
+}
+
+void append_class(std::string& list, std::string_view added) {
+  if (added.empty()) return;
+  if (!list.empty()) list += ' ';
+  list += added;
+}
+
+}  // namespace pwa

@@ -1,0 +1,269 @@
+#pragma once
+
+// Element trees as values. A render returns a Node; the server writes it as HTML and the browser
+// engine mounts and patches it. Nodes share their data, so copying a tree is cheap; they are built
+// once by the builders below and never changed afterwards.
+
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace pwa {
+
+class Component;
+class Context;
+class Event;
+
+enum class EventKind : std::uint8_t { click, change, submit, mouse_over, mouse_move, mouse_out };
+
+// The DOM's name of an event kind ("click", "mouseover", ...).
+std::string_view event_name(EventKind kind);
+
+using EventHandler = std::function<void(Context&, Event&)>;
+
+struct Attribute {
+  std::string name;
+  std::string value;
+  bool boolean = false;  // written as its name alone
+  bool operator==(const Attribute&) const = default;
+};
+
+struct Style {
+  std::string property;
+  std::string value;
+  bool operator==(const Style&) const = default;
+};
+
+struct Listener {
+  EventKind kind;
+  EventHandler handler;
+  // The component whose render made the handler: it runs for that component.
+  const Component* creator = nullptr;
+};
+
+namespace detail {
+
+// The component whose render is running on this thread, if any.
+const Component*& rendering_component();
+
+}  // namespace detail
+
+// Marks `component` as rendering for as long as the scope lasts.
+class RenderScope {
+ public:
+  explicit RenderScope(const Component* component)
+      : previous_(detail::rendering_component()) {
+    detail::rendering_component() = component;
+  }
+  ~RenderScope() { detail::rendering_component() = previous_; }
+  RenderScope(const RenderScope&) = delete;
+  RenderScope& operator=(const RenderScope&) = delete;
+
+ private:
+  const Component* previous_;
+};
+
+class Node;
+
+namespace detail {
+
+struct NodeData {
+  enum class Kind : std::uint8_t { element, text, raw_html, component, group };
+  Kind kind = Kind::element;
+  std::string tag;                           // element
+  std::string text;                          // text, raw HTML
+  std::vector<std::string> classes;          // element, in the order added
+  std::vector<Style> styles;                 // element, in the order set
+  std::vector<Attribute> attributes;         // element, in the order set
+  std::vector<Listener> listeners;           // element
+  std::vector<Node> children;                // element, group
+  std::shared_ptr<Component> component;      // component
+};
+
+}  // namespace detail
+
+class Node {
+ public:
+  using Kind = detail::NodeData::Kind;
+
+  // The empty node: dropped wherever a list of nodes is filtered.
+  Node() = default;
+
+  // A component placed in a tree. The tree holds its own copy, which the server renders and
+  // the browser mounts.
+  template <class C>
+    requires std::derived_from<C, Component>
+  Node(const C& component);  // NOLINT(google-explicit-constructor): components stand in trees
+
+  // A component that already lives on its own.
+  explicit Node(std::shared_ptr<Component> component);
+
+  explicit Node(std::shared_ptr<detail::NodeData> data) : data_(std::move(data)) {}
+
+  bool empty() const { return data_ == nullptr; }
+  Kind kind() const { return data_->kind; }
+  bool is(Kind kind) const { return data_ && data_->kind == kind; }
+
+  const std::string& tag() const { return data_->tag; }
+  const std::string& text() const { return data_->text; }
+  const std::vector<std::string>& classes() const { return data_->classes; }
+  const std::vector<Style>& styles() const { return data_->styles; }
+  const std::vector<Attribute>& attributes() const { return data_->attributes; }
+  const std::vector<Listener>& listeners() const { return data_->listeners; }
+  const std::vector<Node>& children() const { return data_->children; }
+  const std::shared_ptr<Component>& component() const { return data_->component; }
+
+  // The value of an attribute, or nullptr when it is not set.
+  const std::string* attribute(std::string_view name) const;
+
+  // Two trees are equal when they would show the same: the same structure, texts, classes,
+  // styles, attributes, the same kinds of listeners and components of the same type with equal
+  // configuration. Handlers themselves cannot be compared.
+  friend bool operator==(const Node& a, const Node& b);
+
+ private:
+  std::shared_ptr<detail::NodeData> data_;
+};
+
+using Nodes = std::vector<Node>;
+
+// Filters a list of nodes the way every setter that takes elements does: empty entries are
+// dropped and a condition or a range is replaced by the nodes it yields, in order.
+void append_filtered(Nodes& out, const Node& node);
+Nodes filtered(const Nodes& nodes);
+
+inline void append_filtered(Nodes& out, const Nodes& list) {
+  for (const auto& node : list) append_filtered(out, node);
+}
+
+// The filtered list of any mix of nodes, elements, components and lists of nodes.
+template <class... Args>
+Nodes nodes(Args&&... args) {
+  Nodes out;
+  auto add = [&out](const auto& arg) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(arg)>, Nodes>) {
+      append_filtered(out, arg);
+    } else {
+      append_filtered(out, Node(arg));
+    }
+  };
+  (add(args), ...);
+  return out;
+}
+
+// Builds one HTML element. Each method adds to the element and returns it, so calls chain:
+//   div().cls("block").style("display", "none").body(p().text("hi"))
+class Element {
+ public:
+  explicit Element(std::string tag);
+
+  // Appends classes; the text may hold several, separated by blanks. Empty text adds nothing.
+  Element& cls(std::string_view classes);
+  Element& style(std::string property, std::string value);
+  // An empty id is left out.
+  Element& id(std::string value) { return value.empty() ? *this : attr("id", std::move(value)); }
+  Element& attr(std::string name, std::string value);
+  // A boolean attribute: present (written without a value) when on, absent otherwise.
+  Element& flag(std::string name, bool on = true);
+  Element& on(EventKind kind, EventHandler handler);
+  Element& on_click(EventHandler handler) { return on(EventKind::click, std::move(handler)); }
+  Element& on_change(EventHandler handler) { return on(EventKind::change, std::move(handler)); }
+  Element& on_submit(EventHandler handler) { return on(EventKind::submit, std::move(handler)); }
+  Element& on_mouse_over(EventHandler handler) {
+    return on(EventKind::mouse_over, std::move(handler));
+  }
+  Element& on_mouse_move(EventHandler handler) {
+    return on(EventKind::mouse_move, std::move(handler));
+  }
+  Element& on_mouse_out(EventHandler handler) {
+    return on(EventKind::mouse_out, std::move(handler));
+  }
+
+  // Appends a text node.
+  Element& text(std::string text);
+
+  // Appends children, filtered: a Node, an Element, a component or a list of nodes each.
+  template <class... Args>
+  Element& body(Args&&... children) {
+    (add_child(std::forward<Args>(children)), ...);
+    return *this;
+  }
+
+  operator Node() const { return Node(data_); }  // NOLINT(google-explicit-constructor)
+
+ private:
+  void add_child(const Nodes& children);
+  void add_child(const Node& child) { append_filtered(data_->children, child); }
+  template <class C>
+    requires(!std::same_as<std::decay_t<C>, Nodes> && !std::same_as<std::decay_t<C>, Node>)
+  void add_child(C&& child) {
+    add_child(Node(std::forward<C>(child)));
+  }
+
+  std::shared_ptr<detail::NodeData> data_;
+};
+
+Element elem(std::string tag);
+Element a();
+Element aside();
+Element audio();
+Element div();
+Element form();
+Element img();
+Element input();
+Element label();
+Element li();
+Element p();
+Element span();
+Element textarea();
+Element ul();
+
+Node text(std::string text);
+
+// Raw HTML, the one way to put markup into a tree unescaped. Its root is the element that the
+// text opens with; a text that does not open with a tag shows as an empty div.
+Node raw(std::string html);
+
+// A condition: yields the node while `condition` holds, nothing otherwise.
+Node when(bool condition, const Node& node);
+template <class Build>
+  requires std::invocable<Build>
+Node when(bool condition, Build&& build) {
+  return condition ? when(true, Node(build())) : Node();
+}
+
+// A group of nodes that stands in a list as the nodes it holds.
+Node group(Nodes nodes);
+
+// A range over a list: yields build(index, item) for each item, in order.
+template <class T, class Build>
+Node range(const std::vector<T>& items, Build&& build) {
+  Nodes out;
+  for (std::size_t i = 0; i < items.size(); ++i) append_filtered(out, Node(build(i, items[i])));
+  return group(std::move(out));
+}
+
+// A range over a map: yields build(key, value) in ascending order of the keys.
+template <class K, class V, class Build>
+Node range(const std::map<K, V>& items, Build&& build) {
+  Nodes out;
+  for (const auto& [key, value] : items) append_filtered(out, Node(build(key, value)));
+  return group(std::move(out));
+}
+
+// Appends `added` to a blank-separated class list: empty text changes nothing, otherwise one
+// blank goes between the list, when it isn't empty, and the new text.
+void append_class(std::string& list, std::string_view added);
+
+template <class C>
+  requires std::derived_from<C, Component>
+Node::Node(const C& component) : Node(component.clone()) {}
+
+}  // namespace pwa

@@ -1,0 +1,29 @@
+#include "pwa/router.h"
+
+namespace pwa {
+
+void Router::add(std::string path, std::function<std::shared_ptr<Component>()> make) {
+  for (auto& route : routes_) {
+    if (route.path == path) {
+      route.make = std::move(make);
+      return;
+    }
+  }
+  routes_.push_back({std::move(path), std::move(make)});
+}
+
+std::shared_ptr<Component> Router::page_for(std::string_view path) const {
+  for (const auto& route : routes_) {
+    if (route.path == path) return route.make();
+  }
+  return nullptr;
+}
+
+std::vector<std::string> Router::paths() const {
+  std::vector<std::string> paths;
+  paths.reserve(routes_.size());
+  for (const auto& route : routes_) paths.push_back(route.path);
+  return paths;
+}
+
+}  // namespace pwa

@@ -1,0 +1,43 @@
+#pragma once
+
+// Exact-path routing from request paths to page component types.
+
+#include <concepts>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pwa/component.h"
+
+namespace pwa {
+
+class Router {
+ public:
+  // Binds `path` to the type of `page`. The instance only names the type: every render gets a
+  // fresh page of that type with all fields empty.
+  template <class Page>
+    requires std::derived_from<Page, Component> && std::default_initializable<Page>
+  void route(std::string path, const Page& /*page*/) {
+    add(std::move(path), [] { return std::make_shared<Page>(); });
+  }
+
+  // A fresh page for `path`, or nullptr when no route has exactly that path.
+  std::shared_ptr<Component> page_for(std::string_view path) const;
+
+  // The routed paths, in the order they were bound.
+  std::vector<std::string> paths() const;
+
+ private:
+  struct Route {
+    std::string path;
+    std::function<std::shared_ptr<Component>()> make;
+  };
+
+  void add(std::string path, std::function<std::shared_ptr<Component>()> make);
+
+  std::vector<Route> routes_;
+};
+
+}  // namespace pwa

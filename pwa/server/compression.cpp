@@ -1,0 +1,196 @@
+#include "pwa/server/compression.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+#include "pwa/server/content_type.h"
+
+namespace pwa::server {
+
+namespace {
+
+// 16 + 15 asks zlib for the gzip wrapper, -15 for a bare DEFLATE stream; both use a 32 KiB window.
+constexpr int gzip_window_bits = 16 + 15;
+constexpr int raw_deflate_window_bits = -15;
+constexpr std::size_t sniff_length = 512;
+
+std::string_view trim(std::string_view token) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!token.empty() && blank(token.front())) token.remove_prefix(1);
+  while (!token.empty() && blank(token.back())) token.remove_suffix(1);
+  return token;
+}
+
+std::string cache_id(std::string_view key, std::string_view encoding) {
+  // The encoding never holds a newline, so the pair reads back unambiguously.
+  std::string id(encoding);
+  id += '\n';
+  id += key;
+  return id;
+}
+
+std::optional<std::string> deflate_bytes(std::string_view data, int window_bits, int level) {
+  z_stream stream{};
+  if (deflateInit2(&stream, level, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return std::nullopt;
+  }
+  std::string out;
+  constexpr std::size_t chunk = 1u << 30;  // zlib counts in uInt
+  char buffer[16384];
+  int result = Z_OK;
+  std::size_t offset = 0;
+  do {
+    std::size_t take = std::min(chunk, data.size() - offset);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + offset));
+    stream.avail_in = static_cast<uInt>(take);
+    offset += take;
+    int flush = offset == data.size() ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      result = deflate(&stream, flush);
+      if (result == Z_STREAM_ERROR) break;
+      out.append(buffer, sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0);
+  } while (result != Z_STREAM_ERROR && offset < data.size());
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) return std::nullopt;
+  return out;
+}
+
+bool has_body(http::status status) {
+  auto code = static_cast<unsigned>(status);
+  return code >= 200 && status != http::status::no_content && status != http::status::not_modified;
+}
+
+std::string joined_field(const Request& request, http::field field) {
+  std::string value;
+  auto [first, last] = request.equal_range(field);
+  for (auto it = first; it != last; ++it) {
+    if (!value.empty()) value += ',';
+    value += it->value();
+  }
+  return value;
+}
+
+bool varies_on_encoding(const Response& response) {
+  auto [first, last] = response.equal_range(http::field::vary);
+  for (auto it = first; it != last; ++it) {
+    std::string_view rest = it->value();
+    while (!rest.empty()) {
+      auto comma = rest.find(',');
+      auto token = trim(rest.substr(0, comma));
+      if (token == "*" || boost::beast::iequals(token, "Accept-Encoding")) return true;
+      rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    }
+  }
+  return false;
+}
+
+// Replaces the body with its `encoding` form; leaves the answer as it is when zlib fails.
+void encode(Response& response, std::string_view encoding, int level, bool head,
+            std::string_view key, CompressedCache& cache) {
+  // A body already encoded by the site is not encoded twice.
+  if (response.count(http::field::content_encoding) > 0) return;
+
+  bool body_sent = has_body(response.result()) && !head;
+  std::string compressed;
+  if (body_sent) {
+    auto cached = key.empty() ? nullptr : cache.find(key, encoding);
+    if (cached) {
+      compressed = *cached;
+    } else {
+      int window = encoding == "gzip" ? gzip_window_bits : raw_deflate_window_bits;
+      auto out = deflate_bytes(response.body(), window, level);
+      if (!out) return;
+      compressed = std::move(*out);
+      if (!key.empty()) cache.store(key, encoding, compressed);
+    }
+  }
+
+  if (response.count(http::field::content_type) == 0 && has_body(response.result())) {
+    std::string_view body = response.body();
+    response.set(http::field::content_type, sniff_content_type(body.substr(0, sniff_length)));
+  }
+  response.erase(http::field::content_length);
+  response.set(http::field::content_encoding, encoding);
+  response.body() = std::move(compressed);
+}
+
+}  // namespace
+
+void mark_cacheable(Response& response, std::string_view key) {
+  if (!key.empty()) response.set(cache_key_field, key);
+}
+
+std::shared_ptr<const std::string> CompressedCache::find(std::string_view key,
+                                                         std::string_view encoding) const {
+  std::lock_guard lock(mutex_);
+  auto it = index_.find(cache_id(key, encoding));
+  return it == index_.end() ? nullptr : it->second->bytes;
+}
+
+void CompressedCache::store(std::string_view key, std::string_view encoding,
+                            std::string compressed) {
+  if (compressed.size() > capacity_) return;
+  auto id = cache_id(key, encoding);
+  auto bytes = std::make_shared<const std::string>(std::move(compressed));
+  std::lock_guard lock(mutex_);
+  if (auto it = index_.find(id); it != index_.end()) {
+    size_ -= it->second->bytes->size();
+    entries_.erase(it->second);
+    index_.erase(it);
+  }
+  while (size_ + bytes->size() > capacity_ && !entries_.empty()) {
+    size_ -= entries_.front().bytes->size();
+    index_.erase(entries_.front().id);
+    entries_.pop_front();
+  }
+  size_ += bytes->size();
+  entries_.push_back(Entry{id, std::move(bytes)});
+  index_.emplace(std::move(id), std::prev(entries_.end()));
+}
+
+std::size_t CompressedCache::size() const {
+  std::lock_guard lock(mutex_);
+  return size_;
+}
+
+std::string_view select_encoding(std::string_view accept_encoding) {
+  while (true) {
+    auto comma = accept_encoding.find(',');
+    auto token = trim(accept_encoding.substr(0, comma));
+    if (token == "gzip" || token == "deflate") return token == "gzip" ? "gzip" : "deflate";
+    if (comma == std::string_view::npos) return "";
+    accept_encoding.remove_prefix(comma + 1);
+  }
+}
+
+Handler compress(Handler site, int level) {
+  if (level < Z_DEFAULT_COMPRESSION || level > Z_BEST_COMPRESSION) {
+    throw std::invalid_argument("compression level " + std::to_string(level) +
+                                " is outside -1 to 9");
+  }
+  auto cache = std::make_shared<CompressedCache>();
+  return [site = std::move(site), level, cache](const Request& request) {
+    auto encoding = select_encoding(joined_field(request, http::field::accept_encoding));
+    Response response;
+    if (encoding.empty() || request.count(http::field::upgrade) > 0) {
+      response = site(request);
+    } else {
+      Request plain = request;
+      plain.erase(http::field::accept_encoding);
+      response = site(plain);
+      std::string key(response[cache_key_field]);
+      encode(response, encoding, level, request.method() == http::verb::head, key, *cache);
+    }
+    response.erase(cache_key_field);
+    if (!varies_on_encoding(response)) response.insert(http::field::vary, "Accept-Encoding");
+    return response;
+  };
+}
+
+}  // namespace pwa::server

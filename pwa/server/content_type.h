@@ -1,0 +1,19 @@
+#pragma once
+
+// Media types for answers: by a file's extension, or sniffed from the first bytes of a body the
+// way browsers sniff it, for answers whose type nobody named.
+
+#include <string_view>
+
+namespace pwa::server {
+
+// The media type for the extension of `path`'s last segment, compared without case; "" when
+// the extension is unknown or there is none.
+std::string_view content_type_for_path(std::string_view path);
+
+// The media type that the first 512 bytes of `data` show: markup, images, audio, fonts,
+// archives and WebAssembly by their signatures, then text or, for binary bytes,
+// "application/octet-stream". Empty data is text.
+std::string_view sniff_content_type(std::string_view data);
+
+}  // namespace pwa::server

@@ -1,0 +1,55 @@
+#pragma once
+
+// The HTTP/1.1 server: one io_context run by a pool of threads, a session per connection that
+// reads a request, asks the handler, and writes the answer, with keep-alive. Slow clients are
+// cut off: a request's header must arrive within header_timeout, a kept-alive connection may
+// wait idle_timeout for its next request, a body must arrive within idle_timeout, and each
+// piece of an answer must leave within idle_timeout.
+// Headers are limited to 8 KiB (431 beyond) and bodies to 1 MiB (413 beyond).
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "pwa/server/http.h"
+
+namespace pwa::server {
+
+class HttpServer {
+ public:
+  struct Options {
+    int threads = static_cast<int>(std::thread::hardware_concurrency());  // at least one runs
+    std::chrono::milliseconds header_timeout{10000};
+    std::chrono::milliseconds idle_timeout{60000};
+  };
+
+  explicit HttpServer(Handler handler);
+  HttpServer(Handler handler, Options options);
+  // Stop the server and let run() return before destroying it.
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Binds and listens; returns the error text on failure ("" on success). Address forms:
+  // ":8000" (all interfaces), "127.0.0.1:0" (a free port), "[::1]:8080", "localhost:8000".
+  std::string listen(std::string_view address);
+  // The port listened on, 0 before listen().
+  unsigned short port() const;
+  // Serves on `threads` threads until stop() or SIGINT/SIGTERM; returns the error text if
+  // serving fails, "" after a stop. A stopped server stays stopped.
+  std::string run();
+  // Closes the listener and every connection; safe from any thread, before or during run().
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Listens on `address` and serves `handler` until the process is stopped. Returns the error
+// text when listening or serving fails, "" after a stop.
+std::string listen_and_serve(std::string_view address, Handler handler);
+
+}  // namespace pwa::server

@@ -1,0 +1,31 @@
+#include "pwa/server/server.h"
+
+#include "pwa/server/compression.h"
+#include "pwa/server/http_server.h"
+#include "pwa/server/site.h"
+#include "pwa/server/static_export.h"
+
+namespace pwa::server {
+
+struct Server::Impl {
+  Impl(const Router& router, Shell shell) : site(router, std::move(shell)), handler(site.handler()) {}
+  Site site;
+  Handler handler;
+};
+
+Server::Server(const Router& router, Shell shell)
+    : impl_(std::make_unique<Impl>(router, std::move(shell))) {}
+
+Server::~Server() = default;
+
+std::string Server::write_static_copy(std::string_view directory) {
+  return generate_static_site(impl_->site.handler(), directory, impl_->site.export_paths());
+}
+
+void Server::compress(int level) { impl_->handler = pwa::server::compress(impl_->site.handler(), level); }
+
+std::string Server::listen_and_serve(std::string_view address) {
+  return pwa::server::listen_and_serve(address, impl_->handler);
+}
+
+}  // namespace pwa::server

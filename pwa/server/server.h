@@ -1,0 +1,41 @@
+#pragma once
+
+// The server side of the app, as the entry point uses it. This header names no server library,
+// so the browser build compiles the same entry point (where none of it is ever reached).
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "pwa/router.h"
+#include "pwa/server/shell.h"
+
+namespace pwa::server {
+
+class Server {
+ public:
+  Server(const Router& router, Shell shell);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Writes what a visitor of each route and shell resource gets into `directory`. Returns the
+  // first failure's text, or "" when everything was written.
+  std::string write_static_copy(std::string_view directory);
+
+  // Puts the compression layer, at `level`, in front of the site.
+  void compress(int level);
+
+  // Serves until the process is stopped. Returns the failure's text when listening or serving
+  // fails, "" after an orderly stop.
+  std::string listen_and_serve(std::string_view address);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Writes `message` to standard error as one line behind the local date and time.
+void log_fatal(std::string_view message);
+
+}  // namespace pwa::server

@@ -1,0 +1,44 @@
+#pragma once
+
+// The web-app shell around the pages: what the page head, the manifest, the loader script and
+// the offline worker say about the app. Settings left empty take the defaults of `resolved()`.
+
+#include <string>
+#include <vector>
+
+namespace pwa::server {
+
+struct Icon {
+  std::string default_icon;  // favicon, 192x192 manifest icon, loading image
+  std::string large;         // 512x512 manifest icon
+  std::string apple_touch;   // home-screen icon
+};
+
+struct Shell {
+  std::string name;
+  std::string short_name;
+  std::string title;
+  std::string loading_label;
+  std::string description;
+  std::string author;
+  std::vector<std::string> keywords;
+  std::string lang;
+  Icon icon;
+  std::string background_color;
+  std::string theme_color;
+  std::string image;  // the Open Graph preview image
+  std::vector<std::string> styles;
+  std::vector<std::string> cache_resources;
+  std::string version;  // empty: a new one at each start
+  // The site API's base address, handed to the browser build through the loader script.
+  std::string api_url;
+
+  // The settings with every default filled in.
+  Shell resolved() const;
+};
+
+// Where the module and its support script are served.
+inline constexpr const char* support_script_path = "/app-runtime.js";
+inline constexpr const char* wasm_path = "/web/app.wasm";
+
+}  // namespace pwa::server

@@ -1,0 +1,53 @@
+#pragma once
+
+// The site as a handler: routed pages, the shell's resources and the static folder, each answer
+// with "Cache-Control: no-cache" and the version as its ETag.
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "pwa/router.h"
+#include "pwa/server/http.h"
+#include "pwa/server/shell.h"
+
+namespace pwa::server {
+
+class Site {
+ public:
+  Site(const Router& router, Shell shell, std::filesystem::path static_root = "web");
+
+  // Safe to call from many threads at once.
+  Response handle(const Request& request);
+  Handler handler() {
+    return [this](const Request& request) { return handle(request); };
+  }
+
+  // The paths that a static copy of the site holds.
+  std::vector<std::string> export_paths() const;
+
+ private:
+  struct Generated {
+    Shell shell;  // resolved, with its version
+    std::string etag;
+    std::string manifest;
+    std::string loader;
+    std::string worker;
+    std::string style_sheet;
+  };
+
+  // Fixed by the first request: the version and everything made from it.
+  const Generated& generated();
+  Response answer(const Request& request, const Generated& generated);
+  Response static_file(std::string_view decoded, const Request& request);
+  Response page(std::string_view path, const Request& request, const Generated& generated);
+
+  const Router& router_;
+  Shell settings_;
+  std::filesystem::path static_root_;
+  std::once_flag initialised_;
+  Generated generated_;
+};
+
+}  // namespace pwa::server

@@ -1,0 +1,124 @@
+#include "pwa/server/static_export.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <system_error>
+
+namespace pwa::server {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto directory_mode = fs::perms::owner_all | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec;
+constexpr std::string_view export_host = "localhost:8000";
+
+std::string failure(std::string_view operation, const fs::path& path, const std::error_code& ec) {
+  std::string text(operation);
+  text += ' ';
+  text += path.string();
+  text += ": ";
+  text += ec.message();
+  return text;
+}
+
+// The path as a relative one with its empty and "." segments dropped ("/" gives ""), or
+// nothing for a path that could reach outside the output folder.
+std::optional<fs::path> relative_path(std::string_view path) {
+  if (!path.starts_with('/') || path.find('\0') != std::string_view::npos) return std::nullopt;
+  fs::path relative;
+  std::string_view rest = path;
+  while (!rest.empty()) {
+    auto slash = rest.find('/');
+    auto segment = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+    if (segment == "..") return std::nullopt;
+    if (segment.empty() || segment == ".") continue;
+    relative /= segment;
+  }
+  return relative;
+}
+
+fs::path file_name(fs::path relative) {
+  if (relative.empty()) return "index.html";
+  if (relative.filename().string().find('.') == std::string::npos) relative += ".html";
+  return relative;
+}
+
+// Makes `path` and any missing parent with mode 0755; folders that exist are left as they are.
+std::string make_directories(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return "";
+  if (path.has_parent_path() && path.parent_path() != path) {
+    if (auto error = make_directories(path.parent_path()); !error.empty()) return error;
+  }
+  bool created = fs::create_directory(path, ec);
+  if (ec) return failure("mkdir", path, ec);
+  if (!created) return "";  // made meanwhile by someone else, whose mode stands
+  fs::permissions(path, directory_mode, fs::perm_options::replace, ec);
+  if (ec) return failure("chmod", path, ec);
+  return "";
+}
+
+std::string write_file(const fs::path& path, std::string_view content) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return failure("open", path, std::error_code(errno, std::generic_category()));
+  while (!content.empty()) {
+    ssize_t written = ::write(fd, content.data(), content.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      std::error_code ec(errno, std::generic_category());
+      ::close(fd);
+      return failure("write", path, ec);
+    }
+    content.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (::close(fd) != 0) return failure("close", path, std::error_code(errno, std::generic_category()));
+  return "";
+}
+
+}  // namespace
+
+std::string generate_static_site(const Handler& site, std::string_view directory,
+                                 const std::vector<std::string>& paths) {
+  fs::path root(directory.empty() ? std::string_view(".") : directory);
+  if (auto error = make_directories(root); !error.empty()) return error;
+
+  std::set<std::string_view> done;
+  for (const auto& path : paths) {
+    if (!done.insert(path).second) continue;
+    auto relative = relative_path(path);
+    if (!relative) return "export " + path + ": the path must be absolute and free of \"..\"";
+
+    // The static folder is the host's to fill; only its place is made.
+    if (*relative == "web") {
+      if (auto error = make_directories(root / "web"); !error.empty()) return error;
+      continue;
+    }
+
+    Request request{http::verb::get, path, 11};
+    request.set(http::field::host, export_host);
+    Response response;
+    try {
+      response = site(request);
+    } catch (const std::exception& e) {
+      return "export " + path + ": " + e.what();
+    }
+
+    auto file = root / file_name(*relative);
+    if (auto error = make_directories(file.parent_path()); !error.empty()) return error;
+    if (auto error = write_file(file, response.body()); !error.empty()) return error;
+  }
+  return "";
+}
+
+}  // namespace pwa::server

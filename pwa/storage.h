@@ -1,0 +1,24 @@
+#pragma once
+
+// Typed access to local storage, which keeps every value as its JSON encoding. A byte string is
+// kept as a JSON string of its standard Base64 form (with padding).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pwa/context.h"
+#include "pwa/result.h"
+
+namespace pwa {
+
+// Reads the byte string stored under `key` into `bytes`. An absent key leaves `bytes` as it was;
+// a stored JSON null makes it absent. Fails when the stored text is not a JSON string of Base64.
+Result<bool> read_local_bytes(Services& services, const std::string& key,
+                              std::optional<std::string>& bytes);
+Result<bool> write_local_bytes(Services& services, const std::string& key, std::string_view bytes);
+
+std::string base64_encode(std::string_view bytes);
+Result<std::string> base64_decode(std::string_view text);
+
+}  // namespace pwa

@@ -1,0 +1,5 @@
+#include "src/about_page.h"
+
+AboutPage NewAboutPage() { return {}; }
+
+pwa::Node AboutPage::render() { return {}; }

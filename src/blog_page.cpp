@@ -1,0 +1,5 @@
+#include "src/blog_page.h"
+
+BlogPage NewBlogPage() { return {}; }
+
+pwa::Node BlogPage::render() { return {}; }

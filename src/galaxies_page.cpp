@@ -1,0 +1,5 @@
+#include "src/galaxies_page.h"
+
+GalaxiesPage NewGalaxiesPage() { return {}; }
+
+pwa::Node GalaxiesPage::render() { return {}; }

@@ -1,0 +1,5 @@
+#include "src/homepage.h"
+
+Homepage NewHomepage() { return {}; }
+
+pwa::Node Homepage::render() { return {}; }

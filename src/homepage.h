@@ -1,0 +1,10 @@
+#pragma once
+
+#include "pwa/component.h"
+
+class Homepage final : public pwa::ComponentOf<Homepage> {
+ public:
+  pwa::Node render() override;
+};
+
+Homepage NewHomepage();

@@ -1,0 +1,56 @@
+// Orbelune's one entry point, for the server and for the browser, in the order of start-up.
+
+#include <cstdlib>
+#include <string_view>
+
+#include "pwa/app.h"
+#include "pwa/server/server.h"
+#include "src/about_page.h"
+#include "src/blog_page.h"
+#include "src/galaxies_page.h"
+#include "src/homepage.h"
+#include "src/music_page.h"
+#include "src/shell_settings.h"
+#include "src/undertale_page.h"
+
+namespace {
+
+std::string_view setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace
+
+int main() {
+  auto homepage = NewHomepage();
+  auto about = NewAboutPage();
+  auto galaxies = NewGalaxiesPage();
+  auto undertale = NewUndertalePage();
+  auto music = NewMusicPage();
+
+  pwa::App app;
+  app.route("/", homepage);
+  app.route("/about", about);
+  app.route("/galaxies", galaxies);
+  app.route("/undertale", undertale);
+  auto blog = NewBlogPage();
+  app.route("/blog", blog);
+  app.route("/music", music);
+
+  app.run_when_on_browser();
+
+  pwa::server::Server server(app.router(), orbelune_shell());
+  server.write_static_copy("./staticsite");  // a failed copy doesn't keep the site from serving
+  server.compress(1);
+
+  if (setting("GEN_STATIC_SITE") == "true") return 0;
+
+  // Tests move the server off its usual port with ORBELUNE_ADDRESS.
+  std::string_view address = setting("ORBELUNE_ADDRESS");
+  if (auto error = server.listen_and_serve(address.empty() ? ":8000" : address); !error.empty()) {
+    pwa::server::log_fatal(error);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,5 @@
+#include "src/music_page.h"
+
+MusicPage NewMusicPage() { return {}; }
+
+pwa::Node MusicPage::render() { return {}; }

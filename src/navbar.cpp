@@ -1,0 +1,10 @@
+#include "src/navbar.h"
+
+#include "src/menu.h"
+#include "ui/menu/menu.h"
+
+navbar newNavbar() { return {}; }
+
+pwa::Node navbar::render() {
+  return ui::Menu().PaneWidth(250).Menu(newMenu()).HamburgerMenu(newMenu());
+}

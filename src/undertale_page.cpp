@@ -1,0 +1,5 @@
+#include "src/undertale_page.h"
+
+UndertalePage NewUndertalePage() { return {}; }
+
+pwa::Node UndertalePage::render() { return {}; }

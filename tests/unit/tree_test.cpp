@@ -1,0 +1,100 @@
+// Element trees: filtering of lists, class lists and equality.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "pwa/component.h"
+#include "pwa/node.h"
+
+namespace {
+
+using namespace pwa;
+
+struct Labelled final : ComponentOf<Labelled> {
+  std::string Ilabel;
+  int clicks = 0;  // state
+  static auto configuration() { return fields(&Labelled::Ilabel); }
+  Node render() override { return p().text(Ilabel); }
+};
+
+TEST(ElementLists, EmptyEntriesConditionsAndRangesAreFlattenedInOrder) {
+  std::vector<int> numbers = {1, 2, 3};
+  std::map<std::string, int> by_name = {{"b", 2}, {"a", 1}, {"c", 3}};
+  auto list = nodes(Node(), text("first"), when(false, text("hidden")), when(true, text("shown")),
+                    range(numbers, [](std::size_t, int n) { return text(std::to_string(n)); }),
+                    range(by_name, [](const std::string& key, int) { return text(key); }),
+                    group({Node(), text("last")}));
+  std::vector<std::string> texts;
+  for (const auto& node : list) texts.push_back(node.text());
+  EXPECT_EQ(texts, (std::vector<std::string>{"first", "shown", "1", "2", "3", "a", "b", "c", "last"}));
+}
+
+TEST(ElementLists, ALazyConditionBuildsNothingWhileFalse) {
+  bool built = false;
+  auto node = when(false, [&] {
+    built = true;
+    return text("x");
+  });
+  EXPECT_TRUE(node.empty());
+  EXPECT_FALSE(built);
+}
+
+TEST(ClassLists, AppendKeepsOrderAndSkipsEmptyText) {
+  std::string list;
+  append_class(list, "");
+  EXPECT_EQ(list, "");
+  append_class(list, "a");
+  append_class(list, "");
+  append_class(list, "b c");
+  EXPECT_EQ(list, "a b c");
+}
+
+TEST(Elements, ClassesSplitAtBlanksAndKeepTheirOrder) {
+  Node node = div().cls("block").cls("").cls("leftbarblock a");
+  EXPECT_EQ(node.classes(), (std::vector<std::string>{"block", "leftbarblock", "a"}));
+}
+
+TEST(Elements, AStyleSetAgainKeepsItsPlace) {
+  Node node = div().style("display", "none").style("width", "1px").style("display", "block");
+  ASSERT_EQ(node.styles().size(), 2u);
+  EXPECT_EQ(node.styles()[0], (Style{"display", "block"}));
+}
+
+TEST(Equality, ComparesWhatATreeShows) {
+  EXPECT_EQ(Node(div().cls("a").text("x")), Node(div().cls("a").text("x")));
+  EXPECT_NE(Node(div().cls("a").text("x")), Node(div().cls("a").text("y")));
+  EXPECT_NE(Node(div().style("display", "none")), Node(div().style("display", "block")));
+  EXPECT_NE(Node(div().on_click({})), Node(div()));
+
+  Labelled one;
+  one.Ilabel = "one";
+  Labelled other = one;
+  other.clicks = 5;  // state doesn't count
+  EXPECT_EQ(Node(one), Node(other));
+  other.Ilabel = "two";
+  EXPECT_NE(Node(one), Node(other));
+}
+
+TEST(Configuration, TakingItCopiesConfigurationAndLeavesState) {
+  Labelled mounted;
+  mounted.Ilabel = "old";
+  mounted.clicks = 3;
+  Labelled fresh;
+  fresh.Ilabel = "new";
+  EXPECT_TRUE(mounted.take_configuration(fresh));
+  EXPECT_EQ(mounted.Ilabel, "new");
+  EXPECT_EQ(mounted.clicks, 3);
+  EXPECT_FALSE(mounted.take_configuration(fresh));
+}
+
+TEST(Components, ATreeHoldsItsOwnCopy) {
+  Labelled original;
+  original.Ilabel = "a";
+  Node node = original;
+  original.Ilabel = "b";
+  ASSERT_TRUE(node.is(Node::Kind::component));
+  EXPECT_EQ(static_cast<Labelled&>(*node.component()).Ilabel, "a");
+}
+
+}  // namespace
