@@ -1,9 +1,12 @@
 #pragma once
 
-// The application as the entry point describes it: its routes, then the browser step.
+// The application as the entry point describes it: its routes and global action handlers, then
+// the browser step.
 
+#include <map>
 #include <string>
 
+#include "pwa/context.h"
 #include "pwa/router.h"
 
 namespace pwa {
@@ -15,7 +18,15 @@ class App {
     router_.route(std::move(path), page);
   }
 
+  // Runs `handler` as an asynchronous task each time `action` is posted.
+  void handle(std::string action, GlobalActionHandler handler) {
+    global_handlers_[std::move(action)] = std::move(handler);
+  }
+
   const Router& router() const { return router_; }
+  const std::map<std::string, GlobalActionHandler>& global_handlers() const {
+    return global_handlers_;
+  }
 
   // In the browser build this starts the browser runtime and never returns. In the server build
   // it does nothing.
@@ -23,6 +34,7 @@ class App {
 
  private:
   Router router_;
+  std::map<std::string, GlobalActionHandler> global_handlers_;
 };
 
 }  // namespace pwa
