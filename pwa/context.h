@@ -90,9 +90,12 @@ class Context : public Services {
   // at once.
   template <class T>
   void observe_state(const std::string& key, T* receiver, std::function<bool()> condition) {
-    observe(key, [receiver](const std::any& value) {
-      if (const T* stored = std::any_cast<T>(&value)) *receiver = *stored;
-    }, std::move(condition));
+    observe(
+        key,
+        [receiver](const std::any& value) {
+          if (const T* stored = std::any_cast<T>(&value)) *receiver = *stored;
+        },
+        std::move(condition));
   }
   virtual void observe(const std::string& key, std::function<void(const std::any&)> receive,
                        std::function<bool()> condition) = 0;

@@ -13,17 +13,30 @@ namespace {
 void append_escaped(std::string& out, std::string_view text, bool attribute) {
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': attribute ? out += "&#34;" : out += c; break;
-      case '\'': attribute ? out += "&#39;" : out += c; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        attribute ? out += "&#34;" : out += c;
+        break;
+      case '\'':
+        attribute ? out += "&#39;" : out += c;
+        break;
+      default:
+        out += c;
     }
   }
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 void write_element(std::string& out, const Node& node, Context& context) {
   out += '<';
@@ -64,7 +77,9 @@ void write_element(std::string& out, const Node& node, Context& context) {
 
 }  // namespace
 
-void append_escaped_text(std::string& out, std::string_view text) { append_escaped(out, text, false); }
+void append_escaped_text(std::string& out, std::string_view text) {
+  append_escaped(out, text, false);
+}
 
 void append_escaped_attribute(std::string& out, std::string_view value) {
   append_escaped(out, value, true);
@@ -81,8 +96,8 @@ std::string_view raw_html_root(std::string_view html) {
 
 bool is_void_element(std::string_view tag) {
   static constexpr std::array<std::string_view, 13> void_elements = {
-      "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source",
-      "track", "wbr"};
+      "area",  "base", "br",   "col",    "embed", "hr", "img",
+      "input", "link", "meta", "source", "track", "wbr"};
   for (auto element : void_elements) {
     if (element == tag) return true;
   }

@@ -8,12 +8,18 @@ namespace pwa {
 
 std::string_view event_name(EventKind kind) {
   switch (kind) {
-    case EventKind::click: return "click";
-    case EventKind::change: return "change";
-    case EventKind::submit: return "submit";
-    case EventKind::mouse_over: return "mouseover";
-    case EventKind::mouse_move: return "mousemove";
-    case EventKind::mouse_out: return "mouseout";
+    case EventKind::click:
+      return "click";
+    case EventKind::change:
+      return "change";
+    case EventKind::submit:
+      return "submit";
+    case EventKind::mouse_over:
+      return "mouseover";
+    case EventKind::mouse_move:
+      return "mousemove";
+    case EventKind::mouse_out:
+      return "mouseout";
   }
   return "";
 }
@@ -145,20 +151,48 @@ void Element::add_child(const Nodes& children) {
   for (const auto& child : children) append_filtered(data_->children, child);
 }
 
-Element elem(std::string tag) { return Element(std::move(tag)); }
-Element a() { return Element("a"); }
-Element aside() { return Element("aside"); }
-Element audio() { return Element("audio"); }
-Element div() { return Element("div"); }
-Element form() { return Element("form"); }
-Element img() { return Element("img"); }
-Element input() { return Element("input"); }
-Element label() { return Element("label"); }
-Element li() { return Element("li"); }
-Element p() { return Element("p"); }
-Element span() { return Element("span"); }
-Element textarea() { return Element("textarea"); }
-Element ul() { return Element("ul"); }
+Element elem(std::string tag) {
+  return Element(std::move(tag));
+}
+Element a() {
+  return Element("a");
+}
+Element aside() {
+  return Element("aside");
+}
+Element audio() {
+  return Element("audio");
+}
+Element div() {
+  return Element("div");
+}
+Element form() {
+  return Element("form");
+}
+Element img() {
+  return Element("img");
+}
+Element input() {
+  return Element("input");
+}
+Element label() {
+  return Element("label");
+}
+Element li() {
+  return Element("li");
+}
+Element p() {
+  return Element("p");
+}
+Element span() {
+  return Element("span");
+}
+Element textarea() {
+  return Element("textarea");
+}
+Element ul() {
+  return Element("ul");
+}
 
 namespace {
 
@@ -171,11 +205,17 @@ Node leaf(Node::Kind kind, std::string text) {
 
 }  // namespace
 
-Node text(std::string text) { return leaf(Node::Kind::text, std::move(text)); }
+Node text(std::string text) {
+  return leaf(Node::Kind::text, std::move(text));
+}
 
-Node raw(std::string html) { return leaf(Node::Kind::raw_html, std::move(html)); }
+Node raw(std::string html) {
+  return leaf(Node::Kind::raw_html, std::move(html));
+}
 
-Node when(bool condition, const Node& node) { return condition ? node : Node(); }
+Node when(bool condition, const Node& node) {
+  return condition ? node : Node();
+}
 
 Node group(Nodes nodes) {
   auto data = std::make_shared<detail::NodeData>();

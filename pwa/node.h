@@ -58,8 +58,7 @@ const Component*& rendering_component();
 // Marks `component` as rendering for as long as the scope lasts.
 class RenderScope {
  public:
-  explicit RenderScope(const Component* component)
-      : previous_(detail::rendering_component()) {
+  explicit RenderScope(const Component* component) : previous_(detail::rendering_component()) {
     detail::rendering_component() = component;
   }
   ~RenderScope() { detail::rendering_component() = previous_; }
@@ -77,14 +76,14 @@ namespace detail {
 struct NodeData {
   enum class Kind : std::uint8_t { element, text, raw_html, component, group };
   Kind kind = Kind::element;
-  std::string tag;                           // element
-  std::string text;                          // text, raw HTML
-  std::vector<std::string> classes;          // element, in the order added
-  std::vector<Style> styles;                 // element, in the order set
-  std::vector<Attribute> attributes;         // element, in the order set
-  std::vector<Listener> listeners;           // element
-  std::vector<Node> children;                // element, group
-  std::shared_ptr<Component> component;      // component
+  std::string tag;                       // element
+  std::string text;                      // text, raw HTML
+  std::vector<std::string> classes;      // element, in the order added
+  std::vector<Style> styles;             // element, in the order set
+  std::vector<Attribute> attributes;     // element, in the order set
+  std::vector<Listener> listeners;       // element
+  std::vector<Node> children;            // element, group
+  std::shared_ptr<Component> component;  // component
 };
 
 }  // namespace detail
@@ -99,8 +98,8 @@ class Node {
   // A component placed in a tree. The tree holds its own copy, which the server renders and
   // the browser mounts.
   template <class C>
-    requires std::derived_from<C, Component>
-  Node(const C& component);  // NOLINT(google-explicit-constructor): components stand in trees
+  requires std::derived_from<C, Component> Node(
+      const C& component);  // NOLINT(google-explicit-constructor): components stand in trees
 
   // A component that already lives on its own.
   explicit Node(std::shared_ptr<Component> component);
@@ -202,8 +201,8 @@ class Element {
   void add_child(const Nodes& children);
   void add_child(const Node& child) { append_filtered(data_->children, child); }
   template <class C>
-    requires(!std::same_as<std::decay_t<C>, Nodes> && !std::same_as<std::decay_t<C>, Node>)
-  void add_child(C&& child) {
+  requires(!std::same_as<std::decay_t<C>, Nodes> &&
+           !std::same_as<std::decay_t<C>, Node>) void add_child(C&& child) {
     add_child(Node(std::forward<C>(child)));
   }
 
@@ -234,8 +233,7 @@ Node raw(std::string html);
 // A condition: yields the node while `condition` holds, nothing otherwise.
 Node when(bool condition, const Node& node);
 template <class Build>
-  requires std::invocable<Build>
-Node when(bool condition, Build&& build) {
+requires std::invocable<Build> Node when(bool condition, Build&& build) {
   return condition ? when(true, Node(build())) : Node();
 }
 
@@ -263,7 +261,6 @@ Node range(const std::map<K, V>& items, Build&& build) {
 void append_class(std::string& list, std::string_view added);
 
 template <class C>
-  requires std::derived_from<C, Component>
-Node::Node(const C& component) : Node(component.clone()) {}
+requires std::derived_from<C, Component> Node::Node(const C& component) : Node(component.clone()) {}
 
 }  // namespace pwa

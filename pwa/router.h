@@ -18,7 +18,7 @@ class Router {
   // Binds `path` to the type of `page`. The instance only names the type: every render gets a
   // fresh page of that type with all fields empty.
   template <class Page>
-    requires std::derived_from<Page, Component> && std::default_initializable<Page>
+  requires std::derived_from<Page, Component> && std::default_initializable<Page>
   void route(std::string path, const Page& /*page*/) {
     add(std::move(path), [] { return std::make_shared<Page>(); });
   }

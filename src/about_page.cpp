@@ -1,5 +1,11 @@
 #include "src/about_page.h"
 
-AboutPage NewAboutPage() { return {}; }
+#include "src/page.h"
 
-pwa::Node AboutPage::render() { return {}; }
+AboutPage NewAboutPage() {
+  return {};
+}
+
+pwa::Node AboutPage::render() {
+  return newPage().Title("About me");
+}

@@ -1,5 +1,11 @@
 #include "src/blog_page.h"
 
-BlogPage NewBlogPage() { return {}; }
+#include "src/page.h"
 
-pwa::Node BlogPage::render() { return {}; }
+BlogPage NewBlogPage() {
+  return {};
+}
+
+pwa::Node BlogPage::render() {
+  return newPage().Title("Blog");
+}

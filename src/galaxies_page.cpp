@@ -1,5 +1,11 @@
 #include "src/galaxies_page.h"
 
-GalaxiesPage NewGalaxiesPage() { return {}; }
+#include "src/page.h"
 
-pwa::Node GalaxiesPage::render() { return {}; }
+GalaxiesPage NewGalaxiesPage() {
+  return {};
+}
+
+pwa::Node GalaxiesPage::render() {
+  return newPage().Title("Galaxies");
+}

@@ -1,5 +1,9 @@
 #include "src/header.h"
 
-header newHeader() { return {}; }
+header newHeader() {
+  return {};
+}
 
-pwa::Node header::render() { return pwa::div().cls("header").text("Orbelune"); }
+pwa::Node header::render() {
+  return pwa::div().cls("header").text("Orbelune");
+}

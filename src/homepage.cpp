@@ -1,5 +1,11 @@
 #include "src/homepage.h"
 
-Homepage NewHomepage() { return {}; }
+#include "src/page.h"
 
-pwa::Node Homepage::render() { return {}; }
+Homepage NewHomepage() {
+  return {};
+}
+
+pwa::Node Homepage::render() {
+  return newPage().Title("Homepage");
+}

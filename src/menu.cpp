@@ -2,16 +2,21 @@
 
 using namespace pwa;
 
-menu newMenu() { return {}; }
+menu newMenu() {
+  return {};
+}
 
-void menu::on_app_update(Context& context) { updateAvailable = context.app_update_available(); }
+void menu::on_app_update(Context& context) {
+  updateAvailable = context.app_update_available();
+}
 
-void menu::onUpdateClick(Context& context, Event&) { context.reload(); }
+void menu::onUpdateClick(Context& context, Event&) {
+  context.reload();
+}
 
 Node menu::render() {
   return div().cls("block").cls("navbar").body(
-      ul().body(newMenuLink().Link("/").Text("Home"),
-                newMenuLink().Link("/about").Text("About"),
+      ul().body(newMenuLink().Link("/").Text("Home"), newMenuLink().Link("/about").Text("About"),
                 newMenuLink().Link("/galaxies").Text("Galaxies"),
                 newMenuLink().Link("/music").Text("Music"),
                 li().style("display", "none").body(a().attr("href", "/blog").text("Blog"))),
@@ -24,7 +29,9 @@ Node menu::render() {
       }));
 }
 
-menuLink newMenuLink() { return {}; }
+menuLink newMenuLink() {
+  return {};
+}
 
 menuLink& menuLink::Text(std::string text) {
   IText = std::move(text);
@@ -37,6 +44,8 @@ menuLink& menuLink::Link(std::string address) {
 }
 
 Node menuLink::render() {
-  return a().cls("menuitem-link").attr("href", ILink).body(
-      div().cls("menuitem").body(span().cls("menuitem-text").text(IText)));
+  return a()
+      .cls("menuitem-link")
+      .attr("href", ILink)
+      .body(div().cls("menuitem").body(span().cls("menuitem-text").text(IText)));
 }

@@ -1,5 +1,11 @@
 #include "src/music_page.h"
 
-MusicPage NewMusicPage() { return {}; }
+#include "src/page.h"
 
-pwa::Node MusicPage::render() { return {}; }
+MusicPage NewMusicPage() {
+  return {};
+}
+
+pwa::Node MusicPage::render() {
+  return newPage().Title("Music!");
+}

@@ -3,7 +3,9 @@
 #include "src/menu.h"
 #include "ui/menu/menu.h"
 
-navbar newNavbar() { return {}; }
+navbar newNavbar() {
+  return {};
+}
 
 pwa::Node navbar::render() {
   return ui::Menu().PaneWidth(250).Menu(newMenu()).HamburgerMenu(newMenu());

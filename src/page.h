@@ -20,8 +20,8 @@ class page final : public pwa::ComponentOf<page> {
   bool hideRightContent = false;
 
   static auto configuration() {
-    return pwa::fields(&page::Ititle, &page::IbackgroundClass, &page::Ibackground,
-                       &page::IleftBar, &page::Imain);
+    return pwa::fields(&page::Ititle, &page::IbackgroundClass, &page::Ibackground, &page::IleftBar,
+                       &page::Imain);
   }
 
   page& Title(std::string text);

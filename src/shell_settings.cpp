@@ -26,8 +26,8 @@ pwa::server::Shell orbelune_shell() {
   shell.loading_label = "Orbelune";
   shell.description = "A 1990's style PWA!";
   shell.author = "Corvash";
-  shell.keywords = {"Based website", "Cool website", "PWA",      "Programming", "C++",
-                    "C plus plus",   "Webassembly",  "WASM",     "Tarnwick",    "Corvash"};
+  shell.keywords = {"Based website", "Cool website", "PWA",  "Programming", "C++",
+                    "C plus plus",   "Webassembly",  "WASM", "Tarnwick",    "Corvash"};
   shell.icon.default_icon = "/web/static/images/icon-small.png";
   shell.icon.large = "/web/static/images/icon.png";
   shell.background_color = "#362730";

@@ -1,5 +1,11 @@
 #include "src/undertale_page.h"
 
-UndertalePage NewUndertalePage() { return {}; }
+#include "src/page.h"
 
-pwa::Node UndertalePage::render() { return {}; }
+UndertalePage NewUndertalePage() {
+  return {};
+}
+
+pwa::Node UndertalePage::render() {
+  return newPage().Title("Undertale");
+}

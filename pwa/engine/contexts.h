@@ -10,9 +10,11 @@
 
 namespace pwa::engine {
 
-// The services every context offers, the same for components and tasks.
-template <class Base>
-class EngineServices : public Base {
+// The services every context offers, the same for components and tasks. Contexts are shared:
+// a request or digest under way keeps the context that asked alive, so its continuation can go
+// on using it.
+template <class Base, class Derived>
+class EngineServices : public Base, public std::enable_shared_from_this<Derived> {
  public:
   void post_action(Action action) override { engine_.post_action(std::move(action)); }
   void set_state(const std::string& key, std::any value) override {
@@ -26,10 +28,14 @@ class EngineServices : public Base {
     return engine_.host().local_storage_set(key, json);
   }
   void fetch(HttpRequest request, HttpCallback done) override {
-    engine_.host().fetch(std::move(request), std::move(done));
+    engine_.host().fetch(std::move(request),
+                         [keep = this->shared_from_this(), done = std::move(done)](
+                             Result<HttpResponse> result) { done(std::move(result)); });
   }
   void sha256(std::string data, std::function<void(Result<std::string>)> done) override {
-    engine_.host().sha256(std::move(data), std::move(done));
+    engine_.host().sha256(std::move(data),
+                          [keep = this->shared_from_this(), done = std::move(done)](
+                              Result<std::string> result) { done(std::move(result)); });
   }
   std::string page_url() override { return engine_.host().page_url(); }
   void log_error(std::string_view message) override { engine_.host().log_error(message); }
@@ -40,7 +46,7 @@ class EngineServices : public Base {
   Engine& engine_;
 };
 
-class ComponentContext final : public EngineServices<Context> {
+class ComponentContext final : public EngineServices<Context, ComponentContext> {
  public:
   ComponentContext(Engine& engine, std::shared_ptr<ComponentMount> mount)
       : EngineServices(engine), mount_(std::move(mount)) {}
@@ -66,7 +72,7 @@ class ComponentContext final : public EngineServices<Context> {
   std::shared_ptr<ComponentMount> mount_;
 };
 
-class EngineTaskContext final : public EngineServices<TaskContext> {
+class EngineTaskContext final : public EngineServices<TaskContext, EngineTaskContext> {
  public:
   EngineTaskContext(Engine& engine, std::weak_ptr<ComponentMount> mount)
       : EngineServices(engine), mount_(std::move(mount)) {}

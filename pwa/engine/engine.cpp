@@ -29,7 +29,9 @@ Engine::~Engine() {
   host_.set_events(nullptr);
 }
 
-void Engine::start() { navigate(host_.page_path()); }
+void Engine::start() {
+  navigate(host_.page_path());
+}
 
 bool Engine::navigate(std::string_view path) {
   auto component = router_.page_for(path);
@@ -51,8 +53,8 @@ bool Engine::navigate(std::string_view path) {
 
 void Engine::call_hook(const std::shared_ptr<ComponentMount>& mount, const Hook& hook) {
   if (!mount->alive) return;
-  ComponentContext context(*this, mount);
-  hook(*mount->component, context);
+  auto context = std::make_shared<ComponentContext>(*this, mount);
+  hook(*mount->component, *context);
   mark_dirty(*mount);
 }
 
@@ -144,8 +146,8 @@ void Engine::defer(std::weak_ptr<ComponentMount> mount, Step step) {
 
 void Engine::async(std::weak_ptr<ComponentMount> mount, Task task) {
   host_.post([this, mount = std::move(mount), task = std::move(task)] {
-    EngineTaskContext context(*this, mount);
-    task(context);
+    auto context = std::make_shared<EngineTaskContext>(*this, mount);
+    task(*context);
   });
 }
 
@@ -155,7 +157,8 @@ void Engine::post_action(Action action) {
 
 void Engine::deliver(const Action& action) {
   if (auto global = global_handlers_.find(action.name); global != global_handlers_.end()) {
-    async({}, [handler = global->second, action](TaskContext& context) { handler(context, action); });
+    async({},
+          [handler = global->second, action](TaskContext& context) { handler(context, action); });
   }
   std::erase_if(component_handlers_, [](const ComponentHandler& h) {
     auto mount = h.mount.lock();
@@ -165,8 +168,7 @@ void Engine::deliver(const Action& action) {
   auto handlers = component_handlers_;
   for (auto& registered : handlers) {
     if (registered.name != action.name) continue;
-    run_step(registered.mount,
-             [&](Context& context) { registered.handler(context, action); });
+    run_step(registered.mount, [&](Context& context) { registered.handler(context, action); });
   }
   flush();
 }
@@ -242,10 +244,7 @@ bool Engine::on_event(ListenerId listener, const EventData& data) {
 
   if (data.has_pointer) pointer_ = {data.client_x, data.client_y};
   Event event(data.value, data.client_x, data.client_y);
-  {
-    ComponentContext context(*this, mount);
-    record.handler(context, event);
-  }
+  record.handler(*std::make_shared<ComponentContext>(*this, mount), event);
   for (auto* enclosing = mount.get(); enclosing; enclosing = enclosing->parent) {
     mark_dirty(*enclosing);
   }

@@ -22,7 +22,7 @@ struct MountedNode {
   ComponentMount* owner = nullptr;                          // whose render holds this node
   std::vector<std::unique_ptr<MountedNode>> children;       // elements
   std::vector<std::pair<EventKind, ListenerId>> listeners;  // elements
-  std::shared_ptr<ComponentMount> component;               // components
+  std::shared_ptr<ComponentMount> component;                // components
 };
 
 struct ComponentMount {

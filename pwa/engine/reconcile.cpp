@@ -26,9 +26,12 @@ Node root_of(const Node& rendered) {
 bool same_kind(const Node& a, const Node& b) {
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
-    case Node::Kind::element: return a.tag() == b.tag();
-    case Node::Kind::component: return a.component()->type() == b.component()->type();
-    default: return true;
+    case Node::Kind::element:
+      return a.tag() == b.tag();
+    case Node::Kind::component:
+      return a.component()->type() == b.component()->type();
+    default:
+      return true;
   }
 }
 
@@ -131,8 +134,7 @@ void Engine::patch(std::unique_ptr<MountedNode>& mounted, const Node& fresh) {
       auto& child = *mounted->component;
       if (child.component != fresh.component() &&
           child.component->take_configuration(*fresh.component())) {
-        call_hook(mounted->component,
-                  [](Component& c, Context& context) { c.on_update(context); });
+        call_hook(mounted->component, [](Component& c, Context& context) { c.on_update(context); });
         render_component(child);
       }
       break;

@@ -80,8 +80,9 @@ bool frame(Response& response, const Request& request) {
   response.erase(http::field::transfer_encoding);
 
   if (!has_body(response.result())) {
+    // No body and no length: Beast's prepare_payload would add "Content-Length: 0" here.
     response.body().clear();
-    response.prepare_payload();
+    response.erase(http::field::content_length);
   } else if (request.method() == http::verb::head) {
     // The length a GET would get; an empty body (a compressed answer to HEAD) keeps whatever
     // length the handler named, if any.

@@ -7,9 +7,15 @@ std::string loader_script(const Shell& shell) {
   return "// Starts the app: the offline worker first, then the WebAssembly module.\n"
          "\"use strict\";\n"
          "window.pwa = {\n"
-         "  version: " + json_string(shell.version) + ",\n"
-         "  apiUrl: " + json_string(shell.api_url) + ",\n"
-         "  wasmPath: " + json_string(wasm_path) + ",\n"
+         "  version: " +
+         json_string(shell.version) +
+         ",\n"
+         "  apiUrl: " +
+         json_string(shell.api_url) +
+         ",\n"
+         "  wasmPath: " +
+         json_string(wasm_path) +
+         ",\n"
          R"js(  appUpdateAvailable: false,
 };
 

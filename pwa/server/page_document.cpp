@@ -16,7 +16,10 @@ Element meta_property(std::string property, std::string content) {
 }
 
 Element style_sheet(std::string href) {
-  return elem("link").attr("href", std::move(href)).attr("type", "text/css").attr("rel", "stylesheet");
+  return elem("link")
+      .attr("href", std::move(href))
+      .attr("type", "text/css")
+      .attr("rel", "stylesheet");
 }
 
 Element deferred_script(std::string src) {
@@ -47,7 +50,10 @@ Node head(const Shell& shell, std::string_view page_url) {
       meta_property("og:url", std::string(page_url)), meta_property("og:title", shell.title),
       meta_property("og:description", shell.description), meta_property("og:type", "website"),
       meta_property("og:image", shell.image), elem("title").text(shell.title),
-      elem("link").attr("type", "image/png").attr("rel", "icon").attr("href", shell.icon.default_icon),
+      elem("link")
+          .attr("type", "image/png")
+          .attr("rel", "icon")
+          .attr("href", shell.icon.default_icon),
       elem("link").attr("rel", "apple-touch-icon").attr("href", shell.icon.apple_touch),
       elem("link").attr("rel", "manifest").attr("href", "/manifest.webmanifest"),
       style_sheet("/app.css"), deferred_script(support_script_path), deferred_script("/app.js"),
@@ -55,18 +61,25 @@ Node head(const Shell& shell, std::string_view page_url) {
 }
 
 Node loading_indicator(const Shell& shell) {
-  return aside().id("app-wasm-loader").cls("pwa-loader").body(
-      img().id("app-wasm-loader-icon").cls("pwa-loader-icon pwa-spin").attr("src", shell.icon.default_icon).attr("alt", ""),
-      p().id("app-wasm-loader-label").cls("pwa-loader-label").text(shell.loading_label));
+  return aside()
+      .id("app-wasm-loader")
+      .cls("pwa-loader")
+      .body(img()
+                .id("app-wasm-loader-icon")
+                .cls("pwa-loader-icon pwa-spin")
+                .attr("src", shell.icon.default_icon)
+                .attr("alt", ""),
+            p().id("app-wasm-loader-label").cls("pwa-loader-label").text(shell.loading_label));
 }
 
 }  // namespace
 
 std::string page_document(const Shell& shell, std::string_view page_url, const Node& page) {
-  Node document = elem("html").attr("lang", shell.lang).body(
-      head(shell, page_url),
-      elem("body").body(div().id("app").body(loading_indicator(shell),
-                                             div().id("app-pre-render").body(page))));
+  Node document = elem("html")
+                      .attr("lang", shell.lang)
+                      .body(head(shell, page_url),
+                            elem("body").body(div().id("app").body(
+                                loading_indicator(shell), div().id("app-pre-render").body(page))));
   std::string out = "<!DOCTYPE html>\n";
   out.reserve(8192);
   RenderContext context;

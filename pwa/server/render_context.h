@@ -12,7 +12,9 @@ namespace pwa::server {
 class RenderContext final : public Context {
  public:
   void post_action(Action) override {}
-  void set_state(const std::string& key, std::any value) override { state_[key] = std::move(value); }
+  void set_state(const std::string& key, std::any value) override {
+    state_[key] = std::move(value);
+  }
   std::optional<std::any> state(const std::string& key) override {
     auto found = state_.find(key);
     if (found == state_.end()) return std::nullopt;

@@ -8,7 +8,8 @@
 namespace pwa::server {
 
 struct Server::Impl {
-  Impl(const Router& router, Shell shell) : site(router, std::move(shell)), handler(site.handler()) {}
+  Impl(const Router& router, Shell shell)
+      : site(router, std::move(shell)), handler(site.handler()) {}
   Site site;
   Handler handler;
 };
@@ -22,7 +23,9 @@ std::string Server::write_static_copy(std::string_view directory) {
   return generate_static_site(impl_->site.handler(), directory, impl_->site.export_paths());
 }
 
-void Server::compress(int level) { impl_->handler = pwa::server::compress(impl_->site.handler(), level); }
+void Server::compress(int level) {
+  impl_->handler = pwa::server::compress(impl_->site.handler(), level);
+}
 
 std::string Server::listen_and_serve(std::string_view address) {
   return pwa::server::listen_and_serve(address, impl_->handler);

@@ -22,5 +22,4 @@ std::string shell_style_sheet(const Shell& shell);
 // What the offline worker stores at install, in order, without empty entries or duplicates.
 std::vector<std::string> offline_resources(const Shell& shell);
 
-
 }  // namespace pwa::server

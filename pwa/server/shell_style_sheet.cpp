@@ -45,13 +45,15 @@ std::string shell_style_sheet(const Shell& shell) {
   to { transform: rotate(360deg); }
 }
 
-.)css" + std::string(menu_button_class) + R"css( {
+.)css" + std::string(menu_button_class) +
+         R"css( {
   font-size: 24px;
   padding: 12px 18px;
   color: currentColor;
 }
 
-.)css" + std::string(menu_button_class) + R"css(:hover {
+.)css" + std::string(menu_button_class) +
+         R"css(:hover {
   color: dodgerblue;
   cursor: pointer;
 }

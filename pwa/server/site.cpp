@@ -120,8 +120,9 @@ Response Site::page(std::string_view path, const Request& request, const Generat
 }
 
 std::vector<std::string> Site::export_paths() const {
-  std::vector<std::string> paths = {"/",          support_script_path, "/app.js", "/app-worker.js",
-                                    "/manifest.webmanifest", "/app.css", "/web"};
+  std::vector<std::string> paths = {
+      "/",   support_script_path, "/app.js", "/app-worker.js", "/manifest.webmanifest", "/app.css",
+      "/web"};
   for (auto& route : router_.paths()) paths.push_back(route);
   return paths;
 }

@@ -12,8 +12,12 @@ std::string worker_script(const Shell& shell) {
   }
   std::string cache_name = "app-" + shell.version;
   return "// The offline worker: one cache per version, filled whole or not at all.\n"
-         "const cacheName = " + json_string(cache_name) + ";\n"
-         "const resourcesToCache = [\n" + resources + "];\n"
+         "const cacheName = " +
+         json_string(cache_name) +
+         ";\n"
+         "const resourcesToCache = [\n" +
+         resources +
+         "];\n"
          R"js(
 self.addEventListener("install", (event) => {
   // addAll rejects when any resource fails, and then this worker never takes over.

@@ -1,9 +1,10 @@
 // Writing trees as HTML on the server.
 
+#include "pwa/html.h"
+
 #include <gtest/gtest.h>
 
 #include "pwa/component.h"
-#include "pwa/html.h"
 #include "pwa/server/render_context.h"
 
 namespace {

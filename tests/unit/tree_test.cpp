@@ -27,7 +27,8 @@ TEST(ElementLists, EmptyEntriesConditionsAndRangesAreFlattenedInOrder) {
                     group({Node(), text("last")}));
   std::vector<std::string> texts;
   for (const auto& node : list) texts.push_back(node.text());
-  EXPECT_EQ(texts, (std::vector<std::string>{"first", "shown", "1", "2", "3", "a", "b", "c", "last"}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"first", "shown", "1", "2", "3", "a", "b", "c", "last"}));
 }
 
 TEST(ElementLists, ALazyConditionBuildsNothingWhileFalse) {

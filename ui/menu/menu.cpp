@@ -6,9 +6,13 @@ using namespace pwa;
 
 namespace ui {
 
-responsiveMenu Menu() { return {}; }
+responsiveMenu Menu() {
+  return {};
+}
 
-std::string pxToString(int pixels) { return std::to_string(pixels) + "px"; }
+std::string pxToString(int pixels) {
+  return std::to_string(pixels) + "px";
+}
 
 IMenu& responsiveMenu::ID(std::string id) {
   Iid = std::move(id);
@@ -47,6 +51,11 @@ void responsiveMenu::refresh(Context& context) {
   if (narrow == hideMenu && current == width) return;
   hideMenu = narrow;
   width = current;
+  // Widening past the threshold closes an open overlay, so the main column comes back too.
+  if (!narrow && showHamburgerMenu) {
+    showHamburgerMenu = false;
+    context.post_action(Action("right-show"));
+  }
   context.defer([](Context& deferred) { deferred.resize_children(); });
 }
 
@@ -63,37 +72,40 @@ void responsiveMenu::hideHamburgerMenu(Context& context, Event&) {
 Node responsiveMenu::render() {
   auto shown = [](bool on) { return std::string(on ? "block" : "none"); };
   std::string wide = shown(!hideMenu);
-  return div().id(Iid).cls(Iclass).style("height", "100%").body(
-      div()
-          .style("display", wide)
-          .style("width", "100%")
-          .style("height", "100%")
-          .style("overflow", "hidden")
-          .body(div()
-                    .style("position", "relative")
-                    .style("display", wide)
-                    .style("flex-shrink", "0")
-                    .style("flex-basis", pxToString(Ipanewidth))
-                    .style("overflow", "hidden")
-                    .body(Imenu)),
-      div()
-          .style("display", shown(hideMenu && !IhamburgerMenu.empty()))
-          .style("position", "absolute")
-          .style("top", "0")
-          .style("left", "0")
-          .style("cursor", "pointer")
-          .on_click([this](Context& c, Event& e) { onHamburgerButtonClick(c, e); })
-          .body(IhamburgerButton,
-                when(IhamburgerButton.empty(),
-                     [] { return div().cls(menu_button_class).text("\u2630"); })),
-      div()
-          .style("display", shown(hideMenu && showHamburgerMenu))
-          .style("position", "relative")
-          .style("width", "100%")
-          .style("height", "100%")
-          .style("overflow", "hidden")
-          .on_click([this](Context& c, Event& e) { hideHamburgerMenu(c, e); })
-          .body(IhamburgerMenu));
+  return div()
+      .id(Iid)
+      .cls(Iclass)
+      .style("height", "100%")
+      .body(div()
+                .style("display", wide)
+                .style("width", "100%")
+                .style("height", "100%")
+                .style("overflow", "hidden")
+                .body(div()
+                          .style("position", "relative")
+                          .style("display", wide)
+                          .style("flex-shrink", "0")
+                          .style("flex-basis", pxToString(Ipanewidth))
+                          .style("overflow", "hidden")
+                          .body(Imenu)),
+            div()
+                .style("display", shown(hideMenu && !IhamburgerMenu.empty()))
+                .style("position", "absolute")
+                .style("top", "0")
+                .style("left", "0")
+                .style("cursor", "pointer")
+                .on_click([this](Context& c, Event& e) { onHamburgerButtonClick(c, e); })
+                .body(IhamburgerButton,
+                      when(IhamburgerButton.empty(),
+                           [] { return div().cls(menu_button_class).text("\u2630"); })),
+            div()
+                .style("display", shown(hideMenu && showHamburgerMenu))
+                .style("position", "relative")
+                .style("width", "100%")
+                .style("height", "100%")
+                .style("overflow", "hidden")
+                .on_click([this](Context& c, Event& e) { hideHamburgerMenu(c, e); })
+                .body(IhamburgerMenu));
 }
 
 }  // namespace ui

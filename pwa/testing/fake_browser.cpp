@@ -1,0 +1,353 @@
+#include "pwa/testing/fake_browser.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+
+namespace pwa::testing {
+
+FakeBrowser::FakeBrowser(std::string origin)
+    : page_container_(document_.create_element("div")), origin_(std::move(origin)) {
+  page_container_->attributes.emplace_back("id", "app-pre-render");
+}
+
+FakeBrowser::~FakeBrowser() {
+  engine_.reset();
+}
+
+void FakeBrowser::open(const App& app, std::string path) {
+  app_ = &app;
+  history_.assign(1, origin_ + path);
+  history_index_ = 0;
+  load(origin_ + path);
+}
+
+void FakeBrowser::reload_page() {
+  load(url_);
+}
+
+void FakeBrowser::load(std::string url) {
+  // Whatever the old page still waited for never reaches it.
+  engine_.reset();
+  loop_.clear();
+  for (auto& sent : requests_) sent.answered = true;
+  for (auto* child : std::vector<FakeNode*>(page_container_->children)) FakeDocument::detach(child);
+  url_ = std::move(url);
+  engine_ = std::make_unique<engine::Engine>(*this, app_->router(), app_->global_handlers());
+  engine_->start();
+  run_until_idle();
+}
+
+void FakeBrowser::run_until_idle() {
+  // Bounded, so that a page that keeps scheduling work fails its test instead of hanging it.
+  for (int steps = 0; !loop_.empty() && steps < 100000; ++steps) {
+    auto callback = std::move(loop_.front());
+    loop_.pop_front();
+    callback();
+  }
+}
+
+std::vector<FakeNode*> FakeBrowser::find_all(std::string_view selector) {
+  std::vector<FakeNode*> found;
+  for (auto* child : page_container_->children) {
+    auto below = query_all(child, selector);
+    found.insert(found.end(), below.begin(), below.end());
+  }
+  return found;
+}
+
+FakeNode* FakeBrowser::find(std::string_view selector) {
+  auto found = find_all(selector);
+  return found.empty() ? nullptr : found.front();
+}
+
+std::string FakeBrowser::page_path() {
+  std::string_view rest = std::string_view(url_).substr(origin_.size());
+  auto end = rest.find_first_of("?#");
+  return std::string(rest.substr(0, end));
+}
+
+FakeNode* FakeBrowser::node(engine::DomNode handle) const {
+  return handles_.at(handle);
+}
+
+engine::DomNode FakeBrowser::handle_of(FakeNode* fake) {
+  auto found = handle_by_node_.find(fake);
+  if (found != handle_by_node_.end()) return found->second;
+  handles_.push_back(fake);
+  auto handle = static_cast<engine::DomNode>(handles_.size() - 1);
+  handle_by_node_[fake] = handle;
+  return handle;
+}
+
+engine::DomNode FakeBrowser::create_element(std::string_view tag) {
+  count("create_element");
+  return handle_of(document_.create_element(std::string(tag)));
+}
+
+engine::DomNode FakeBrowser::create_text(std::string_view text) {
+  count("create_text");
+  return handle_of(document_.create_text(std::string(text)));
+}
+
+engine::DomNode FakeBrowser::create_raw_html(std::string_view html) {
+  count("create_raw_html");
+  for (auto* top : document_.parse(html)) {
+    if (!top->is_text) return handle_of(top);
+  }
+  return handle_of(document_.create_element("div"));
+}
+
+void FakeBrowser::set_text(engine::DomNode handle, std::string_view text) {
+  count("set_text");
+  node(handle)->text = text;
+}
+
+void FakeBrowser::set_attribute(engine::DomNode handle, std::string_view name,
+                                std::string_view value) {
+  count("set_attribute " + std::string(name));
+  auto& attributes = node(handle)->attributes;
+  for (auto& [key, current] : attributes) {
+    if (key == name) {
+      current = value;
+      return;
+    }
+  }
+  attributes.emplace_back(name, value);
+}
+
+void FakeBrowser::remove_attribute(engine::DomNode handle, std::string_view name) {
+  count("remove_attribute " + std::string(name));
+  std::erase_if(node(handle)->attributes, [&](const auto& a) { return a.first == name; });
+}
+
+void FakeBrowser::set_style(engine::DomNode handle, std::string_view property,
+                            std::string_view value) {
+  count("set_style " + std::string(property));
+  auto& styles = node(handle)->styles;
+  for (auto& [key, current] : styles) {
+    if (key == property) {
+      current = value;
+      return;
+    }
+  }
+  styles.emplace_back(property, value);
+}
+
+void FakeBrowser::remove_style(engine::DomNode handle, std::string_view property) {
+  count("remove_style " + std::string(property));
+  std::erase_if(node(handle)->styles, [&](const auto& s) { return s.first == property; });
+}
+
+void FakeBrowser::add_listener(engine::DomNode handle, EventKind kind,
+                               engine::ListenerId listener) {
+  node(handle)->listeners.emplace(kind, listener);
+}
+
+void FakeBrowser::remove_listener(engine::DomNode handle, EventKind kind,
+                                  engine::ListenerId listener) {
+  auto& listeners = node(handle)->listeners;
+  for (auto it = listeners.lower_bound(kind); it != listeners.upper_bound(kind); ++it) {
+    if (it->second == listener) {
+      listeners.erase(it);
+      return;
+    }
+  }
+}
+
+void FakeBrowser::append_child(engine::DomNode parent, engine::DomNode child) {
+  count("append_child");
+  FakeDocument::append(node(parent), node(child));
+}
+
+void FakeBrowser::replace(engine::DomNode old_node, engine::DomNode replacement) {
+  count("replace");
+  FakeDocument::replace(node(old_node), node(replacement));
+}
+
+void FakeBrowser::remove(engine::DomNode handle) {
+  count("remove");
+  FakeDocument::detach(node(handle));
+}
+
+void FakeBrowser::release(engine::DomNode handle) {
+  if (handle == 0 || handle >= handles_.size() || !handles_[handle]) return;
+  handle_by_node_.erase(handles_[handle]);
+  handles_[handle] = nullptr;
+}
+
+void FakeBrowser::show_page(engine::DomNode root) {
+  for (auto* child : std::vector<FakeNode*>(page_container_->children)) FakeDocument::detach(child);
+  FakeDocument::append(page_container_, node(root));
+}
+
+bool FakeBrowser::dispatch(FakeNode* target, EventKind kind, const engine::EventData& data) {
+  // Listeners are gathered first: the handlers may change the tree the event travels up.
+  std::vector<engine::ListenerId> listeners;
+  for (FakeNode* at = target; at; at = at->parent) {
+    for (auto it = at->listeners.lower_bound(kind); it != at->listeners.upper_bound(kind); ++it) {
+      listeners.push_back(it->second);
+    }
+  }
+  bool prevented = false;
+  for (auto listener : listeners) {
+    if (events_ && events_->on_event(listener, data)) prevented = true;
+  }
+  return prevented;
+}
+
+bool FakeBrowser::click(FakeNode* target) {
+  bool prevented = dispatch(target, EventKind::click, {target->value, true, 0, 0});
+  if (!prevented) {
+    for (FakeNode* at = target; at; at = at->parent) {
+      const std::string* href = at->tag == "a" ? at->attribute("href") : nullptr;
+      if (!href) continue;
+      std::string url = href->starts_with("/") ? origin_ + *href : *href;
+      if (url.starts_with(origin_ + "/")) {
+        std::string path = url.substr(origin_.size());
+        path = path.substr(0, path.find_first_of("?#"));
+        if (events_ && events_->on_link(path)) {
+          prevented = true;
+          history_.resize(history_index_ + 1);
+          history_.push_back(url);
+          history_index_ = history_.size() - 1;
+          url_ = url;
+        }
+      }
+      break;
+    }
+  }
+  run_until_idle();
+  return prevented;
+}
+
+void FakeBrowser::type(FakeNode* input, std::string value) {
+  input->value = std::move(value);
+  dispatch(input, EventKind::change, {input->value, false, 0, 0});
+  run_until_idle();
+}
+
+bool FakeBrowser::submit(FakeNode* form) {
+  bool prevented = dispatch(form, EventKind::submit, {"", false, 0, 0});
+  run_until_idle();
+  return prevented;
+}
+
+void FakeBrowser::mouse_over(FakeNode* target, int x, int y) {
+  dispatch(target, EventKind::mouse_over, {"", true, x, y});
+  run_until_idle();
+}
+
+void FakeBrowser::mouse_move(FakeNode* target, int x, int y) {
+  dispatch(target, EventKind::mouse_move, {"", true, x, y});
+  run_until_idle();
+}
+
+void FakeBrowser::mouse_out(FakeNode* target, int x, int y) {
+  dispatch(target, EventKind::mouse_out, {"", true, x, y});
+  run_until_idle();
+}
+
+void FakeBrowser::resize(int width) {
+  width_ = width;
+  if (events_) events_->on_resize();
+  run_until_idle();
+}
+
+void FakeBrowser::back() {
+  if (history_index_ == 0) return;
+  url_ = history_[--history_index_];
+  if (events_) events_->on_history(page_path());
+  run_until_idle();
+}
+
+void FakeBrowser::forward() {
+  if (history_index_ + 1 >= history_.size()) return;
+  url_ = history_[++history_index_];
+  if (events_) events_->on_history(page_path());
+  run_until_idle();
+}
+
+void FakeBrowser::signal_app_update() {
+  app_update_available_ = true;
+  if (events_) events_->on_app_update();
+  run_until_idle();
+}
+
+void FakeBrowser::post_action(Action action) {
+  engine_->post_action(std::move(action));
+  run_until_idle();
+}
+
+void FakeBrowser::serve(const std::string& url, int status, std::string body) {
+  scripted_[url] = {HttpResponse{status, std::move(body)}, "", false};
+}
+
+void FakeBrowser::serve_error(const std::string& url, std::string error) {
+  scripted_[url] = {std::nullopt, std::move(error), false};
+}
+
+void FakeBrowser::hold(const std::string& url) {
+  scripted_[url] = {std::nullopt, "", true};
+}
+
+int FakeBrowser::count_requests(const std::string& url) const {
+  return static_cast<int>(
+      std::count_if(requests_.begin(), requests_.end(),
+                    [&](const SentRequest& r) { return r.request.url == url; }));
+}
+
+void FakeBrowser::fetch(HttpRequest request, HttpCallback done) {
+  auto& sent = requests_.emplace_back();
+  sent.request = request;
+  sent.answer = [this, &sent, done = std::move(done)](Result<HttpResponse> result) {
+    if (sent.answered) return;
+    sent.answered = true;
+    post([done, result = std::move(result)] { done(result); });
+  };
+  auto scripted = scripted_.find(request.url);
+  if (scripted == scripted_.end()) {
+    sent.answer(Error{"dial tcp: connection refused"});
+  } else if (scripted->second.response) {
+    sent.answer(*scripted->second.response);
+  } else if (!scripted->second.held) {
+    sent.answer(Error{scripted->second.error});
+  }
+}
+
+void FakeBrowser::sha256(std::string data, std::function<void(Result<std::string>)> done) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);
+  std::string bytes(reinterpret_cast<char*>(digest), length);
+  post([done = std::move(done), bytes] { done(bytes); });
+}
+
+Result<std::optional<std::string>> FakeBrowser::local_storage_get(const std::string& key) {
+  if (storage_fails_) return Error{"local storage is not available"};
+  auto found = storage_.find(key);
+  if (found == storage_.end()) return std::optional<std::string>();
+  return std::optional<std::string>(found->second);
+}
+
+Result<bool> FakeBrowser::local_storage_set(const std::string& key, const std::string& value) {
+  if (storage_fails_) return Error{"local storage is not available"};
+  storage_[key] = value;
+  return true;
+}
+
+void FakeBrowser::print(std::string_view text) {
+  partial_line_ += text;
+  std::size_t end;
+  while ((end = partial_line_.find('\n')) != std::string::npos) {
+    console_.push_back(partial_line_.substr(0, end));
+    partial_line_.erase(0, end + 1);
+  }
+}
+
+int FakeBrowser::writes(const std::string& what) const {
+  auto found = writes_.find(what);
+  return found == writes_.end() ? 0 : found->second;
+}
+
+}  // namespace pwa::testing

@@ -1,0 +1,160 @@
+#pragma once
+
+// FakeBrowser: an in-memory browser for native tests of the engine and of components. It has a
+// DOM, an event loop that runs only when asked, scripted HTTP with a log of every request,
+// local storage, a window width, an address with its history, and captured console and log
+// lines. Mount an app with open(), act (click, type, hover, resize, post), run_until_idle(),
+// then read the DOM, the requests, storage and the output.
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pwa/app.h"
+#include "pwa/engine/engine.h"
+#include "pwa/engine/host.h"
+#include "pwa/testing/fake_dom.h"
+
+namespace pwa::testing {
+
+struct SentRequest {
+  HttpRequest request;
+  // Answers the request (once). Requests without a scripted answer wait for this.
+  std::function<void(Result<HttpResponse>)> answer;
+  bool answered = false;
+};
+
+class FakeBrowser final : public engine::Host {
+ public:
+  explicit FakeBrowser(std::string origin = "http://localhost:8000");
+  ~FakeBrowser() override;
+
+  // Loads `path` (an address path, with a query if wanted) as a fresh tab would: a new engine
+  // mounts the app's page there, and the loop runs until idle.
+  void open(const App& app, std::string path);
+  // Loads the current address again with a fresh engine, keeping local storage.
+  void reload_page();
+
+  // The event loop.
+  void run_until_idle();
+
+  // User actions; each runs the loop until idle afterwards.
+  // Clicks `node`: its handlers and those of its ancestors run, then a same-origin link is
+  // followed in place when the engine takes it. Returns whether the default action was cancelled.
+  bool click(FakeNode* node);
+  void type(FakeNode* input, std::string value);  // sets the value, then a change event
+  bool submit(FakeNode* form);
+  void mouse_over(FakeNode* node, int x, int y);
+  void mouse_move(FakeNode* node, int x, int y);
+  void mouse_out(FakeNode* node, int x, int y);
+  void resize(int width);
+  void back();
+  void forward();
+  void signal_app_update();
+  void post_action(Action action);
+
+  // Scripted HTTP: an answer for every later request to `url` (the exact address asked).
+  void serve(const std::string& url, int status, std::string body);
+  void serve_error(const std::string& url, std::string error);
+  // Leaves requests to `url` unanswered until answered by hand through requests().
+  void hold(const std::string& url);
+  std::deque<SentRequest>& requests() { return requests_; }
+  int count_requests(const std::string& url) const;
+
+  // Local storage and its failures.
+  std::map<std::string, std::string>& storage() { return storage_; }
+  void fail_storage(bool fail) { storage_fails_ = fail; }
+
+  // The page and what it wrote.
+  FakeNode* body() { return page_container_; }
+  // The first, or every, element of the page that matches `selector` (see query_all).
+  FakeNode* find(std::string_view selector);
+  std::vector<FakeNode*> find_all(std::string_view selector);
+  const std::vector<std::string>& console() const { return console_; }
+  const std::vector<std::string>& errors() const { return errors_; }
+  const std::string& title() const { return title_; }
+  const std::string& url() const { return url_; }
+  int reloads() const { return reloads_; }
+  engine::Engine& engine() { return *engine_; }
+
+  // How often each DOM write happened, by kind and name ("set_attribute src").
+  int writes(const std::string& what) const;
+  void reset_writes() { writes_.clear(); }
+
+  // engine::Host.
+  void set_events(engine::HostEvents* events) override { events_ = events; }
+  engine::DomNode create_element(std::string_view tag) override;
+  engine::DomNode create_text(std::string_view text) override;
+  engine::DomNode create_raw_html(std::string_view html) override;
+  void set_text(engine::DomNode node, std::string_view text) override;
+  void set_attribute(engine::DomNode node, std::string_view name, std::string_view value) override;
+  void remove_attribute(engine::DomNode node, std::string_view name) override;
+  void set_style(engine::DomNode node, std::string_view property, std::string_view value) override;
+  void remove_style(engine::DomNode node, std::string_view property) override;
+  void add_listener(engine::DomNode node, EventKind kind, engine::ListenerId listener) override;
+  void remove_listener(engine::DomNode node, EventKind kind, engine::ListenerId listener) override;
+  void append_child(engine::DomNode parent, engine::DomNode child) override;
+  void replace(engine::DomNode old_node, engine::DomNode replacement) override;
+  void remove(engine::DomNode node) override;
+  void release(engine::DomNode node) override;
+  void show_page(engine::DomNode root) override;
+  void set_title(std::string_view title) override { title_ = title; }
+  int window_width() override { return width_; }
+  std::string page_url() override { return url_; }
+  std::string page_path() override;
+  void reload() override { ++reloads_; }
+  bool app_update_available() override { return app_update_available_; }
+  void post(std::function<void()> callback) override { loop_.push_back(std::move(callback)); }
+  void fetch(HttpRequest request, HttpCallback done) override;
+  void sha256(std::string data, std::function<void(Result<std::string>)> done) override;
+  Result<std::optional<std::string>> local_storage_get(const std::string& key) override;
+  Result<bool> local_storage_set(const std::string& key, const std::string& value) override;
+  void log_error(std::string_view message) override { errors_.emplace_back(message); }
+  void print(std::string_view text) override;
+
+ private:
+  struct Scripted {
+    std::optional<HttpResponse> response;
+    std::string error;
+    bool held = false;
+  };
+
+  FakeNode* node(engine::DomNode handle) const;
+  engine::DomNode handle_of(FakeNode* node);
+  bool dispatch(FakeNode* target, EventKind kind, const engine::EventData& data);
+  void load(std::string path);
+  void count(const std::string& what) { ++writes_[what]; }
+
+  FakeDocument document_;
+  FakeNode* page_container_;
+  std::vector<FakeNode*> handles_ = {nullptr};
+  std::map<FakeNode*, engine::DomNode> handle_by_node_;
+  engine::HostEvents* events_ = nullptr;
+  const App* app_ = nullptr;
+  std::unique_ptr<engine::Engine> engine_;
+
+  std::string origin_;
+  std::string url_;
+  std::vector<std::string> history_;
+  std::size_t history_index_ = 0;
+  int width_ = 1280;
+  bool app_update_available_ = false;
+  int reloads_ = 0;
+  std::string title_;
+
+  std::deque<std::function<void()>> loop_;
+  std::map<std::string, Scripted> scripted_;
+  std::deque<SentRequest> requests_;
+  std::map<std::string, std::string> storage_;
+  bool storage_fails_ = false;
+  std::vector<std::string> console_;
+  std::string partial_line_;
+  std::vector<std::string> errors_;
+  std::map<std::string, int> writes_;
+};
+
+}  // namespace pwa::testing

@@ -1,0 +1,60 @@
+#pragma once
+
+// An in-memory DOM: elements and texts with ordered attributes and styles, enough to mount pages
+// on, query them and write them out as HTML.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pwa/node.h"
+
+namespace pwa::testing {
+
+struct FakeNode {
+  bool is_text = false;
+  std::string tag;   // elements
+  std::string text;  // texts
+  std::vector<std::pair<std::string, std::string>> attributes;
+  std::vector<std::pair<std::string, std::string>> styles;
+  std::string value;  // what a form control holds
+  std::vector<FakeNode*> children;
+  FakeNode* parent = nullptr;
+  std::multimap<EventKind, std::uint32_t> listeners;
+
+  const std::string* attribute(std::string_view name) const;
+  std::string style(std::string_view property) const;
+  bool has_class(std::string_view name) const;
+  // The texts below this node, joined.
+  std::string inner_text() const;
+  // The node written as HTML, in the same form as the server writes its trees.
+  std::string outer_html() const;
+  std::string inner_html() const;
+};
+
+// Owns every node made, whether or not it is in a tree.
+class FakeDocument {
+ public:
+  FakeNode* create_element(std::string tag);
+  FakeNode* create_text(std::string text);
+  // Parses a fragment of HTML (elements, texts, comments); returns its top-level nodes.
+  std::vector<FakeNode*> parse(std::string_view html);
+
+  static void append(FakeNode* parent, FakeNode* child);
+  static void detach(FakeNode* node);
+  static void replace(FakeNode* old_node, FakeNode* replacement);
+
+ private:
+  std::vector<std::unique_ptr<FakeNode>> nodes_;
+};
+
+// Every element below `root` (itself included) that matches: "tag", ".class", "#id",
+// "tag.class", in document order.
+std::vector<FakeNode*> query_all(FakeNode* root, std::string_view selector);
+FakeNode* query(FakeNode* root, std::string_view selector);
+
+}  // namespace pwa::testing

@@ -1,0 +1,262 @@
+// The browser engine against the in-memory browser: passes, reconciling, configuration versus
+// state, dispatches, actions, the state store and navigation.
+
+#include <gtest/gtest.h>
+
+#include "pwa/app.h"
+#include "pwa/component.h"
+#include "pwa/event.h"
+#include "pwa/testing/fake_browser.h"
+
+namespace {
+
+using namespace pwa;
+using FakeBrowser = pwa::testing::FakeBrowser;
+
+// What the test components did, for the assertions.
+struct Journal {
+  std::vector<std::string> lines;
+  void add(std::string line) { lines.push_back(std::move(line)); }
+  int count(const std::string& line) const {
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+  }
+};
+Journal journal;
+
+struct Counter final : ComponentOf<Counter> {
+  std::string Ilabel;
+  int clicks = 0;
+  static auto configuration() { return fields(&Counter::Ilabel); }
+  void on_mount(Context&) override { journal.add("mount counter " + Ilabel); }
+  void on_update(Context&) override { journal.add("update counter " + Ilabel); }
+  void on_dismount() override { journal.add("dismount counter " + Ilabel); }
+  Node render() override {
+    journal.add("render counter " + Ilabel);
+    return span()
+        .cls("counter")
+        .attr("data-clicks", std::to_string(clicks))
+        .on_click([this](Context&, Event&) { ++clicks; })
+        .text(Ilabel);
+  }
+};
+
+struct Home final : ComponentOf<Home> {
+  std::string label = "a";
+  int renders = 0;
+  Node render() override {
+    ++renders;
+    journal.add("render home");
+    Counter counter;
+    counter.Ilabel = label;
+    return div().id("home").body(counter, a().attr("href", "/other").text("other"),
+                                 a().attr("href", "https://elsewhere.example/").text("away"));
+  }
+};
+
+struct Other final : ComponentOf<Other> {
+  void on_nav(Context&) override { journal.add("nav other"); }
+  Node render() override { return p().id("other").text("other page"); }
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    journal = {};
+    app.route("/", Home{});
+    app.route("/other", Other{});
+  }
+  Home& home() { return static_cast<Home&>(*browser.engine().page()); }
+
+  App app;
+  FakeBrowser browser;
+};
+
+TEST_F(EngineTest, MountsThePageOfTheAddressAndRunsItsHooks) {
+  browser.open(app, "/");
+  EXPECT_EQ(browser.body()->inner_html(),
+            "<div id=\"home\"><span class=\"counter\" data-clicks=\"0\">a</span>"
+            "<a href=\"/other\">other</a><a href=\"https://elsewhere.example/\">away</a></div>");
+  EXPECT_EQ(journal.count("mount counter a"), 1);
+}
+
+TEST_F(EngineTest, AnEventRendersItsComponentAndTheEnclosingOnesOncePerPass) {
+  browser.open(app, "/");
+  int before = home().renders;
+  browser.click(browser.find("span.counter"));
+  EXPECT_EQ(*browser.find("span.counter")->attribute("data-clicks"), "1");
+  EXPECT_EQ(home().renders, before + 1);
+}
+
+TEST_F(EngineTest, AParentsRenderCopiesConfigurationAndKeepsState) {
+  browser.open(app, "/");
+  browser.click(browser.find("span.counter"));
+  journal = {};
+  home().label = "b";
+  browser.click(browser.find("span.counter"));  // renders the page, which hands down "b"
+  EXPECT_EQ(browser.find("span.counter")->inner_text(), "b");
+  EXPECT_EQ(*browser.find("span.counter")->attribute("data-clicks"), "2");
+  EXPECT_EQ(journal.count("update counter b"), 1);
+  EXPECT_EQ(journal.count("mount counter b"), 0);
+
+  journal = {};
+  browser.click(browser.find("span.counter"));  // the same label again: no update hook
+  EXPECT_EQ(journal.count("update counter b"), 0);
+}
+
+TEST_F(EngineTest, AnUnchangedAttributeIsNeverWrittenAgain) {
+  browser.open(app, "/");
+  browser.reset_writes();
+  browser.click(browser.find("span.counter"));
+  EXPECT_EQ(browser.writes("set_attribute data-clicks"), 1);
+  EXPECT_EQ(browser.writes("set_attribute class"), 0);
+  EXPECT_EQ(browser.writes("set_attribute href"), 0);
+  EXPECT_EQ(browser.writes("create_element"), 0);
+}
+
+TEST_F(EngineTest, ASameOriginLinkToARouteNavigatesInPlaceAndBackReturns) {
+  browser.open(app, "/");
+  EXPECT_TRUE(browser.click(browser.find("a")));
+  EXPECT_EQ(browser.url(), "http://localhost:8000/other");
+  ASSERT_NE(browser.find("#other"), nullptr);
+  EXPECT_EQ(journal.count("dismount counter a"), 1);
+  EXPECT_EQ(journal.count("nav other"), 1);
+
+  browser.back();
+  EXPECT_NE(browser.find("#home"), nullptr);
+  browser.forward();
+  EXPECT_NE(browser.find("#other"), nullptr);
+  EXPECT_EQ(journal.count("nav other"), 2);
+}
+
+TEST_F(EngineTest, OtherLinksAreLeftToTheBrowser) {
+  browser.open(app, "/");
+  EXPECT_FALSE(browser.click(browser.find_all("a")[1]));
+  EXPECT_NE(browser.find("#home"), nullptr);
+}
+
+// Components that exercise the context: actions, dispatch, observe, storage.
+struct Listener final : ComponentOf<Listener> {
+  std::string seen;
+  std::string observed;
+  std::string Isrc = "key";
+  static auto configuration() { return fields(&Listener::Isrc); }
+  void on_mount(Context& context) override {
+    context.handle_action("ping",
+                          [this](Context&, const Action& action) { seen += action.tag("n"); });
+    std::string src = Isrc;
+    context.observe_state(Isrc, &observed, [this, src] { return Isrc == src; });
+  }
+  Node render() override { return p().id("listener").text(seen + "|" + observed); }
+};
+
+struct Board final : ComponentOf<Board> {
+  bool show = true;
+  std::string src = "key";
+  Node render() override {
+    Listener listener;
+    listener.Isrc = src;
+    // Clicking the board renders it again.
+    return div().on_click([](Context&, Event&) {}).body(when(show, Node(listener)));
+  }
+};
+
+class ContextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.route("/", Board{});
+    app.handle("store", [](TaskContext& context, const Action& action) {
+      context.set_state("key", action.tag("value"));
+    });
+    browser.open(app, "/");
+  }
+  Board& board() { return static_cast<Board&>(*browser.engine().page()); }
+  std::string shown() { return browser.find("#listener")->inner_text(); }
+
+  App app;
+  FakeBrowser browser;
+};
+
+TEST_F(ContextTest, ComponentHandlersRunWhileMountedAndAreDroppedAfter) {
+  browser.post_action(Action("ping", {}, {{"n", "1"}}));
+  browser.post_action(Action("ping", {}, {{"n", "2"}}));
+  EXPECT_EQ(shown(), "12|");
+
+  board().show = false;
+  browser.click(browser.find("div"));
+  EXPECT_EQ(browser.find("#listener"), nullptr);
+  browser.post_action(Action("ping", {}, {{"n", "3"}}));  // nobody handles it: no crash
+  EXPECT_TRUE(browser.errors().empty());
+}
+
+TEST_F(ContextTest, ObserversGetEachValueWhileTheirConditionHolds) {
+  browser.post_action(Action("store", {}, {{"value", "one"}}));
+  EXPECT_EQ(shown(), "|one");
+
+  board().src = "other";  // the observation was for "key": its condition now fails
+  browser.click(browser.find("div"));
+  browser.post_action(Action("store", {}, {{"value", "two"}}));
+  EXPECT_EQ(shown(), "|one");
+}
+
+TEST_F(ContextTest, AStartingObservationGetsTheCurrentValueAtOnce) {
+  browser.post_action(Action("store", {}, {{"value", "early"}}));
+  board().show = false;
+  browser.click(browser.find("div"));
+  board().show = true;
+  browser.click(browser.find("div"));
+  EXPECT_EQ(shown(), "|early");
+}
+
+struct Fetcher final : ComponentOf<Fetcher> {
+  std::string body = "none";
+  void on_mount(Context& context) override {
+    context.async([this](TaskContext& task) {
+      task.fetch(HttpRequest::get("/data"), [this, &task](Result<HttpResponse> response) {
+        if (!response) return task.log_error(response.error());
+        task.dispatch([this, answer = response->body](Context&) {
+          body = answer;
+          journal.add("dispatched " + answer);
+        });
+      });
+    });
+  }
+  Node render() override { return p().text(body); }
+};
+
+TEST(EngineTasks, ADispatchForAComponentThatIsGoneIsDropped) {
+  journal = {};
+  App app;
+  app.route("/", Fetcher{});
+  app.route("/other", Other{});
+  FakeBrowser browser;
+  browser.hold("/data");
+  browser.open(app, "/");
+  ASSERT_EQ(browser.count_requests("/data"), 1);
+
+  browser.engine().on_link("/other");
+  browser.run_until_idle();
+  browser.requests()[0].answer(HttpResponse{200, "late"});
+  browser.run_until_idle();
+  EXPECT_EQ(journal.count("dispatched late"), 0);
+  EXPECT_TRUE(browser.errors().empty());
+}
+
+TEST(EngineTasks, AnAnswerIsDispatchedToItsComponent) {
+  App app;
+  app.route("/", Fetcher{});
+  FakeBrowser browser;
+  browser.serve("/data", 200, "fresh");
+  browser.open(app, "/");
+  EXPECT_EQ(browser.body()->inner_text(), "fresh");
+}
+
+TEST(EngineTasks, AFailedRequestReachesTheTaskAsAnError) {
+  App app;
+  app.route("/", Fetcher{});
+  FakeBrowser browser;
+  browser.serve_error("/data", "connection refused");
+  browser.open(app, "/");
+  EXPECT_EQ(browser.errors(), std::vector<std::string>{"connection refused"});
+}
+
+}  // namespace
