@@ -111,6 +111,11 @@ class Context : public Services {
   virtual bool app_update_available() = 0;
   // Loads the current page again.
   virtual void reload() = 0;
+
+  // The document's title, as the browser shows it.
+  virtual void set_document_title(std::string_view title) = 0;
+  // Shows `html` in a layer behind the whole page, with `classes` on the layer.
+  virtual void set_background(std::string_view classes, std::string_view html) = 0;
 };
 
 }  // namespace pwa

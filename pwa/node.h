@@ -146,7 +146,7 @@ inline void append_filtered(Nodes& out, const Nodes& list) {
 template <class... Args>
 Nodes nodes(Args&&... args) {
   Nodes out;
-  auto add = [&out](const auto& arg) {
+  [[maybe_unused]] auto add = [&out](const auto& arg) {
     if constexpr (std::is_same_v<std::decay_t<decltype(arg)>, Nodes>) {
       append_filtered(out, arg);
     } else {

@@ -1,11 +1,16 @@
 #include "src/about_page.h"
 
+#include "src/block.h"
 #include "src/page.h"
 
-AboutPage NewAboutPage() {
-  return {};
-}
+AboutPage NewAboutPage() { return {}; }
 
 pwa::Node AboutPage::render() {
-  return newPage().Title("About me");
+  return newPage()
+      .Title("About me")
+      .LeftBar(newHTMLBlock()
+                   .Class("left")
+                   .Class("leftbarblock")
+                   .Src("/web/blocks/snippets/bannerpanel.html"))
+      .Main(newHTMLBlock().Class("right").Class("contentblock").Src("/web/blocks/pages/about.html"));
 }

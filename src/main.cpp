@@ -9,6 +9,7 @@
 #include "src/blog_page.h"
 #include "src/galaxies_page.h"
 #include "src/homepage.h"
+#include "src/html.h"
 #include "src/music_page.h"
 #include "src/shell_settings.h"
 #include "src/undertale_page.h"
@@ -37,6 +38,8 @@ int main() {
   auto blog = NewBlogPage();
   app.route("/blog", blog);
   app.route("/music", music);
+
+  app.handle("/html/get", handleGetHTML);
 
   app.run_when_on_browser();
 

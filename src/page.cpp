@@ -1,5 +1,6 @@
 #include "src/page.h"
 
+#include "pwa/html.h"
 #include "src/header.h"
 #include "src/navbar.h"
 
@@ -19,7 +20,23 @@ page& page::BackgroundClass(std::string_view added) {
   return *this;
 }
 
+namespace {
+
+// In the browser the frame's title names the document and its background fills the window.
+void show_title_and_background(page& frame, Context& context) {
+  context.set_document_title(frame.Ititle);
+  std::string background;
+  for (const auto& element : frame.Ibackground) write_html(background, element, context);
+  context.set_background(frame.IbackgroundClass.empty() ? "background" : frame.IbackgroundClass,
+                         background);
+}
+
+}  // namespace
+
+void page::on_update(Context& context) { show_title_and_background(*this, context); }
+
 void page::on_mount(Context& context) {
+  show_title_and_background(*this, context);
   context.handle_action("right-hide", [this](Context& c, const Action& a) { hideRight(c, a); });
   context.handle_action("right-show", [this](Context& c, const Action& a) { showRight(c, a); });
 }

@@ -43,6 +43,7 @@ class page final : public pwa::ComponentOf<page> {
   }
 
   void on_mount(pwa::Context& context) override;
+  void on_update(pwa::Context& context) override;
   void hideRight(pwa::Context& context, const pwa::Action& action);
   void showRight(pwa::Context& context, const pwa::Action& action);
   pwa::Node render() override;

@@ -1,11 +1,21 @@
 #include "src/undertale_page.h"
 
+#include "src/block.h"
 #include "src/page.h"
 
-UndertalePage NewUndertalePage() {
-  return {};
-}
+UndertalePage NewUndertalePage() { return {}; }
 
 pwa::Node UndertalePage::render() {
-  return newPage().Title("Undertale");
+  return newPage()
+      .Title("Undertale")
+      .BackgroundClass("undertale-bg")
+      .Background()
+      .LeftBar(newHTMLBlock()
+                   .Class("left")
+                   .Class("leftbarblock a")
+                   .Src("/web/blocks/snippets/bannerpanel.html"))
+      .Main(newHTMLBlock()
+                .Class("right")
+                .Class("contentblock")
+                .Src("/web/blocks/pages/undertale.html"));
 }

@@ -67,6 +67,8 @@ class Host {
   // indicator.
   virtual void show_page(DomNode root) = 0;
   virtual void set_title(std::string_view title) = 0;
+  // Puts `html` into a layer behind the page (made the first time), with `classes` on it.
+  virtual void set_background(std::string_view /*classes*/, std::string_view /*html*/) {}
 
   // The window.
   virtual int window_width() = 0;

@@ -23,8 +23,12 @@ void write_line(std::string_view message) {
 
 }  // namespace
 
-void log_fatal(std::string_view message) { write_line(message); }
+void log_fatal(std::string_view message) {
+  write_line(message);
+}
 
-void log_error(std::string_view message) { write_line(message); }
+void log_error(std::string_view message) {
+  write_line(message);
+}
 
 }  // namespace pwa::server

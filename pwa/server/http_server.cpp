@@ -1,5 +1,8 @@
 #include "pwa/server/http_server.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/io_context.hpp>
@@ -12,11 +15,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-
-#include <algorithm>
-#include <array>
 #include <cctype>
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -153,8 +152,9 @@ class Session : public std::enable_shared_from_this<Session> {
       return read_header();
     }
     stream_.expires_after(options_.idle_timeout);
-    stream_.async_read_some(buffer_.prepare(1024),
-                            beast::bind_front_handler(&Session::on_first_bytes, shared_from_this()));
+    stream_.async_read_some(
+        buffer_.prepare(1024),
+        beast::bind_front_handler(&Session::on_first_bytes, shared_from_this()));
   }
 
   void on_first_bytes(beast::error_code ec, std::size_t size) {
@@ -201,7 +201,8 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void read_failed(beast::error_code ec) {
-    if (ec == http::error::header_limit) return reject(http::status::request_header_fields_too_large);
+    if (ec == http::error::header_limit)
+      return reject(http::status::request_header_fields_too_large);
     if (ec == http::error::body_limit) return reject(http::status::payload_too_large);
     if (ec.category() == beast::http::make_error_code(http::error::bad_method).category() &&
         !expected(ec)) {
@@ -266,11 +267,11 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void read_and_drop() {
-    stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](
-                                                         beast::error_code ec, std::size_t) {
-      if (ec) return self->shut();
-      self->read_and_drop();
-    });
+    stream_.async_read_some(asio::buffer(scratch_),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (ec) return self->shut();
+                              self->read_and_drop();
+                            });
   }
 
   void fail(beast::error_code ec, std::string_view what) {
@@ -495,7 +496,8 @@ HttpServer::~HttpServer() {
 }
 
 std::string HttpServer::listen(std::string_view address) {
-  if (impl_->acceptor.is_open()) return "listen tcp " + std::string(address) + ": already listening";
+  if (impl_->acceptor.is_open())
+    return "listen tcp " + std::string(address) + ": already listening";
   return impl_->listen(address);
 }
 

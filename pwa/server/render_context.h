@@ -48,6 +48,8 @@ class RenderContext final : public Context {
   std::pair<int, int> pointer_position() override { return {0, 0}; }
   bool app_update_available() override { return false; }
   void reload() override {}
+  void set_document_title(std::string_view) override {}
+  void set_background(std::string_view, std::string_view) override {}
 
  private:
   std::map<std::string, std::any> state_;

@@ -82,7 +82,8 @@ std::string write_file(const fs::path& path, std::string_view content) {
     }
     content.remove_prefix(static_cast<std::size_t>(written));
   }
-  if (::close(fd) != 0) return failure("close", path, std::error_code(errno, std::generic_category()));
+  if (::close(fd) != 0)
+    return failure("close", path, std::error_code(errno, std::generic_category()));
   return "";
 }
 

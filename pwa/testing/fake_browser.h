@@ -77,6 +77,8 @@ class FakeBrowser final : public engine::Host {
   const std::vector<std::string>& console() const { return console_; }
   const std::vector<std::string>& errors() const { return errors_; }
   const std::string& title() const { return title_; }
+  const std::string& background_classes() const { return background_classes_; }
+  const std::string& background_html() const { return background_html_; }
   const std::string& url() const { return url_; }
   int reloads() const { return reloads_; }
   engine::Engine& engine() { return *engine_; }
@@ -103,6 +105,10 @@ class FakeBrowser final : public engine::Host {
   void release(engine::DomNode node) override;
   void show_page(engine::DomNode root) override;
   void set_title(std::string_view title) override { title_ = title; }
+  void set_background(std::string_view classes, std::string_view html) override {
+    background_classes_ = classes;
+    background_html_ = html;
+  }
   int window_width() override { return width_; }
   std::string page_url() override { return url_; }
   std::string page_path() override;
@@ -145,6 +151,8 @@ class FakeBrowser final : public engine::Host {
   bool app_update_available_ = false;
   int reloads_ = 0;
   std::string title_;
+  std::string background_classes_;
+  std::string background_html_;
 
   std::deque<std::function<void()>> loop_;
   std::map<std::string, Scripted> scripted_;

@@ -1,0 +1,40 @@
+#include "src/block.h"
+
+#include "src/html_doc.h"
+
+using namespace pwa;
+
+htmlBlock newHTMLBlock() { return {}; }
+
+htmlBlock& htmlBlock::Class(std::string_view added) {
+  append_class(Iclass, added);
+  return *this;
+}
+
+htmlBlock& htmlBlock::ID(std::string id) {
+  Iid = std::move(id);
+  return *this;
+}
+
+htmlBlock& htmlBlock::Src(std::string src) {
+  Isrc = std::move(src);
+  return *this;
+}
+
+Node htmlBlock::render() {
+  return div().cls("block").cls(Iclass).id(Iid).body(newRemoteHTMLDoc().Src(Isrc));
+}
+
+uiBlock newUIBlock() { return {}; }
+
+uiBlock& uiBlock::Class(std::string_view added) {
+  append_class(Iclass, added);
+  return *this;
+}
+
+uiBlock& uiBlock::ID(std::string id) {
+  Iid = std::move(id);
+  return *this;
+}
+
+Node uiBlock::render() { return div().cls("block").cls(Iclass).id(Iid).body(Iui); }

@@ -1,0 +1,15 @@
+#pragma once
+
+// Fetching HTML fragments over HTTP.
+
+#include <functional>
+#include <string>
+
+#include "pwa/context.h"
+#include "pwa/result.h"
+
+// Fetches the fragment at `path`: used as it is when it begins with "http", otherwise placed on
+// the open page's address in place of its path. `done` gets the body, or the failure: no
+// answer, or a status of 400 or more.
+void get(pwa::Services& context, const std::string& path,
+         std::function<void(pwa::Result<std::string>)> done);

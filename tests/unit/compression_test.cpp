@@ -1,0 +1,263 @@
+// The compression layer: which encoding a request gets, the compressed body, the headers
+// around it, and the memo for constant answers.
+
+#include "pwa/server/compression.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace pwa::server;
+
+constexpr int gzip_window = 16 + 15;
+constexpr int zlib_window = 15;
+constexpr int raw_window = -15;
+
+std::optional<std::string> inflate_bytes(const std::string& data, int window_bits) {
+  z_stream stream{};
+  if (inflateInit2(&stream, window_bits) != Z_OK) return std::nullopt;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  std::string out;
+  char buffer[4096];
+  int result;
+  do {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    result = inflate(&stream, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - stream.avail_out);
+  } while (result == Z_OK);
+  inflateEnd(&stream);
+  if (result != Z_STREAM_END || stream.avail_in != 0) return std::nullopt;
+  return out;
+}
+
+std::string deflate_bytes(const std::string& data, int level, int window_bits) {
+  z_stream stream{};
+  deflateInit2(&stream, level, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, data.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+// Text that compresses differently at different levels, as real pages do.
+std::string sample_text() {
+  std::string text;
+  unsigned seed = 7;
+  const char* words[] = {"orbelune ", "galaxy ",  "undertale ", "music ", "blog ",
+                         "<div> ",    "</div>\n", "1990 ",      "pixel ", "star "};
+  for (int i = 0; i < 4000; ++i) {
+    seed = seed * 1103515245 + 12345;
+    text += words[(seed >> 16) % 10];
+  }
+  return text;
+}
+
+Request get(std::optional<std::string> accept_encoding) {
+  Request request{http::verb::get, "/", 11};
+  if (accept_encoding) request.set(http::field::accept_encoding, *accept_encoding);
+  return request;
+}
+
+// A site that answers `body` and remembers the last request it saw.
+struct FakeSite {
+  std::string body = sample_text();
+  std::string content_type = "text/plain; charset=utf-8";
+  std::string cache_key;
+  http::status status = http::status::ok;
+  std::vector<Request> seen;
+
+  Handler handler() {
+    return [this](const Request& request) {
+      seen.push_back(request);
+      Response response{status, request.version()};
+      if (!content_type.empty()) response.set(http::field::content_type, content_type);
+      response.body() = body;
+      response.content_length(body.size());
+      mark_cacheable(response, cache_key);
+      return response;
+    };
+  }
+};
+
+TEST(SelectEncoding, TakesTheFirstExactTokenInTheClientsOrder) {
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"gzip", "gzip"},
+      {"deflate, gzip", "deflate"},
+      {" gzip , deflate", "gzip"},
+      {"br, deflate", "deflate"},
+      {"br,\tgzip\t", "gzip"},
+      {"gzip;q=1.0", ""},
+      {"gzip; q=0, deflate", "deflate"},
+      {"GZIP", ""},
+      {"x-gzip", ""},
+      {"*", ""},
+      {"identity", ""},
+      {",,", ""},
+      {"", ""},
+  };
+  for (const auto& [header, encoding] : cases) {
+    EXPECT_EQ(select_encoding(header), encoding) << header;
+  }
+}
+
+TEST(Compress, EncodesTheBodyAsTheRequestAllows) {
+  struct Case {
+    std::optional<std::string> accept_encoding;
+    std::string encoding;  // "" for an uncompressed answer
+  };
+  std::vector<Case> cases = {
+      {"deflate, gzip", "deflate"},
+      {"gzip", "gzip"},
+      {"gzip;q=1.0", ""},
+      {"", ""},
+      {std::nullopt, ""},
+      {" gzip , deflate", "gzip"},
+      {"GZIP", ""},
+      {"br, deflate", "deflate"},
+  };
+  FakeSite site;
+  auto handler = compress(site.handler(), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.accept_encoding.value_or("(absent)"));
+    auto response = handler(get(c.accept_encoding));
+    EXPECT_EQ(response[http::field::vary], "Accept-Encoding");
+    EXPECT_EQ(response[http::field::content_encoding], c.encoding);
+    const std::string& body = response.body();
+    if (c.encoding == "gzip") {
+      ASSERT_GE(body.size(), 2u);
+      EXPECT_EQ(body.substr(0, 2), "\x1F\x8B");
+      EXPECT_EQ(inflate_bytes(body, gzip_window), site.body);
+    } else if (c.encoding == "deflate") {
+      EXPECT_EQ(inflate_bytes(body, raw_window), site.body);
+      EXPECT_EQ(inflate_bytes(body, zlib_window), std::nullopt) << "a zlib stream, not raw DEFLATE";
+    } else {
+      EXPECT_EQ(body, site.body);
+      EXPECT_EQ(response[http::field::content_length], std::to_string(site.body.size()));
+    }
+  }
+}
+
+TEST(Compress, JoinsRepeatedAcceptEncodingFields) {
+  FakeSite site;
+  auto request = get("br");
+  request.insert(http::field::accept_encoding, "gzip");
+  auto response = compress(site.handler(), 1)(request);
+  EXPECT_EQ(response[http::field::content_encoding], "gzip");
+}
+
+TEST(Compress, HidesAcceptEncodingFromTheSiteAndDropsItsContentLength) {
+  FakeSite site;
+  auto response = compress(site.handler(), 1)(get("gzip"));
+  ASSERT_EQ(site.seen.size(), 1u);
+  EXPECT_EQ(site.seen[0].count(http::field::accept_encoding), 0u);
+  EXPECT_EQ(response.count(http::field::content_length), 0u);
+  EXPECT_EQ(response[http::field::content_type], "text/plain; charset=utf-8");
+}
+
+TEST(Compress, PassesUpgradeRequestsThroughUnchanged) {
+  FakeSite site;
+  auto request = get("gzip");
+  request.set(http::field::upgrade, "websocket");
+  auto response = compress(site.handler(), 1)(request);
+  ASSERT_EQ(site.seen.size(), 1u);
+  EXPECT_EQ(site.seen[0][http::field::accept_encoding], "gzip");
+  EXPECT_EQ(response.count(http::field::content_encoding), 0u);
+  EXPECT_EQ(response.body(), site.body);
+  EXPECT_EQ(response[http::field::vary], "Accept-Encoding");
+}
+
+TEST(Compress, SniffsTheContentTypeOnlyWhenTheSiteNamedNone) {
+  FakeSite site;
+  auto handler = compress(site.handler(), 1);
+  site.body = "<!DOCTYPE html><html><body>hi</body></html>";
+  site.content_type = "";
+  EXPECT_EQ(handler(get("gzip"))[http::field::content_type], "text/html; charset=utf-8");
+  site.content_type = "text/css";
+  EXPECT_EQ(handler(get("gzip"))[http::field::content_type], "text/css");
+}
+
+TEST(Compress, CompressesAtTheGivenLevel) {
+  FakeSite site;
+  auto fast = deflate_bytes(site.body, 1, raw_window);
+  ASSERT_NE(fast, deflate_bytes(site.body, 9, raw_window)) << "the sample can't tell levels apart";
+  EXPECT_EQ(compress(site.handler(), 1)(get("deflate")).body(), fast);
+  EXPECT_EQ(compress(site.handler(), 1)(get("gzip")).body(),
+            deflate_bytes(site.body, 1, gzip_window));
+  EXPECT_THROW(compress(site.handler(), 10), std::invalid_argument);
+}
+
+TEST(Compress, KeepsHeadAndNotModifiedAnswersEmpty) {
+  FakeSite site;
+  auto handler = compress(site.handler(), 1);
+  auto head = get("gzip");
+  head.method(http::verb::head);
+  auto response = handler(head);
+  EXPECT_EQ(response.body(), "");
+  EXPECT_EQ(response[http::field::content_encoding], "gzip");
+  EXPECT_EQ(response[http::field::vary], "Accept-Encoding");
+
+  site.status = http::status::not_modified;
+  site.body = "";
+  site.content_type = "";
+  response = handler(get("deflate"));
+  EXPECT_EQ(response.body(), "");
+  EXPECT_EQ(response[http::field::content_encoding], "deflate");
+  EXPECT_EQ(response.count(http::field::content_type), 0u);
+}
+
+TEST(Compress, ServesMarkedAnswersFromMemoryAndStripsTheMark) {
+  FakeSite site;
+  site.cache_key = "shell:/app.css";
+  auto handler = compress(site.handler(), 1);
+  auto first = handler(get("gzip"));
+  EXPECT_EQ(first.count(cache_key_field), 0u);
+  EXPECT_EQ(inflate_bytes(first.body(), gzip_window), site.body);
+
+  // Same key, new body: the memo answers, which shows nothing was compressed again.
+  std::string original = site.body;
+  site.body = "changed";
+  auto second = handler(get("gzip"));
+  EXPECT_EQ(second.body(), first.body());
+  EXPECT_EQ(second.count(cache_key_field), 0u);
+
+  // Each encoding has its own entry, and uncompressed answers lose the mark as well.
+  EXPECT_EQ(inflate_bytes(handler(get("deflate")).body(), raw_window), "changed");
+  auto plain = handler(get(std::nullopt));
+  EXPECT_EQ(plain.body(), "changed");
+  EXPECT_EQ(plain.count(cache_key_field), 0u);
+}
+
+TEST(CompressedCache, EvictsTheOldestWhenFull) {
+  CompressedCache cache(10);
+  cache.store("a", "gzip", "123456");
+  cache.store("b", "gzip", "abcd");
+  EXPECT_EQ(cache.size(), 10u);
+  cache.store("c", "deflate", "xyz");
+  EXPECT_EQ(cache.find("a", "gzip"), nullptr);
+  ASSERT_NE(cache.find("b", "gzip"), nullptr);
+  EXPECT_EQ(*cache.find("c", "deflate"), "xyz");
+  EXPECT_EQ(cache.find("c", "gzip"), nullptr);
+  EXPECT_EQ(cache.size(), 7u);
+
+  cache.store("b", "gzip", "ABCDEFG");  // replaces, then makes room
+  EXPECT_EQ(*cache.find("b", "gzip"), "ABCDEFG");
+  EXPECT_EQ(cache.size(), 10u);
+
+  cache.store("huge", "gzip", std::string(11, 'x'));
+  EXPECT_EQ(cache.find("huge", "gzip"), nullptr);
+  EXPECT_EQ(cache.size(), 10u);
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+// The HTTP/1.1 server over real loopback connections, and the fatal log line.
+
+#include "pwa/server/http_server.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "pwa/server/fatal_log.h"
+
+namespace {
+
+using namespace pwa::server;
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+// A client connection that gives up after a few seconds instead of hanging the test.
+class Client {
+ public:
+  explicit Client(unsigned short port) : socket_(io_) {
+    socket_.connect({asio::ip::make_address("127.0.0.1"), port});
+    timeval timeout{5, 0};
+    setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  }
+
+  void send(std::string_view data) { asio::write(socket_, asio::buffer(data.data(), data.size())); }
+
+  http::response<http::string_body> receive(bool head = false) {
+    http::response_parser<http::string_body> parser;
+    parser.skip(head);
+    parser.body_limit(16 * 1024 * 1024);
+    http::read(socket_, buffer_, parser);
+    return parser.release();
+  }
+
+  // What the server says before it closes the connection; the error tells how it ended.
+  std::string read_to_end(boost::system::error_code& ec) {
+    std::string data(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+    buffer_.clear();
+    char chunk[4096];
+    while (true) {
+      auto size = socket_.read_some(asio::buffer(chunk), ec);
+      data.append(chunk, size);
+      if (ec) return data;
+    }
+  }
+
+  // True when the server closed the connection (rather than the client's wait running out).
+  bool closed_by_server() {
+    boost::system::error_code ec;
+    read_to_end(ec);
+    return ec == asio::error::eof || ec == asio::error::connection_reset;
+  }
+
+ private:
+  asio::io_context io_;
+  tcp::socket socket_;
+  beast::flat_buffer buffer_;
+};
+
+Response echo(const Request& request) {
+  if (request.target() == "/throw") throw std::runtime_error("handler bug");
+  Response response{http::status::ok, request.version()};
+  response.set(http::field::content_type, "text/plain; charset=utf-8");
+  response.body() = std::string(request.method_string()) + " " + std::string(request.target());
+  if (!request.body().empty()) response.body() += " " + request.body();
+  if (request.target() == "/not-modified") {
+    response.result(http::status::not_modified);
+  }
+  return response;
+}
+
+class HttpServerTest : public testing::Test {
+ protected:
+  void SetUp() override { start(); }
+  void TearDown() override { halt(); }
+
+  void start(HttpServer::Options options = {2, 200ms, 400ms}) {
+    server_.emplace(echo, options);
+    ASSERT_EQ(server_->listen("127.0.0.1:0"), "");
+    ASSERT_NE(server_->port(), 0);
+    thread_ = std::thread([this] { result_ = server_->run(); });
+  }
+
+  void halt() {
+    if (!thread_.joinable()) return;
+    server_->stop();
+    thread_.join();
+    EXPECT_EQ(result_, "");
+  }
+
+  unsigned short port() { return server_->port(); }
+
+  std::optional<HttpServer> server_;
+  std::thread thread_;
+  std::string result_ = "(still running)";
+};
+
+TEST_F(HttpServerTest, AnswersAGet) {
+  Client client(port());
+  client.send("GET /hello HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  auto response = client.receive();
+  EXPECT_EQ(response.result(), http::status::ok);
+  EXPECT_EQ(response.body(), "GET /hello");
+  EXPECT_EQ(response[http::field::content_length], "10");
+  EXPECT_THAT(std::string(response[http::field::date]), testing::EndsWith(" GMT"));
+}
+
+TEST_F(HttpServerTest, KeepsConnectionsAliveAcrossRequests) {
+  Client client(port());
+  client.send("GET /one HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(client.receive().body(), "GET /one");
+  client.send("POST /two HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nbody");
+  EXPECT_EQ(client.receive().body(), "POST /two body");
+
+  // Pipelined: both requests in one write, answered in order.
+  client.send("GET /three HTTP/1.1\r\nHost: x\r\n\r\nGET /four HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(client.receive().body(), "GET /three");
+  EXPECT_EQ(client.receive().body(), "GET /four");
+
+  client.send("GET /last HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  auto last = client.receive();
+  EXPECT_EQ(last.body(), "GET /last");
+  EXPECT_FALSE(last.keep_alive());
+  EXPECT_TRUE(client.closed_by_server());
+}
+
+TEST_F(HttpServerTest, AnswersHeadWithTheLengthButNoBody) {
+  Client client(port());
+  client.send("HEAD /page HTTP/1.1\r\nHost: x\r\n\r\nGET /next HTTP/1.1\r\nHost: x\r\n\r\n");
+  auto head = client.receive(true);
+  EXPECT_EQ(head.result(), http::status::ok);
+  EXPECT_EQ(head[http::field::content_length], std::to_string(std::string("HEAD /page").size()));
+  // Had the HEAD answer carried body bytes, they would be read as the next answer's start.
+  EXPECT_EQ(client.receive().body(), "GET /next");
+}
+
+TEST_F(HttpServerTest, SendsNoBodyWithNotModified) {
+  Client client(port());
+  client.send("GET /not-modified HTTP/1.1\r\nHost: x\r\n\r\nGET /next HTTP/1.1\r\nHost: x\r\n\r\n");
+  auto response = client.receive();
+  EXPECT_EQ(response.result(), http::status::not_modified);
+  EXPECT_EQ(response.count(http::field::content_length), 0u);
+  EXPECT_EQ(client.receive().body(), "GET /next");
+}
+
+TEST_F(HttpServerTest, DisconnectsClientsThatStallTheHeader) {
+  Client silent(port());
+  Client half(port());
+  half.send("GET / HTTP/1.1\r\nHost: loc");
+  EXPECT_TRUE(silent.closed_by_server());
+  EXPECT_TRUE(half.closed_by_server());
+
+  // A kept-alive connection that sends nothing more is dropped after the idle timeout.
+  Client idle(port());
+  idle.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(idle.receive().body(), "GET /");
+  EXPECT_TRUE(idle.closed_by_server());
+}
+
+TEST_F(HttpServerTest, RejectsOversizedAndMalformedRequests) {
+  struct Case {
+    std::string request;
+    std::string status_line;
+  };
+  std::vector<Case> cases = {
+      {"GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(9000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 431 "},
+      {"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 2000000\r\n\r\n", "HTTP/1.1 413 "},
+      {"NOT A REQUEST\r\n\r\n", "HTTP/1.1 400 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status_line);
+    Client client(port());
+    client.send(c.request);
+    boost::system::error_code ec;
+    auto answer = client.read_to_end(ec);
+    EXPECT_THAT(answer, StartsWith(c.status_line));
+    EXPECT_THAT(answer, HasSubstr("Connection: close"));
+    EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
+  }
+}
+
+TEST_F(HttpServerTest, AnswersContinueBeforeReadingTheBody) {
+  Client client(port());
+  client.send(
+      "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n");
+  auto interim = client.receive();
+  EXPECT_EQ(interim.result(), http::status::continue_);
+  client.send("hello");
+  EXPECT_EQ(client.receive().body(), "POST /upload hello");
+}
+
+TEST_F(HttpServerTest, AnswersAThrowingHandlerWith500AndGoesOn) {
+  Client client(port());
+  client.send("GET /throw HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(client.receive().result(), http::status::internal_server_error);
+  client.send("GET /fine HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(client.receive().body(), "GET /fine");
+}
+
+TEST_F(HttpServerTest, ReportsAPortAlreadyTaken) {
+  HttpServer second(echo);
+  std::string address = "127.0.0.1:" + std::to_string(port());
+  auto error = second.listen(address);
+  EXPECT_EQ(error, "listen tcp " + address + ": bind: address already in use");
+  EXPECT_NE(second.run(), "");  // not listening
+}
+
+TEST_F(HttpServerTest, StopEndsRunAndClosesOpenConnections) {
+  Client client(port());
+  client.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(client.receive().body(), "GET /");
+  halt();
+  EXPECT_TRUE(client.closed_by_server());
+}
+
+TEST(HttpServerListen, ParsesAddresses) {
+  HttpServer server(echo);
+  EXPECT_EQ(server.listen("8000"), "listen tcp: address 8000: missing port in address");
+  EXPECT_EQ(server.listen("127.0.0.1:99999"), "listen tcp: address 127.0.0.1:99999: invalid port");
+  EXPECT_EQ(server.listen("[::1"), "listen tcp: address [::1: missing ']' in address");
+  EXPECT_EQ(server.listen("a:b:1"), "listen tcp: address a:b:1: too many colons in address");
+  EXPECT_EQ(server.port(), 0);
+
+  ASSERT_EQ(server.listen("localhost:0"), "");
+  EXPECT_NE(server.port(), 0);
+  server.stop();
+  EXPECT_EQ(server.run(), "");
+}
+
+TEST(HttpServerRun, ServesUntilStoppedFromAnotherThread) {
+  HttpServer server(echo, {4, 1s, 1s});
+  ASSERT_EQ(server.listen("127.0.0.1:0"), "");
+  std::atomic<bool> returned = false;
+  std::string result = "(still running)";
+  std::thread runner([&] {
+    result = server.run();
+    returned = true;
+  });
+  Client client(server.port());
+  client.send("GET /x HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(client.receive().body(), "GET /x");
+  EXPECT_FALSE(returned);
+  server.stop();
+  runner.join();
+  EXPECT_EQ(result, "");
+}
+
+TEST(FatalLog, WritesOneLineBehindTheLocalTime) {
+  testing::internal::CaptureStderr();
+  log_fatal("listen tcp :8000: bind: address already in use");
+  auto line = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(line, testing::MatchesRegex("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
+                                          "listen tcp :8000: bind: address already in use\n"));
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The static copy of the site: which files appear, what they hold, and what is refused.
+
+#include "pwa/server/static_export.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace pwa::server;
+namespace fs = std::filesystem;
+
+class StaticExport : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto name = "static-export-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name();
+    root_ = fs::temp_directory_path() / name;
+    fs::remove_all(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // Answers each path with its own body; "/missing" is a 404 that still has one.
+  Handler site() {
+    return [this](const Request& request) {
+      std::string target(request.target());
+      hosts_[target] = std::string(request[http::field::host]);
+      ++calls_[target];
+      Response response{target == "/missing" ? http::status::not_found : http::status::ok, 11};
+      response.body() = "body of " + target;
+      return response;
+    };
+  }
+
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+
+  static fs::perms mode(const fs::path& path) {
+    return fs::status(path).permissions() & fs::perms::mask;
+  }
+
+  fs::path root_;
+  std::map<std::string, std::string> hosts_;
+  std::map<std::string, int> calls_;
+};
+
+constexpr fs::perms mode_0755 = static_cast<fs::perms>(0755);
+
+TEST_F(StaticExport, WritesEachPathsBodyUnderItsFileName) {
+  // A narrow umask must not narrow the folders the export makes.
+  mode_t saved = umask(077);
+  auto error = generate_static_site(
+      site(), (root_ / "out").string(),
+      {"/", "/about", "/app.js", "/app-worker.js", "/manifest.webmanifest", "/app.css",
+       "/app-runtime.js", "/web", "/missing", "/blog/first/", "/about"});
+  umask(saved);
+  ASSERT_EQ(error, "");
+
+  auto out = root_ / "out";
+  std::map<std::string, std::string> expected = {
+      {"index.html", "body of /"},
+      {"about.html", "body of /about"},
+      {"app.js", "body of /app.js"},
+      {"app-worker.js", "body of /app-worker.js"},
+      {"manifest.webmanifest", "body of /manifest.webmanifest"},
+      {"app.css", "body of /app.css"},
+      {"app-runtime.js", "body of /app-runtime.js"},
+      {"missing.html", "body of /missing"},
+      {"blog/first.html", "body of /blog/first/"},
+  };
+  std::map<std::string, std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(out)) {
+    auto name = fs::relative(entry.path(), out).string();
+    if (entry.is_directory()) {
+      EXPECT_EQ(mode(entry.path()), mode_0755) << name;
+      EXPECT_TRUE(name == "web" || name == "blog") << name;
+    } else {
+      found[name] = read(entry.path());
+    }
+  }
+  EXPECT_EQ(found, expected);
+  EXPECT_TRUE(fs::is_empty(out / "web"));
+  EXPECT_EQ(mode(out), mode_0755);
+  EXPECT_EQ(calls_["/about"], 1) << "duplicates count once";
+  EXPECT_EQ(calls_.count("/web"), 0u);
+  EXPECT_EQ(hosts_["/"], "localhost:8000");
+}
+
+TEST_F(StaticExport, LeavesAnExistingWebFolderAndOtherFilesAlone) {
+  fs::create_directories(root_ / "web");
+  fs::permissions(root_ / "web", static_cast<fs::perms>(0700));
+  std::ofstream(root_ / "web" / "kept.txt") << "mine";
+  std::ofstream(root_ / "notes.txt") << "also mine";
+  std::ofstream(root_ / "about.html") << "an older copy, longer than the new one";
+
+  ASSERT_EQ(generate_static_site(site(), root_.string(), {"/web", "/about"}), "");
+  EXPECT_EQ(read(root_ / "web" / "kept.txt"), "mine");
+  EXPECT_EQ(mode(root_ / "web"), static_cast<fs::perms>(0700));
+  EXPECT_EQ(read(root_ / "notes.txt"), "also mine");
+  EXPECT_EQ(read(root_ / "about.html"), "body of /about");
+}
+
+TEST_F(StaticExport, StopsAtTheFirstFailureAndKeepsWhatWasWritten) {
+  // A folder where the file should go can't be opened for writing, even by root.
+  fs::create_directories(root_ / "app.js");
+  auto error = generate_static_site(site(), root_.string(), {"/", "/app.js", "/app.css"});
+  EXPECT_NE(error.find("app.js"), std::string::npos) << error;
+  EXPECT_NE(error.find("directory"), std::string::npos) << error;
+  EXPECT_EQ(read(root_ / "index.html"), "body of /");
+  EXPECT_FALSE(fs::exists(root_ / "app.css"));
+}
+
+TEST_F(StaticExport, RefusesPathsThatCouldLeaveTheFolder) {
+  fs::create_directories(root_ / "inner");
+  using namespace std::string_literals;
+  for (const auto& path : {"/../escape"s, "/a/../../escape"s, "relative"s, ""s, "/.."s, "/x\0y"s}) {
+    SCOPED_TRACE(path);
+    EXPECT_NE(generate_static_site(site(), (root_ / "inner").string(), {path}), "");
+  }
+  EXPECT_FALSE(fs::exists(root_ / "escape.html"));
+  EXPECT_FALSE(fs::exists(root_ / "escape"));
+  EXPECT_TRUE(fs::is_empty(root_ / "inner"));
+}
+
+TEST_F(StaticExport, AnEmptyDirectoryMeansTheWorkingOne) {
+  fs::create_directories(root_);
+  auto saved = fs::current_path();
+  fs::current_path(root_);
+  auto error = generate_static_site(site(), "", {"/"});
+  fs::current_path(saved);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(read(root_ / "index.html"), "body of /");
+}
+
+}  // namespace
