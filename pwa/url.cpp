@@ -19,9 +19,25 @@ bool valid_scheme(std::string_view scheme) {
 bool stays_in_path(unsigned char c) {
   if (std::isalnum(c)) return true;
   switch (c) {
-    case '-': case '.': case '_': case '~': case '!': case '$': case '&': case '\'':
-    case '(': case ')': case '*': case '+': case ',': case ';': case '=': case ':':
-    case '@': case '/': case '%':
+    case '-':
+    case '.':
+    case '_':
+    case '~':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
+    case ':':
+    case '@':
+    case '/':
+    case '%':
       return true;
     default:
       return false;
@@ -46,7 +62,7 @@ Result<std::string> with_path(std::string_view url, std::string_view path) {
   if (query_start != std::string_view::npos) {
     auto fragment = url.find('#', query_start);
     query = url.substr(query_start, fragment == std::string_view::npos ? std::string_view::npos
-                                                                        : fragment - query_start);
+                                                                       : fragment - query_start);
   }
 
   std::string out(url.substr(0, authority_end));

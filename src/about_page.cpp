@@ -3,7 +3,9 @@
 #include "src/block.h"
 #include "src/page.h"
 
-AboutPage NewAboutPage() { return {}; }
+AboutPage NewAboutPage() {
+  return {};
+}
 
 pwa::Node AboutPage::render() {
   return newPage()
@@ -12,5 +14,6 @@ pwa::Node AboutPage::render() {
                    .Class("left")
                    .Class("leftbarblock")
                    .Src("/web/blocks/snippets/bannerpanel.html"))
-      .Main(newHTMLBlock().Class("right").Class("contentblock").Src("/web/blocks/pages/about.html"));
+      .Main(
+          newHTMLBlock().Class("right").Class("contentblock").Src("/web/blocks/pages/about.html"));
 }

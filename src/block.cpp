@@ -4,7 +4,9 @@
 
 using namespace pwa;
 
-htmlBlock newHTMLBlock() { return {}; }
+htmlBlock newHTMLBlock() {
+  return {};
+}
 
 htmlBlock& htmlBlock::Class(std::string_view added) {
   append_class(Iclass, added);
@@ -25,7 +27,9 @@ Node htmlBlock::render() {
   return div().cls("block").cls(Iclass).id(Iid).body(newRemoteHTMLDoc().Src(Isrc));
 }
 
-uiBlock newUIBlock() { return {}; }
+uiBlock newUIBlock() {
+  return {};
+}
 
 uiBlock& uiBlock::Class(std::string_view added) {
   append_class(Iclass, added);
@@ -37,4 +41,6 @@ uiBlock& uiBlock::ID(std::string id) {
   return *this;
 }
 
-Node uiBlock::render() { return div().cls("block").cls(Iclass).id(Iid).body(Iui); }
+Node uiBlock::render() {
+  return div().cls("block").cls(Iclass).id(Iid).body(Iui);
+}

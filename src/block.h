@@ -32,7 +32,9 @@ class uiBlock final : public pwa::ComponentOf<uiBlock> {
   pwa::Nodes Iui;
   std::string Iid;
 
-  static auto configuration() { return pwa::fields(&uiBlock::Iclass, &uiBlock::Iui, &uiBlock::Iid); }
+  static auto configuration() {
+    return pwa::fields(&uiBlock::Iclass, &uiBlock::Iui, &uiBlock::Iid);
+  }
 
   uiBlock& Class(std::string_view added);
   uiBlock& ID(std::string id);

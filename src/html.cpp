@@ -4,7 +4,9 @@
 
 #include "src/http.h"
 
-std::string htmlState(const std::string& src) { return src; }
+std::string htmlState(const std::string& src) {
+  return src;
+}
 
 void handleGetHTML(pwa::TaskContext& context, const pwa::Action& action) {
   std::string path = action.tag("path");

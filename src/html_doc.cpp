@@ -2,16 +2,22 @@
 
 using namespace pwa;
 
-htmlDoc newHTMLDoc() { return {}; }
+htmlDoc newHTMLDoc() {
+  return {};
+}
 
 htmlDoc& htmlDoc::HTML(const std::string& text) {
   Ihtml = "<div>" + text + "</div>";
   return *this;
 }
 
-Node htmlDoc::render() { return raw(Ihtml); }
+Node htmlDoc::render() {
+  return raw(Ihtml);
+}
 
-remoteHTMLDoc newRemoteHTMLDoc() { return {}; }
+remoteHTMLDoc newRemoteHTMLDoc() {
+  return {};
+}
 
 remoteHTMLDoc& remoteHTMLDoc::Src(std::string src) {
   Isrc = std::move(src);

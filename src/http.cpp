@@ -7,9 +7,8 @@
 namespace {
 
 bool has_control_character(const std::string& address) {
-  return std::any_of(address.begin(), address.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-  });
+  return std::any_of(address.begin(), address.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
 }  // namespace

@@ -33,7 +33,9 @@ void show_title_and_background(page& frame, Context& context) {
 
 }  // namespace
 
-void page::on_update(Context& context) { show_title_and_background(*this, context); }
+void page::on_update(Context& context) {
+  show_title_and_background(*this, context);
+}
 
 void page::on_mount(Context& context) {
   show_title_and_background(*this, context);

@@ -3,7 +3,9 @@
 #include "src/block.h"
 #include "src/page.h"
 
-UndertalePage NewUndertalePage() { return {}; }
+UndertalePage NewUndertalePage() {
+  return {};
+}
 
 pwa::Node UndertalePage::render() {
   return newPage()
