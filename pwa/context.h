@@ -55,6 +55,9 @@ class Services {
 
   // The address of the page open in the browser.
   virtual std::string page_url() = 0;
+  // A setting the server hands to the browser through the shell (Shell::settings); empty when
+  // there is none.
+  virtual std::string setting(std::string_view name) = 0;
 
   // The framework's log, for errors.
   virtual void log_error(std::string_view message) = 0;
@@ -74,6 +77,8 @@ class Context : public Services {
  public:
   // Asks for the component to be rendered again in the current update pass.
   virtual void update() = 0;
+  // The same for the component and every component that encloses it.
+  virtual void update_enclosing() = 0;
   // Runs `step` for the component on the UI thread, then renders it again. Dropped when the
   // component is gone by then.
   virtual void dispatch(Step step) = 0;

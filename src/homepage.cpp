@@ -1,5 +1,8 @@
 #include "src/homepage.h"
 
+#include "src/api.h"
+#include "src/block.h"
+#include "src/guestbook.h"
 #include "src/page.h"
 
 Homepage NewHomepage() {
@@ -7,5 +10,33 @@ Homepage NewHomepage() {
 }
 
 pwa::Node Homepage::render() {
-  return newPage().Title("Homepage");
+  return newPage()
+      .Title("Homepage")
+      .LeftBar(newHTMLBlock()
+                   .Class("left")
+                   .Class("leftbarblock")
+                   .Src("/web/blocks/snippets/bannerpanel.html"))
+      .Main(newHTMLBlock().Class("right").Class("contentblock").Src("/web/blocks/pages/intro.html"),
+            newUIBlock()
+                .Class("right")
+                .Class("contentblock")
+                .UI(newGuestbook(&Homepage::sendComment)));
+}
+
+void Homepage::sendComment(pwa::Context& context, const std::string& name, const std::string& email,
+                           const std::string& website, const std::string& message,
+                           std::function<void(pwa::Context&)> done) {
+  Comment comment;
+  comment.Name = name;
+  comment.Email = email;
+  comment.Website = website;
+  comment.Message = message;
+  postComment(context, comment, [&context, done = std::move(done)](pwa::Result<int> status) {
+    if (!status) {
+      context.print("err: " + status.error() + "\n");
+    } else if (*status == 200) {
+      context.update_enclosing();
+    }
+    done(context);
+  });
 }

@@ -38,6 +38,7 @@ class EngineServices : public Base, public std::enable_shared_from_this<Derived>
                               Result<std::string> result) { done(std::move(result)); });
   }
   std::string page_url() override { return engine_.host().page_url(); }
+  std::string setting(std::string_view name) override { return engine_.host().setting(name); }
   void log_error(std::string_view message) override { engine_.host().log_error(message); }
   void print(std::string_view text) override { engine_.host().print(text); }
 
@@ -52,6 +53,9 @@ class ComponentContext final : public EngineServices<Context, ComponentContext> 
       : EngineServices(engine), mount_(std::move(mount)) {}
 
   void update() override { engine_.mark_dirty(*mount_); }
+  void update_enclosing() override {
+    for (auto* mount = mount_.get(); mount; mount = mount->parent) engine_.mark_dirty(*mount);
+  }
   void dispatch(Step step) override { engine_.dispatch(mount_, std::move(step)); }
   void defer(Step step) override { engine_.defer(mount_, std::move(step)); }
   void async(Task task) override { engine_.async(mount_, std::move(task)); }

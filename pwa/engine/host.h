@@ -73,6 +73,8 @@ class Host {
   // The window.
   virtual int window_width() = 0;
   virtual std::string page_url() = 0;
+  // A setting handed over by the loader script; empty when there is none.
+  virtual std::string setting(std::string_view name) = 0;
   // The path of the page's address, without query or fragment.
   virtual std::string page_path() = 0;
   virtual void reload() = 0;

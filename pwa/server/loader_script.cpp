@@ -4,14 +4,22 @@
 namespace pwa::server {
 
 std::string loader_script(const Shell& shell) {
+  std::string settings = "{";
+  for (const auto& [name, value] : shell.settings) {
+    if (settings.size() > 1) settings += ", ";
+    append_json_string(settings, name);
+    settings += ": ";
+    append_json_string(settings, value);
+  }
+  settings += "}";
   return "// Starts the app: the offline worker first, then the WebAssembly module.\n"
          "\"use strict\";\n"
          "window.pwa = {\n"
          "  version: " +
          json_string(shell.version) +
          ",\n"
-         "  apiUrl: " +
-         json_string(shell.api_url) +
+         "  settings: " +
+         settings +
          ",\n"
          "  wasmPath: " +
          json_string(wasm_path) +

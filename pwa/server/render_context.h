@@ -33,10 +33,12 @@ class RenderContext final : public Context {
     done(Error{"no digests are made while rendering on the server"});
   }
   std::string page_url() override { return {}; }
+  std::string setting(std::string_view) override { return {}; }
   void log_error(std::string_view) override {}
   void print(std::string_view) override {}
 
   void update() override {}
+  void update_enclosing() override {}
   void dispatch(Step) override {}
   void defer(Step) override {}
   void async(Task) override {}

@@ -3,6 +3,7 @@
 // The web-app shell around the pages: what the page head, the manifest, the loader script and
 // the offline worker say about the app. Settings left empty take the defaults of `resolved()`.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,8 @@ struct Shell {
   std::vector<std::string> styles;
   std::vector<std::string> cache_resources;
   std::string version;  // empty: a new one at each start
-  // The site API's base address, handed to the browser build through the loader script.
-  std::string api_url;
+  // Settings handed to the browser build through the loader script, by name.
+  std::map<std::string, std::string> settings;
 
   // The settings with every default filled in.
   Shell resolved() const;

@@ -111,6 +111,12 @@ class FakeBrowser final : public engine::Host {
   }
   int window_width() override { return width_; }
   std::string page_url() override { return url_; }
+  std::string setting(std::string_view name) override {
+    auto found = settings_.find(std::string(name));
+    return found == settings_.end() ? std::string() : found->second;
+  }
+  // What the server would hand over to the browser.
+  std::map<std::string, std::string>& settings() { return settings_; }
   std::string page_path() override;
   void reload() override { ++reloads_; }
   bool app_update_available() override { return app_update_available_; }
@@ -158,6 +164,7 @@ class FakeBrowser final : public engine::Host {
   std::map<std::string, Scripted> scripted_;
   std::deque<SentRequest> requests_;
   std::map<std::string, std::string> storage_;
+  std::map<std::string, std::string> settings_;
   bool storage_fails_ = false;
   std::vector<std::string> console_;
   std::string partial_line_;

@@ -303,9 +303,32 @@ void FakeDocument::replace(FakeNode* old_node, FakeNode* replacement) {
 }
 
 std::vector<FakeNode*> query_all(FakeNode* root, std::string_view selector) {
-  std::vector<FakeNode*> out;
-  if (root) collect(root, selector, out);
-  return out;
+  std::vector<FakeNode*> found;
+  if (!root) return found;
+  // Each blank-separated part matches below what the part before it matched.
+  std::vector<FakeNode*> scope = {root};
+  bool first = true;
+  while (!selector.empty()) {
+    auto end = selector.find(' ');
+    auto part = selector.substr(0, end);
+    selector = end == std::string_view::npos ? std::string_view() : selector.substr(end + 1);
+    if (part.empty()) continue;
+    found.clear();
+    for (auto* node : scope) {
+      if (first) {
+        collect(node, part, found);
+      } else {
+        for (auto* child : node->children) collect(child, part, found);
+      }
+    }
+    std::vector<FakeNode*> unique;
+    for (auto* node : found) {
+      if (std::find(unique.begin(), unique.end(), node) == unique.end()) unique.push_back(node);
+    }
+    found = scope = unique;
+    first = false;
+  }
+  return found;
 }
 
 FakeNode* query(FakeNode* root, std::string_view selector) {

@@ -53,7 +53,7 @@ class FakeDocument {
 };
 
 // Every element below `root` (itself included) that matches: "tag", ".class", "#id",
-// "tag.class", in document order.
+// "tag.class", and descendants of those with blanks between ("form .input"), in document order.
 std::vector<FakeNode*> query_all(FakeNode* root, std::string_view selector);
 FakeNode* query(FakeNode* root, std::string_view selector);
 

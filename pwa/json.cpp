@@ -1,0 +1,108 @@
+#include "pwa/json.h"
+
+#include <rapidjson/error/en.h>
+
+namespace pwa {
+
+void JsonObjectWriter::key(std::string_view name) {
+  if (!first_) out_ += ',';
+  first_ = false;
+  append_json_string(out_, name);
+  out_ += ':';
+}
+
+void JsonObjectWriter::string(std::string_view name, std::string_view value) {
+  key(name);
+  append_json_string(out_, value);
+}
+
+void JsonObjectWriter::boolean(std::string_view name, bool value) {
+  key(name);
+  out_ += value ? "true" : "false";
+}
+
+Result<bool> JsonObjectWriter::time(std::string_view name, const Timestamp& value) {
+  auto text = format_rfc3339(value);
+  if (!text) return Error{"json: cannot write time: " + text.error()};
+  key(name);
+  append_json_string(out_, *text);
+  return true;
+}
+
+Result<rapidjson::Document> parse_json(std::string_view text) {
+  rapidjson::Document document;
+  document.Parse(text.data(), text.size());
+  if (document.HasParseError()) {
+    if (text.empty()) return Error{"unexpected end of JSON input"};
+    return Error{std::string("invalid JSON at offset ") +
+                 std::to_string(document.GetErrorOffset()) + ": " +
+                 rapidjson::GetParseError_En(document.GetParseError())};
+  }
+  return document;
+}
+
+const char* json_type_name(const rapidjson::Value& value) {
+  switch (value.GetType()) {
+    case rapidjson::kNullType:
+      return "null";
+    case rapidjson::kFalseType:
+    case rapidjson::kTrueType:
+      return "bool";
+    case rapidjson::kObjectType:
+      return "object";
+    case rapidjson::kArrayType:
+      return "array";
+    case rapidjson::kStringType:
+      return "string";
+    case rapidjson::kNumberType:
+      return "number";
+  }
+  return "value";
+}
+
+namespace {
+
+Error wrong_type(const rapidjson::Value& value, const char* key, const char* record,
+                 const char* wanted) {
+  return Error{std::string("json: cannot unmarshal ") + json_type_name(value) + " into field " +
+               record + "." + key + " of type " + wanted};
+}
+
+const rapidjson::Value* member(const rapidjson::Value& object, const char* key) {
+  auto found = object.FindMember(key);
+  if (found == object.MemberEnd() || found->value.IsNull()) return nullptr;
+  return &found->value;
+}
+
+}  // namespace
+
+Result<bool> read_member(const rapidjson::Value& object, const char* key, const char* record,
+                         std::string& out) {
+  const auto* value = member(object, key);
+  if (!value) return true;
+  if (!value->IsString()) return wrong_type(*value, key, record, "string");
+  out.assign(value->GetString(), value->GetStringLength());
+  return true;
+}
+
+Result<bool> read_member(const rapidjson::Value& object, const char* key, const char* record,
+                         bool& out) {
+  const auto* value = member(object, key);
+  if (!value) return true;
+  if (!value->IsBool()) return wrong_type(*value, key, record, "bool");
+  out = value->GetBool();
+  return true;
+}
+
+Result<bool> read_member(const rapidjson::Value& object, const char* key, const char* record,
+                         Timestamp& out) {
+  const auto* value = member(object, key);
+  if (!value) return true;
+  if (!value->IsString()) return wrong_type(*value, key, record, "timestamp");
+  auto time = parse_rfc3339(std::string_view(value->GetString(), value->GetStringLength()));
+  if (!time) return Error{time.error()};
+  out = *time;
+  return true;
+}
+
+}  // namespace pwa

@@ -1,0 +1,48 @@
+#pragma once
+
+// JSON for records: a compact object writer whose strings escape "<", ">" and "&", and strict
+// reading helpers over RapidJSON where a member of the wrong type fails the whole value.
+
+#include <rapidjson/document.h>
+
+#include <string>
+#include <string_view>
+
+#include "pwa/json_string.h"
+#include "pwa/result.h"
+#include "pwa/time.h"
+
+namespace pwa {
+
+// Writes one object member after another: {"a":"x","b":true}.
+class JsonObjectWriter {
+ public:
+  explicit JsonObjectWriter(std::string& out) : out_(out) { out_ += '{'; }
+  void string(std::string_view key, std::string_view value);
+  void boolean(std::string_view key, bool value);
+  // Fails, and writes nothing more, for a time that has no RFC 3339 form.
+  Result<bool> time(std::string_view key, const Timestamp& value);
+  void close() { out_ += '}'; }
+
+ private:
+  void key(std::string_view name);
+
+  std::string& out_;
+  bool first_ = true;
+};
+
+Result<rapidjson::Document> parse_json(std::string_view text);
+
+// Each reads `object[key]` into `out`: a missing member or null leaves `out` as it was; a
+// member of another type fails, naming `record` and the key.
+Result<bool> read_member(const rapidjson::Value& object, const char* key, const char* record,
+                         std::string& out);
+Result<bool> read_member(const rapidjson::Value& object, const char* key, const char* record,
+                         bool& out);
+Result<bool> read_member(const rapidjson::Value& object, const char* key, const char* record,
+                         Timestamp& out);
+
+// The JSON type's name as error texts give it ("number", "object", ...).
+const char* json_type_name(const rapidjson::Value& value);
+
+}  // namespace pwa

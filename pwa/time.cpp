@@ -1,0 +1,144 @@
+#include "pwa/time.h"
+
+#include <date/date.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace pwa {
+
+namespace {
+
+struct Civil {
+  long long year;
+  unsigned month, day, hour, minute, second, weekday;
+};
+
+// The calendar fields of the time in its own zone.
+Civil civil(const Timestamp& time) {
+  std::int64_t local = time.unix_seconds + time.offset_seconds;
+  std::int64_t days = local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
+  std::int64_t seconds = local - days * 86400;
+  date::sys_days day{date::days{days}};
+  date::year_month_day ymd{day};
+  Civil out;
+  out.year = static_cast<int>(ymd.year());
+  out.month = static_cast<unsigned>(ymd.month());
+  out.day = static_cast<unsigned>(ymd.day());
+  out.hour = static_cast<unsigned>(seconds / 3600);
+  out.minute = static_cast<unsigned>(seconds / 60 % 60);
+  out.second = static_cast<unsigned>(seconds % 60);
+  out.weekday = date::weekday{day}.c_encoding();
+  return out;
+}
+
+bool digits(std::string_view text, std::size_t at, std::size_t count, int& value) {
+  if (at + count > text.size()) return false;
+  value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  return true;
+}
+
+Error bad_time(std::string_view text) {
+  return Error{"parsing time \"" + std::string(text) + "\" as RFC 3339: cannot parse"};
+}
+
+}  // namespace
+
+Result<std::string> format_rfc3339(const Timestamp& time) {
+  Civil c = civil(time);
+  if (c.year < 0 || c.year > 9999) {
+    return Error{"year outside of range [0,9999]"};
+  }
+  char text[64];
+  int length = std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02u", c.year, c.month,
+                             c.day, c.hour, c.minute, c.second);
+  std::string out(text, static_cast<std::size_t>(length));
+  if (time.nanoseconds != 0) {
+    char fraction[16];
+    std::snprintf(fraction, sizeof fraction, ".%09d", time.nanoseconds);
+    std::string digits_part = fraction;
+    while (digits_part.back() == '0') digits_part.pop_back();
+    out += digits_part;
+  }
+  if (time.offset_seconds == 0) {
+    out += 'Z';
+  } else {
+    int offset = std::abs(time.offset_seconds) / 60;
+    std::snprintf(text, sizeof text, "%c%02d:%02d", time.offset_seconds < 0 ? '-' : '+',
+                  offset / 60, offset % 60);
+    out += text;
+  }
+  return out;
+}
+
+Result<Timestamp> parse_rfc3339(std::string_view text) {
+  int year, month, day, hour, minute, second;
+  if (!digits(text, 0, 4, year) || text.size() < 20 || text[4] != '-' ||
+      !digits(text, 5, 2, month) || text[7] != '-' || !digits(text, 8, 2, day) || text[10] != 'T' ||
+      !digits(text, 11, 2, hour) || text[13] != ':' || !digits(text, 14, 2, minute) ||
+      text[16] != ':' || !digits(text, 17, 2, second)) {
+    return bad_time(text);
+  }
+  std::size_t at = 19;
+  std::int32_t nanoseconds = 0;
+  if (text[at] == '.' || text[at] == ',') {
+    std::size_t start = ++at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    std::size_t count = at - start;
+    if (count == 0 || count > 9) return bad_time(text);
+    int fraction = 0;
+    digits(text, start, count, fraction);
+    for (std::size_t i = count; i < 9; ++i) fraction *= 10;
+    nanoseconds = fraction;
+  }
+  std::int32_t offset = 0;
+  if (at < text.size() && text[at] == 'Z') {
+    ++at;
+  } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    int hours, minutes;
+    if (!digits(text, at + 1, 2, hours) || at + 3 >= text.size() || text[at + 3] != ':' ||
+        !digits(text, at + 4, 2, minutes) || hours > 23 || minutes > 59) {
+      return bad_time(text);
+    }
+    offset = (hours * 3600 + minutes * 60) * (text[at] == '-' ? -1 : 1);
+    at += 6;
+  } else {
+    return bad_time(text);
+  }
+  if (at != text.size()) return bad_time(text);
+
+  date::year_month_day ymd{date::year{year}, date::month{static_cast<unsigned>(month)},
+                           date::day{static_cast<unsigned>(day)}};
+  if (!ymd.ok() || hour > 23 || minute > 59 || second > 59) {
+    return Error{"parsing time \"" + std::string(text) + "\": field out of range"};
+  }
+  std::int64_t days = date::sys_days{ymd}.time_since_epoch().count();
+  Timestamp time;
+  time.unix_seconds = days * 86400 + hour * 3600 + minute * 60 + second - offset;
+  time.nanoseconds = nanoseconds;
+  time.offset_seconds = offset;
+  return time;
+}
+
+std::string format_rfc1123(const Timestamp& time) {
+  static constexpr const char* weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  Civil c = civil(time);
+  char zone[16] = "UTC";
+  if (time.offset_seconds != 0) {
+    int offset = std::abs(time.offset_seconds) / 60;
+    std::snprintf(zone, sizeof zone, "%c%02d%02d", time.offset_seconds < 0 ? '-' : '+', offset / 60,
+                  offset % 60);
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%s, %02u %s %04lld %02u:%02u:%02u %s", weekdays[c.weekday],
+                c.day, months[c.month - 1], c.year, c.hour, c.minute, c.second, zone);
+  return text;
+}
+
+}  // namespace pwa

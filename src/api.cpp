@@ -1,0 +1,52 @@
+#include "src/api.h"
+
+#include "pwa/json.h"
+
+using namespace pwa;
+
+std::string ApiURL(Services& context) {
+  return context.setting("apiUrl");
+}
+
+void getFromApi(Services& context, const std::string& path,
+                std::function<void(Result<std::string>)> done) {
+  context.fetch(HttpRequest::get(ApiURL(context) + path),
+                [done = std::move(done)](Result<HttpResponse> response) {
+                  if (!response) return done(Error{response.error()});
+                  done(std::move(response->body));
+                });
+}
+
+void checkOnline(Services& context, const std::string& address,
+                 std::function<void(Result<bool>)> done) {
+  std::string body;
+  JsonObjectWriter request(body);
+  request.string("url", address);
+  request.close();
+  context.fetch(HttpRequest::post(ApiURL(context) + "/checkonline", std::move(body)),
+                [done = std::move(done)](Result<HttpResponse> response) {
+                  if (!response) return done(Error{response.error()});
+                  auto answer = parse_json(response->body);
+                  if (!answer) return done(Error{answer.error()});
+                  if (!answer->IsObject()) {
+                    return done(Error{std::string("json: cannot unmarshal ") +
+                                      json_type_name(*answer) + " into a status answer"});
+                  }
+                  bool online = false;
+                  if (auto read = read_member(*answer, "status", "status answer", online); !read) {
+                    return done(Error{read.error()});
+                  }
+                  done(online);
+                });
+}
+
+void postComment(Services& context, const Comment& comment, std::function<void(Result<int>)> done) {
+  auto body = encode_comment(comment);
+  if (!body) return done(Error{body.error()});
+  auto request = HttpRequest::post(ApiURL(context) + "/comment", std::move(*body));
+  request.headers.emplace_back("Content-Type", "application/json");
+  context.fetch(std::move(request), [done = std::move(done)](Result<HttpResponse> response) {
+    if (!response) return done(Error{response.error()});
+    done(response->status);
+  });
+}

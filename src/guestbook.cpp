@@ -1,0 +1,180 @@
+#include "src/guestbook.h"
+
+#include <optional>
+
+#include "pwa/storage.h"
+#include "src/api.h"
+#include "src/guestbook_comment.h"
+
+using namespace pwa;
+
+namespace {
+
+constexpr std::size_t max_name_bytes = 40;
+constexpr std::size_t max_message_bytes = 360;
+
+// The form of every stored and served digest: 64 lowercase hexadecimal digits and a line feed.
+std::string digest_line(const std::string& digest) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char byte : digest) {
+    out += hex[byte >> 4];
+    out += hex[byte & 0xF];
+  }
+  return out + "\n";
+}
+
+Element labelled_input(const std::string& id, const std::string& label_text, bool required,
+                       EventHandler on_change) {
+  return div()
+      .cls("input-group")
+      .cls("input-group-" + id)
+      .body(label().attr("for", id).text(label_text), input()
+                                                          .attr("type", "text")
+                                                          .attr("name", id)
+                                                          .id(id)
+                                                          .cls("input")
+                                                          .flag("required", required)
+                                                          .on_change(std::move(on_change)));
+}
+
+}  // namespace
+
+guestbook newGuestbook(SubmitComment on_submit) {
+  guestbook book;
+  book.OnSubmit = std::move(on_submit);
+  return book;
+}
+
+void guestbook::on_mount(Context& context) {
+  context.handle_action("guestbook-loadcomments",
+                        [this](Context& c, const Action& a) { onHandleLoadComments(c, a); });
+  context.post_action(Action("guestbook-loadcomments"));
+}
+
+void guestbook::onHandleLoadComments(Context& context, const Action&) {
+  SmartLoadComments(context);
+  context.update();
+}
+
+Step guestbook::decodeStep(guestbook* self, std::string bytes) {
+  return [self, bytes = std::move(bytes)](Context& context) {
+    auto decoded = decode_comments(bytes);
+    if (!decoded) return context.log_error(decoded.error());
+    self->comments = std::move(*decoded);
+  };
+}
+
+void guestbook::SmartLoadComments(Context& context) {
+  std::optional<std::string> cached = std::string();
+  if (auto read = read_local_bytes(context, "comments", cached); !read) {
+    return context.log_error(read.error());
+  }
+  context.dispatch(decodeStep(this, cached.value_or("")));
+  context.update();
+
+  std::optional<std::string> last_hash;
+  if (auto read = read_local_bytes(context, "lasthash", last_hash); !read) {
+    return context.log_error(read.error());
+  }
+  if (!last_hash) {
+    context.print("Program thinks lasthash is empty\n");
+    return LoadComments(context);
+  }
+  context.async([self = this, last_hash = *last_hash](TaskContext& task) {
+    getFromApi(task, "/commenthash", [self, &task, last_hash](Result<std::string> digest) {
+      if (!digest) return task.log_error(digest.error());
+      if (*digest != last_hash) {
+        task.print("Hash calculation is different\n");
+        return loadCommentsTask(self, task);
+      }
+      std::optional<std::string> cached = std::string();
+      if (auto read = read_local_bytes(task, "comments", cached); !read) {
+        return task.log_error(read.error());
+      }
+      task.dispatch(decodeStep(self, cached.value_or("")));
+    });
+  });
+}
+
+void guestbook::LoadComments(Context& context) {
+  context.async([self = this](TaskContext& task) { loadCommentsTask(self, task); });
+}
+
+void guestbook::loadCommentsTask(guestbook* self, TaskContext& task) {
+  getFromApi(task, "/comment", [self, &task](Result<std::string> body) {
+    if (!body) return task.log_error(body.error());
+    task.dispatch(decodeStep(self, *body));
+    if (auto written = write_local_bytes(task, "comments", *body); !written) {
+      task.log_error(written.error());
+    }
+    task.sha256(*body, [&task](Result<std::string> digest) {
+      if (!digest) return task.log_error(digest.error());
+      if (auto written = write_local_bytes(task, "lasthash", digest_line(*digest)); !written) {
+        task.log_error(written.error());
+      }
+    });
+  });
+}
+
+void guestbook::onSubmit(Context& context, Event& event) {
+  event.prevent_default();
+  if (name.empty() || message.empty()) {
+    return context.print("Error: one or more field(s) are empty. For now unhandled\n");
+  }
+  if (name.size() > max_name_bytes || message.size() > max_message_bytes) {
+    context.print("Error: Your message is too long fucker\n");
+    gbModalOpen = true;
+    return;
+  }
+  // Cleared and reloaded once the send has been answered, and only while still on the page.
+  auto after_send = [self = this](Context& answered) {
+    answered.dispatch([self](Context& c) {
+      self->clear();
+      c.post_action(Action("guestbook-loadcomments"));
+    });
+  };
+  if (!OnSubmit) return after_send(context);
+  OnSubmit(context, name, email, website, message, after_send);
+}
+
+void guestbook::clear() {
+  name.clear();
+  message.clear();
+  website.clear();
+  email.clear();
+}
+
+Node guestbook::render() {
+  auto store = [](std::string& field) {
+    return [&field](Context&, Event& event) { field = event.value(); };
+  };
+  return div().body(
+      form()
+          .cls("guestbook-form")
+          .on_submit([this](Context& c, Event& e) { onSubmit(c, e); })
+          .body(div()
+                    .cls("input-groups")
+                    .body(div().cls("fr").body(
+                              labelled_input("name", "Name:", true, store(name)),
+                              labelled_input("email", "Email: (optional)", false, store(email))),
+                          labelled_input("website", "Website: (optional)", false, store(website)),
+                          div()
+                              .cls("input-group")
+                              .cls("input-group-message")
+                              .body(label().attr("for", "message").text("Message:"),
+                                    textarea()
+                                        .attr("name", "message")
+                                        .id("message")
+                                        .cls("input")
+                                        .attr("rows", "5")
+                                        .attr("cols", "30")
+                                        .flag("required")
+                                        .on_change(store(message))),
+                          div()
+                              .cls("submit-field")
+                              .body(input().attr("type", "submit").attr("value", "Send!")))),
+      when(gbModalOpen, [this] { return newGuestbookAlertModal([this] { gbModalOpen = false; }); }),
+      div().body(
+          range(comments, [](std::size_t, const Comment& c) { return newGuestbookComment(c); })));
+}
