@@ -28,9 +28,13 @@ class App {
     return global_handlers_;
   }
 
-  // In the browser build this starts the browser runtime and never returns. In the server build
-  // it does nothing.
-  void run_when_on_browser();
+  // In the browser build this starts the browser runtime and never returns, so everything after
+  // it is left out of that build. In the server build it does nothing.
+#ifdef __EMSCRIPTEN__
+  [[noreturn]]
+#endif
+  void
+  run_when_on_browser();
 
  private:
   Router router_;

@@ -2,7 +2,6 @@
 
 #include <date/date.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace pwa {
@@ -42,6 +41,27 @@ bool digits(std::string_view text, std::size_t at, std::size_t count, int& value
   return true;
 }
 
+// Appends `value` in decimal, padded with zeros to `width` digits. (No printf: it would weigh
+// more in the browser build than everything here.)
+void append_padded(std::string& out, long long value, int width) {
+  char digits_text[24];
+  int length = 0;
+  do {
+    digits_text[length++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  for (int i = length; i < width; ++i) out += '0';
+  while (length > 0) out += digits_text[--length];
+}
+
+void append_offset(std::string& out, std::int32_t offset_seconds, bool colon) {
+  int minutes = std::abs(offset_seconds) / 60;
+  out += offset_seconds < 0 ? '-' : '+';
+  append_padded(out, minutes / 60, 2);
+  if (colon) out += ':';
+  append_padded(out, minutes % 60, 2);
+}
+
 Error bad_time(std::string_view text) {
   return Error{"parsing time \"" + std::string(text) + "\" as RFC 3339: cannot parse"};
 }
@@ -50,27 +70,29 @@ Error bad_time(std::string_view text) {
 
 Result<std::string> format_rfc3339(const Timestamp& time) {
   Civil c = civil(time);
-  if (c.year < 0 || c.year > 9999) {
-    return Error{"year outside of range [0,9999]"};
-  }
-  char text[64];
-  int length = std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02u", c.year, c.month,
-                             c.day, c.hour, c.minute, c.second);
-  std::string out(text, static_cast<std::size_t>(length));
+  if (c.year < 0 || c.year > 9999) return Error{"year outside of range [0,9999]"};
+  std::string out;
+  append_padded(out, c.year, 4);
+  out += '-';
+  append_padded(out, c.month, 2);
+  out += '-';
+  append_padded(out, c.day, 2);
+  out += 'T';
+  append_padded(out, c.hour, 2);
+  out += ':';
+  append_padded(out, c.minute, 2);
+  out += ':';
+  append_padded(out, c.second, 2);
   if (time.nanoseconds != 0) {
-    char fraction[16];
-    std::snprintf(fraction, sizeof fraction, ".%09d", time.nanoseconds);
-    std::string digits_part = fraction;
-    while (digits_part.back() == '0') digits_part.pop_back();
-    out += digits_part;
+    std::string fraction;
+    append_padded(fraction, time.nanoseconds, 9);
+    while (fraction.back() == '0') fraction.pop_back();
+    out += '.' + fraction;
   }
   if (time.offset_seconds == 0) {
     out += 'Z';
   } else {
-    int offset = std::abs(time.offset_seconds) / 60;
-    std::snprintf(text, sizeof text, "%c%02d:%02d", time.offset_seconds < 0 ? '-' : '+',
-                  offset / 60, offset % 60);
-    out += text;
+    append_offset(out, time.offset_seconds, true);
   }
   return out;
 }
@@ -129,16 +151,26 @@ std::string format_rfc1123(const Timestamp& time) {
   static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   Civil c = civil(time);
-  char zone[16] = "UTC";
-  if (time.offset_seconds != 0) {
-    int offset = std::abs(time.offset_seconds) / 60;
-    std::snprintf(zone, sizeof zone, "%c%02d%02d", time.offset_seconds < 0 ? '-' : '+', offset / 60,
-                  offset % 60);
+  std::string out = weekdays[c.weekday];
+  out += ", ";
+  append_padded(out, c.day, 2);
+  out += ' ';
+  out += months[c.month - 1];
+  out += ' ';
+  append_padded(out, c.year, 4);
+  out += ' ';
+  append_padded(out, c.hour, 2);
+  out += ':';
+  append_padded(out, c.minute, 2);
+  out += ':';
+  append_padded(out, c.second, 2);
+  out += ' ';
+  if (time.offset_seconds == 0) {
+    out += "UTC";
+  } else {
+    append_offset(out, time.offset_seconds, false);
   }
-  char text[64];
-  std::snprintf(text, sizeof text, "%s, %02u %s %04lld %02u:%02u:%02u %s", weekdays[c.weekday],
-                c.day, months[c.month - 1], c.year, c.hour, c.minute, c.second, zone);
-  return text;
+  return out;
 }
 
 }  // namespace pwa

@@ -1,9 +1,19 @@
 #pragma once
 
-#include "pwa/component.h"
+#include <string>
 
+#include "pwa/action.h"
+#include "pwa/component.h"
+#include "pwa/context.h"
+
+// "/blog": the list of posts in the left column and, once one is chosen, that post.
 class BlogPage final : public pwa::ComponentOf<BlogPage> {
  public:
+  bool display = false;
+  std::string currentPostPath;
+
+  void on_mount(pwa::Context& context) override;
+  void onUpdateBlogPost(pwa::Context& context, const pwa::Action& action);
   pwa::Node render() override;
 };
 

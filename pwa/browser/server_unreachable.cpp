@@ -9,11 +9,21 @@ namespace pwa::server {
 
 struct Server::Impl {};
 
-Server::Server(const Router&, Shell) { std::abort(); }
+Server::Server(const Router&, Shell) {
+  std::abort();
+}
 Server::~Server() = default;
-std::string Server::write_static_copy(std::string_view) { std::abort(); }
-void Server::compress(int) { std::abort(); }
-std::string Server::listen_and_serve(std::string_view) { std::abort(); }
-void log_fatal(std::string_view) { std::abort(); }
+std::string Server::write_static_copy(std::string_view) {
+  std::abort();
+}
+void Server::compress(int) {
+  std::abort();
+}
+std::string Server::listen_and_serve(std::string_view) {
+  std::abort();
+}
+void log_fatal(std::string_view) {
+  std::abort();
+}
 
 }  // namespace pwa::server

@@ -119,8 +119,8 @@ void Engine::render_dirty() {
         batch.push_back(std::move(mount));
       }
     }
-    std::stable_sort(batch.begin(), batch.end(),
-                     [](const auto& a, const auto& b) { return a->depth < b->depth; });
+    std::sort(batch.begin(), batch.end(),
+              [](const auto& a, const auto& b) { return a->depth < b->depth; });
     // A parent's render may already have rendered a child of the batch: each renders once.
     for (auto& mount : batch) {
       if (mount->alive && mount->dirty) render_component(*mount);

@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "pwa/context.h"
@@ -112,8 +111,8 @@ class Engine final : public HostEvents {
   std::map<std::string, GlobalActionHandler> global_handlers_;
 
   std::shared_ptr<ComponentMount> page_;
-  std::unordered_map<const Component*, std::weak_ptr<ComponentMount>> mounts_;
-  std::unordered_map<ListenerId, ListenerRecord> listeners_;
+  std::map<const Component*, std::weak_ptr<ComponentMount>> mounts_;
+  std::map<ListenerId, ListenerRecord> listeners_;
   ListenerId next_listener_ = 1;
 
   std::vector<Queued> steps_;

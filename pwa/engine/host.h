@@ -68,7 +68,7 @@ class Host {
   virtual void show_page(DomNode root) = 0;
   virtual void set_title(std::string_view title) = 0;
   // Puts `html` into a layer behind the page (made the first time), with `classes` on it.
-  virtual void set_background(std::string_view /*classes*/, std::string_view /*html*/) {}
+  virtual void set_background(std::string_view classes, std::string_view html) = 0;
 
   // The window.
   virtual int window_width() = 0;

@@ -72,9 +72,11 @@ Response Site::handle(const Request& request) {
 }
 
 Response Site::answer(const Request& request, const Generated& g) {
+  // Proxies may send the absolute form ("http://host/about"): it is routed by its path too.
   auto target = boost::urls::parse_origin_form(request.target());
+  if (!target) target = boost::urls::parse_absolute_uri(request.target());
   if (!target) return not_found(request);
-  std::string path = target->path();
+  std::string path = target->path().empty() ? std::string(1, '/') : std::string(target->path());
 
   if (path.starts_with("/web/")) return static_file(std::string_view(path).substr(5), request);
   if (path == "/app.js" || path == loader_alias) {

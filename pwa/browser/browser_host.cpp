@@ -1,0 +1,530 @@
+#include "pwa/browser/browser_host.h"
+
+#include <emscripten.h>
+
+#include <cstddef>
+#include <utility>
+
+#include "pwa/browser/bridge.h"
+
+namespace pwa::browser {
+
+using engine::DomNode;
+using engine::ListenerId;
+
+namespace {
+
+BrowserHost* the_host = nullptr;
+
+// The page's side. Strings arrive as (pointer, length) pairs; blocks go back (see bridge.h).
+// Calls that throw on names the browser refuses log the error and carry on, so one bad attribute
+// of a component doesn't stop the whole update.
+// clang-format off
+
+EM_JS(DomNode, js_create_element, (const char* tag, std::size_t tag_length), {
+  const bridge = Module.pwaBridge;
+  let element;
+  try {
+    element = document.createElement(bridge.text(tag, tag_length));
+  } catch (err) {
+    console.error(String(err));
+    element = document.createElement("div");
+  }
+  return bridge.keep(element);
+});
+
+EM_JS(DomNode, js_create_text, (const char* text, std::size_t length), {
+  const bridge = Module.pwaBridge;
+  return bridge.keep(document.createTextNode(bridge.text(text, length)));
+});
+
+EM_JS(DomNode, js_create_raw_html, (const char* html, std::size_t length), {
+  const bridge = Module.pwaBridge;
+  const parsed = document.createElement("template");
+  parsed.innerHTML = bridge.text(html, length);
+  return bridge.keep(parsed.content.firstElementChild || document.createElement("div"));
+});
+
+EM_JS(void, js_set_text, (DomNode node, const char* text, std::size_t length), {
+  const bridge = Module.pwaBridge;
+  bridge.objects[node].textContent = bridge.text(text, length);
+});
+
+EM_JS(void, js_set_attribute, (DomNode node, const char* name, std::size_t name_length,
+                               const char* value, std::size_t value_length), {
+  const bridge = Module.pwaBridge;
+  try {
+    bridge.objects[node].setAttribute(bridge.text(name, name_length),
+                                      bridge.text(value, value_length));
+  } catch (err) {
+    console.error(String(err));
+  }
+});
+
+EM_JS(void, js_remove_attribute, (DomNode node, const char* name, std::size_t length), {
+  const bridge = Module.pwaBridge;
+  bridge.objects[node].removeAttribute(bridge.text(name, length));
+});
+
+EM_JS(void, js_set_style, (DomNode node, const char* property, std::size_t property_length,
+                           const char* value, std::size_t value_length), {
+  const bridge = Module.pwaBridge;
+  bridge.objects[node].style.setProperty(bridge.text(property, property_length),
+                                         bridge.text(value, value_length));
+});
+
+EM_JS(void, js_remove_style, (DomNode node, const char* property, std::size_t length), {
+  const bridge = Module.pwaBridge;
+  bridge.objects[node].style.removeProperty(bridge.text(property, length));
+});
+
+// Each node keeps its listeners by id, so removing one finds exactly the function added and a
+// released node takes its listeners with it.
+EM_JS(void, js_add_listener, (DomNode node, const char* type, std::size_t type_length,
+                              ListenerId listener), {
+  const bridge = Module.pwaBridge;
+  const target = bridge.objects[node];
+  const listen = function(event) {
+    const value = event.target && typeof event.target.value === "string" ? event.target.value : "";
+    const pointer = typeof event.clientX === "number" && typeof event.clientY === "number";
+    if (_pwa_on_event(listener, bridge.put(value), pointer,
+                      pointer ? Math.round(event.clientX) : 0,
+                      pointer ? Math.round(event.clientY) : 0)) {
+      event.preventDefault();
+    }
+  };
+  let added = bridge.listeners.get(target);
+  if (!added) bridge.listeners.set(target, added = new Map());
+  added.set(listener, listen);
+  target.addEventListener(bridge.text(type, type_length), listen);
+});
+
+EM_JS(void, js_remove_listener, (DomNode node, const char* type, std::size_t type_length,
+                                 ListenerId listener), {
+  const bridge = Module.pwaBridge;
+  const target = bridge.objects[node];
+  const added = bridge.listeners.get(target);
+  const listen = added && added.get(listener);
+  if (!listen) return;
+  target.removeEventListener(bridge.text(type, type_length), listen);
+  added.delete(listener);
+});
+
+EM_JS(void, js_append_child, (DomNode parent, DomNode child), {
+  const objects = Module.pwaBridge.objects;
+  objects[parent].appendChild(objects[child]);
+});
+
+EM_JS(void, js_replace, (DomNode old_node, DomNode replacement), {
+  const objects = Module.pwaBridge.objects;
+  objects[old_node].replaceWith(objects[replacement]);
+});
+
+EM_JS(void, js_remove, (DomNode node), { Module.pwaBridge.objects[node].remove(); });
+
+EM_JS(void, js_release, (DomNode node), { Module.pwaBridge.drop(node); });
+
+// The live page takes the place of the one shown so far in one operation: no frame shows an
+// empty page between the two.
+EM_JS(void, js_show_page, (DomNode root), {
+  let shown = document.getElementById("app-pre-render");
+  if (!shown) {
+    shown = document.createElement("div");
+    shown.id = "app-pre-render";
+    document.body.appendChild(shown);
+  }
+  shown.replaceChildren(Module.pwaBridge.objects[root]);
+  const loader = document.getElementById("app-wasm-loader");
+  if (loader) loader.style.display = "none";
+});
+
+EM_JS(void, js_set_title, (const char* title, std::size_t length), {
+  document.title = Module.pwaBridge.text(title, length);
+});
+
+// The layer behind the page: one element, first in the body, made the first time it is needed.
+EM_JS(void, js_set_background, (const char* classes, std::size_t classes_length, const char* html,
+                                std::size_t html_length), {
+  let layer = document.getElementById("app-background");
+  if (!layer) {
+    layer = document.createElement("div");
+    layer.id = "app-background";
+    document.body.insertBefore(layer, document.body.firstChild);
+  }
+  layer.className = Module.pwaBridge.text(classes, classes_length);
+  layer.innerHTML = Module.pwaBridge.text(html, html_length);
+});
+
+// What the server handed over through the loader script (window.pwa.settings).
+EM_JS(std::uint32_t*, js_setting, (const char* name, std::size_t length), {
+  const settings = (window.pwa && window.pwa.settings) || {};
+  return Module.pwaBridge.put(String(settings[Module.pwaBridge.text(name, length)] ?? ""));
+});
+
+EM_JS(int, js_window_width, (), { return window.innerWidth; });
+EM_JS(std::uint32_t*, js_page_url, (), { return Module.pwaBridge.put(location.href); });
+EM_JS(std::uint32_t*, js_page_path, (), { return Module.pwaBridge.put(location.pathname); });
+EM_JS(void, js_reload, (), { location.reload(); });
+EM_JS(int, js_app_update_available, (), {
+  return window.pwa && window.pwa.appUpdateAvailable ? 1 : 0;
+});
+
+EM_JS(void, js_schedule_drain, (), { Module.pwaBridge.drains.port2.postMessage(0); });
+
+EM_JS(void, js_fetch, (std::uint32_t id, const char* method, std::size_t method_length,
+                       const char* url, std::size_t url_length, std::uint32_t headers,
+                       const char* body, std::size_t body_length), {
+  const bridge = Module.pwaBridge;
+  const init = {
+    method: bridge.text(method, method_length),
+    headers: bridge.objects[headers],
+    // The exact bytes given; a GET or HEAD may carry none at all.
+    body: body_length ? bridge.bytes(body, body_length) : undefined,
+  };
+  const address = bridge.text(url, url_length);
+  bridge.drop(headers);
+  bridge.settle(id, function() {
+    return fetch(address, init).then(function(response) {
+      return response.arrayBuffer().then(function(bytes) { return [response.status, bytes]; });
+    });
+  });
+});
+
+// Headers travel as a list of pairs in the object table, which fetch() checks itself.
+EM_JS(std::uint32_t, js_new_list, (), { return Module.pwaBridge.keep([]); });
+
+EM_JS(void, js_push_pair, (std::uint32_t list, const char* first, std::size_t first_length,
+                           const char* second, std::size_t second_length), {
+  const bridge = Module.pwaBridge;
+  bridge.objects[list].push([bridge.text(first, first_length),
+                             bridge.text(second, second_length)]);
+});
+
+EM_JS(void, js_sha256, (std::uint32_t id, const char* data, std::size_t length), {
+  const bridge = Module.pwaBridge;
+  const bytes = bridge.bytes(data, length);
+  bridge.settle(id, function() {
+    return crypto.subtle.digest("SHA-256", bytes).then(function(digest) { return [0, digest]; });
+  });
+});
+
+// Storage can be switched off, in which case even reaching localStorage throws.
+EM_JS(std::uint32_t*, js_storage_get, (const char* key, std::size_t key_length, int* failed), {
+  const bridge = Module.pwaBridge;
+  try {
+    const value = localStorage.getItem(bridge.text(key, key_length));
+    return value === null ? 0 : bridge.put(value);
+  } catch (err) {
+    HEAP32[failed >> 2] = 1;
+    return bridge.put(String(err));
+  }
+});
+
+EM_JS(std::uint32_t*, js_storage_set, (const char* key, std::size_t key_length,
+                                       const char* value, std::size_t value_length), {
+  const bridge = Module.pwaBridge;
+  try {
+    localStorage.setItem(bridge.text(key, key_length), bridge.text(value, value_length));
+    return 0;
+  } catch (err) {
+    return bridge.put(String(err));
+  }
+});
+
+EM_JS(void, js_console_error, (const char* text, std::size_t length), {
+  console.error(Module.pwaBridge.text(text, length));
+});
+
+EM_JS(void, js_console_log, (const char* text, std::size_t length), {
+  console.log(Module.pwaBridge.text(text, length));
+});
+
+// Links to pages of this site open in place; everything else (other sites, new windows,
+// downloads, modified or already handled clicks) is left to the browser. The listener sits on
+// the document and in the bubbling phase, so element handlers have had their say first.
+EM_JS(void, js_install_host, (), {
+  const bridge = Module.pwaBridge;
+  bridge.listeners = new WeakMap();
+  bridge.drains = new MessageChannel();
+  bridge.drains.port1.onmessage = function() { _pwa_drain_posted(); };
+  // Settles pending request `id` once: then() with both arms, so a failure inside the C++
+  // callback cannot settle it a second time, and what `start` throws becomes a rejection.
+  bridge.settle = function(id, start) {
+    Promise.resolve().then(start).then(
+        function(done) { _pwa_settle(id, done[0], bridge.put(done[1])); },
+        function(err) { _pwa_settle(id, -1, bridge.put(String(err))); });
+  };
+
+  document.addEventListener("click", function(event) {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.ctrlKey ||
+        event.shiftKey || event.altKey) {
+      return;
+    }
+    const anchor = event.target instanceof Element ? event.target.closest("a[href]") : null;
+    if (!anchor || anchor.hasAttribute("download")) return;
+    const target = anchor.getAttribute("target");
+    if (target && target.toLowerCase() !== "_self") return;
+    let url;
+    try {
+      url = new URL(anchor.href);
+    } catch (err) {
+      return;
+    }
+    if (url.origin !== location.origin) return;
+    if (_pwa_on_link(bridge.put(url.pathname))) {
+      event.preventDefault();
+      history.pushState({}, "", url.href);
+    }
+  });
+  window.addEventListener("popstate", function() {
+    _pwa_on_history(bridge.put(location.pathname));
+  });
+  window.addEventListener("resize", function() { _pwa_on_resize(); });
+  window.addEventListener("pwa-app-update", function() { _pwa_on_app_update(); });
+});
+
+// clang-format on
+
+}  // namespace
+
+// What the page calls back. Events are dropped while no engine listens; handed-over blocks are
+// freed either way.
+class PageCallbacks {
+ public:
+  static engine::HostEvents* events() { return the_host ? the_host->events_ : nullptr; }
+
+  static void drain_posted() {
+    if (!the_host) return;
+    the_host->drain_scheduled_ = false;
+    auto posted = std::exchange(the_host->posted_, {});
+    for (auto& callback : posted) callback();
+  }
+
+  static void settle(std::uint32_t id, int status, std::string bytes) {
+    if (!the_host) return;
+    auto found = the_host->pending_.find(id);
+    if (found == the_host->pending_.end()) return;
+    auto settle = std::move(found->second);
+    the_host->pending_.erase(found);
+    settle(status, std::move(bytes));
+  }
+};
+
+}  // namespace pwa::browser
+
+extern "C" {
+
+using pwa::browser::PageCallbacks;
+using pwa::browser::take_string;
+
+EMSCRIPTEN_KEEPALIVE int pwa_on_event(std::uint32_t listener, std::uint32_t* value, int has_pointer,
+                                      int client_x, int client_y) {
+  pwa::engine::EventData data{take_string(value), has_pointer != 0, client_x, client_y};
+  auto* events = PageCallbacks::events();
+  return events && events->on_event(listener, data) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int pwa_on_link(std::uint32_t* path) {
+  std::string text = take_string(path);
+  auto* events = PageCallbacks::events();
+  return events && events->on_link(text) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void pwa_on_history(std::uint32_t* path) {
+  std::string text = take_string(path);
+  if (auto* events = PageCallbacks::events()) events->on_history(text);
+}
+
+EMSCRIPTEN_KEEPALIVE void pwa_on_resize() {
+  if (auto* events = PageCallbacks::events()) events->on_resize();
+}
+
+EMSCRIPTEN_KEEPALIVE void pwa_on_app_update() {
+  if (auto* events = PageCallbacks::events()) events->on_app_update();
+}
+
+EMSCRIPTEN_KEEPALIVE void pwa_drain_posted() {
+  PageCallbacks::drain_posted();
+}
+
+EMSCRIPTEN_KEEPALIVE void pwa_settle(std::uint32_t id, int status, std::uint32_t* bytes) {
+  PageCallbacks::settle(id, status, take_string(bytes));
+}
+
+}  // extern "C"
+
+namespace pwa::browser {
+
+BrowserHost::BrowserHost() {
+  install_bridge();
+  js_install_host();
+  the_host = this;
+}
+
+BrowserHost::~BrowserHost() {
+  if (the_host == this) the_host = nullptr;
+}
+
+DomNode BrowserHost::create_element(std::string_view tag) {
+  return js_create_element(tag.data(), tag.size());
+}
+
+DomNode BrowserHost::create_text(std::string_view text) {
+  return js_create_text(text.data(), text.size());
+}
+
+DomNode BrowserHost::create_raw_html(std::string_view html) {
+  return js_create_raw_html(html.data(), html.size());
+}
+
+void BrowserHost::set_text(DomNode node, std::string_view text) {
+  js_set_text(node, text.data(), text.size());
+}
+
+void BrowserHost::set_attribute(DomNode node, std::string_view name, std::string_view value) {
+  js_set_attribute(node, name.data(), name.size(), value.data(), value.size());
+}
+
+void BrowserHost::remove_attribute(DomNode node, std::string_view name) {
+  js_remove_attribute(node, name.data(), name.size());
+}
+
+void BrowserHost::set_style(DomNode node, std::string_view property, std::string_view value) {
+  js_set_style(node, property.data(), property.size(), value.data(), value.size());
+}
+
+void BrowserHost::remove_style(DomNode node, std::string_view property) {
+  js_remove_style(node, property.data(), property.size());
+}
+
+void BrowserHost::add_listener(DomNode node, EventKind kind, ListenerId listener) {
+  auto type = event_name(kind);
+  js_add_listener(node, type.data(), type.size(), listener);
+}
+
+void BrowserHost::remove_listener(DomNode node, EventKind kind, ListenerId listener) {
+  auto type = event_name(kind);
+  js_remove_listener(node, type.data(), type.size(), listener);
+}
+
+void BrowserHost::append_child(DomNode parent, DomNode child) {
+  js_append_child(parent, child);
+}
+
+void BrowserHost::replace(DomNode old_node, DomNode replacement) {
+  js_replace(old_node, replacement);
+}
+
+void BrowserHost::remove(DomNode node) {
+  js_remove(node);
+}
+
+void BrowserHost::release(DomNode node) {
+  js_release(node);
+}
+
+void BrowserHost::show_page(DomNode root) {
+  js_show_page(root);
+}
+
+void BrowserHost::set_title(std::string_view title) {
+  js_set_title(title.data(), title.size());
+}
+
+void BrowserHost::set_background(std::string_view classes, std::string_view html) {
+  js_set_background(classes.data(), classes.size(), html.data(), html.size());
+}
+
+int BrowserHost::window_width() {
+  return js_window_width();
+}
+
+std::string BrowserHost::page_url() {
+  return take_string(js_page_url());
+}
+
+std::string BrowserHost::setting(std::string_view name) {
+  return take_string(js_setting(name.data(), name.size()));
+}
+
+std::string BrowserHost::page_path() {
+  return take_string(js_page_path());
+}
+
+void BrowserHost::reload() {
+  js_reload();
+}
+
+bool BrowserHost::app_update_available() {
+  return js_app_update_available() != 0;
+}
+
+void BrowserHost::post(std::function<void()> callback) {
+  posted_.push_back(std::move(callback));
+  if (drain_scheduled_) return;
+  drain_scheduled_ = true;
+  js_schedule_drain();
+}
+
+std::uint32_t BrowserHost::await_promise(Settle settle) {
+  std::uint32_t id = next_pending_++;
+  pending_.emplace(id, std::move(settle));
+  return id;
+}
+
+void BrowserHost::fetch(HttpRequest request, HttpCallback done) {
+  auto id = await_promise([done = std::move(done)](int status, std::string bytes) {
+    if (status < 0) {
+      done(Error{std::move(bytes)});
+    } else {
+      done(HttpResponse{status, std::move(bytes)});
+    }
+  });
+  std::uint32_t headers = js_new_list();
+  for (const auto& [name, value] : request.headers) {
+    js_push_pair(headers, name.data(), name.size(), value.data(), value.size());
+  }
+  js_fetch(id, request.method.data(), request.method.size(), request.url.data(), request.url.size(),
+           headers, request.body.data(), request.body.size());
+}
+
+void BrowserHost::sha256(std::string data, std::function<void(Result<std::string>)> done) {
+  auto id = await_promise([done = std::move(done)](int status, std::string bytes) {
+    if (status < 0) {
+      done(Error{std::move(bytes)});
+    } else {
+      done(std::move(bytes));
+    }
+  });
+  js_sha256(id, data.data(), data.size());
+}
+
+Result<std::optional<std::string>> BrowserHost::local_storage_get(const std::string& key) {
+  int failed = 0;
+  auto value = take_block(js_storage_get(key.data(), key.size(), &failed));
+  if (failed) return Error{value.value_or("")};
+  return value;
+}
+
+Result<bool> BrowserHost::local_storage_set(const std::string& key, const std::string& value) {
+  if (auto error = take_block(js_storage_set(key.data(), key.size(), value.data(), value.size()))) {
+    return Error{std::move(*error)};
+  }
+  return true;
+}
+
+void BrowserHost::log_error(std::string_view message) {
+  js_console_error(message.data(), message.size());
+}
+
+void BrowserHost::print(std::string_view text) {
+  unfinished_line_ += text;
+  std::size_t start = 0;
+  for (std::size_t end; (end = unfinished_line_.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    js_console_log(unfinished_line_.data() + start, end - start);
+  }
+  unfinished_line_.erase(0, start);
+}
+
+}  // namespace pwa::browser

@@ -1,0 +1,79 @@
+#pragma once
+
+// The engine's host in a real browser: the DOM, the window, fetch, Web Crypto, localStorage and
+// the console, reached through small pieces of the page's JavaScript.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "pwa/engine/host.h"
+
+namespace pwa::browser {
+
+// One per page: from construction on it listens to the document's link clicks and to the
+// window's history, resize and app update events.
+class BrowserHost final : public engine::Host {
+ public:
+  BrowserHost();
+  ~BrowserHost() override;
+  BrowserHost(const BrowserHost&) = delete;
+  BrowserHost& operator=(const BrowserHost&) = delete;
+
+  void set_events(engine::HostEvents* events) override { events_ = events; }
+
+  engine::DomNode create_element(std::string_view tag) override;
+  engine::DomNode create_text(std::string_view text) override;
+  engine::DomNode create_raw_html(std::string_view html) override;
+  void set_text(engine::DomNode node, std::string_view text) override;
+  void set_attribute(engine::DomNode node, std::string_view name, std::string_view value) override;
+  void remove_attribute(engine::DomNode node, std::string_view name) override;
+  void set_style(engine::DomNode node, std::string_view property, std::string_view value) override;
+  void remove_style(engine::DomNode node, std::string_view property) override;
+  void add_listener(engine::DomNode node, EventKind kind, engine::ListenerId listener) override;
+  void remove_listener(engine::DomNode node, EventKind kind, engine::ListenerId listener) override;
+  void append_child(engine::DomNode parent, engine::DomNode child) override;
+  void replace(engine::DomNode old_node, engine::DomNode replacement) override;
+  void remove(engine::DomNode node) override;
+  void release(engine::DomNode node) override;
+  void show_page(engine::DomNode root) override;
+  void set_title(std::string_view title) override;
+  void set_background(std::string_view classes, std::string_view html) override;
+
+  int window_width() override;
+  std::string page_url() override;
+  std::string setting(std::string_view name) override;
+  std::string page_path() override;
+  void reload() override;
+  bool app_update_available() override;
+
+  void post(std::function<void()> callback) override;
+
+  void fetch(HttpRequest request, HttpCallback done) override;
+  void sha256(std::string data, std::function<void(Result<std::string>)> done) override;
+  Result<std::optional<std::string>> local_storage_get(const std::string& key) override;
+  Result<bool> local_storage_set(const std::string& key, const std::string& value) override;
+
+  void log_error(std::string_view message) override;
+  void print(std::string_view text) override;
+
+ private:
+  friend class PageCallbacks;
+
+  // How a promise of the page ends: a status of 0 or more with the bytes it gave, or -1 with
+  // the text of its error.
+  using Settle = std::function<void(int status, std::string bytes)>;
+  std::uint32_t await_promise(Settle settle);
+
+  engine::HostEvents* events_ = nullptr;
+  std::vector<std::function<void()>> posted_;
+  bool drain_scheduled_ = false;
+  // Kept until their promise settles, then called once.
+  std::unordered_map<std::uint32_t, Settle> pending_;
+  std::uint32_t next_pending_ = 1;
+  std::string unfinished_line_;  // printed after the last line break
+};
+
+}  // namespace pwa::browser

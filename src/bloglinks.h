@@ -1,0 +1,19 @@
+#pragma once
+
+// The blog's list of posts, from the site API, in the order received. A click on a title asks
+// the blog page to show that post ("update-blogpost").
+
+#include <vector>
+
+#include "entity/blogpost.h"
+#include "pwa/component.h"
+#include "pwa/context.h"
+
+class blogLinks final : public pwa::ComponentOf<blogLinks> {
+ public:
+  std::vector<BlogPost> blogposts;
+
+  void on_mount(pwa::Context& context) override { LoadPosts(context); }
+  void LoadPosts(pwa::Context& context);
+  pwa::Node render() override;
+};

@@ -1,0 +1,56 @@
+#include "src/link_with_status.h"
+
+#include "src/api.h"
+
+using namespace pwa;
+
+linkWithStatus newLinkWithStatus() {
+  return {};
+}
+
+linkWithStatus& linkWithStatus::Link(std::string address) {
+  Ilink = std::move(address);
+  return *this;
+}
+
+linkWithStatus& linkWithStatus::LinkBody(Node body) {
+  ILinkBody = std::move(body);
+  return *this;
+}
+
+linkWithStatus& linkWithStatus::LinkText(std::string text) {
+  return LinkBody(pwa::text(std::move(text)));
+}
+
+linkWithStatus& linkWithStatus::Text(std::string text) {
+  IText = std::move(text);
+  return *this;
+}
+
+void linkWithStatus::checkStatus(Context& context) {
+  context.async([self = this, link = Ilink](TaskContext& task) {
+    checkOnline(task, link, [self, &task](Result<bool> online) {
+      // Reported and shown only while the link is still on the page.
+      task.dispatch([self, online](Context& context) {
+        if (!online) return context.log_error(online.error());
+        self->status = *online;
+      });
+    });
+  });
+}
+
+Node linkWithStatus::render() {
+  auto indicator = [](bool online) {
+    return p()
+        .style("color", online ? "green" : "red")
+        .style("width", "fit-content")
+        .style("margin", "5px 0px 0px 0px")
+        .text(online ? "Online" : "Offline");
+  };
+  return div().body(
+      div()
+          .style("display", "flex")
+          .style("gap", "20px")
+          .body(a().attr("href", Ilink).cls("p-h3").cls("m-t5").body(ILinkBody), indicator(status)),
+      p().cls("m-t5").text(IText));
+}

@@ -1,0 +1,50 @@
+#include "src/text_with_tooltip.h"
+
+#include "pwa/event.h"
+
+using namespace pwa;
+
+textWithTooltip newTextWithTooltip() {
+  return {};
+}
+
+textWithTooltip& textWithTooltip::Class(std::string_view added) {
+  append_class(IClass, added);
+  return *this;
+}
+
+textWithTooltip& textWithTooltip::TextClass(std::string_view added) {
+  append_class(ITextClass, added);
+  return *this;
+}
+
+textWithTooltip& textWithTooltip::Text(std::string text) {
+  IText = std::move(text);
+  return *this;
+}
+
+textWithTooltip& textWithTooltip::Tooltip(Node tooltip) {
+  ITooltip = std::move(tooltip);
+  return *this;
+}
+
+Node textWithTooltip::render() {
+  return div()
+      .attr("class", IClass)
+      .body(span()
+                .attr("class", ITextClass)
+                .text(IText)
+                .on_mouse_over([this](Context&, Event&) { activated = true; })
+                .on_mouse_move([this](Context& context, Event&) {
+                  std::tie(mousex, mousey) = context.pointer_position();
+                })
+                .on_mouse_out([this](Context&, Event&) { activated = false; }),
+            when(activated, [this] {
+              return div()
+                  .style("position", "fixed")
+                  .style("overflow", "hidden")
+                  .style("top", std::to_string(mousey + 20) + "px")
+                  .style("left", std::to_string(mousex + 20) + "px")
+                  .body(ITooltip);
+            }));
+}

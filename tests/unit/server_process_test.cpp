@@ -1,0 +1,574 @@
+// The real program, started the way a host starts it: in a working folder holding "web", with
+// its settings in the environment, talked to over loopback connections.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/unit/support/temp_folder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+using test_support::read_file;
+using test_support::write_file;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+using Response = http::response<http::string_body>;
+
+const fs::path source_web = fs::path(ORBELUNE_SOURCE_DIR) / "web";
+constexpr std::string_view not_found_body = "404 page not found\n";
+const std::regex version_pattern("[0-9a-f]{40}");
+const std::regex etag_pattern("\"[0-9a-f]{40}\"");
+
+// A socket bound to a free loopback port, listening, so that nobody else can listen there
+// until it is closed.
+class HeldPort {
+ public:
+  HeldPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) throw std::runtime_error("socket failed");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd_, 4) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ::close(fd_);
+      throw std::runtime_error("cannot hold a loopback port");
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~HeldPort() { release(); }
+  HeldPort(const HeldPort&) = delete;
+  HeldPort& operator=(const HeldPort&) = delete;
+
+  unsigned short port() const { return port_; }
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  unsigned short port_ = 0;
+};
+
+// A port that was free a moment ago. Another process may take it before the server does,
+// which start_serving() below allows for.
+unsigned short free_port() {
+  HeldPort held;
+  return held.port();
+}
+
+bool accepts_connections(unsigned short port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+using Settings = std::map<std::string, std::string>;
+
+// One run of the program. Whatever happens in the test, the process is killed and reaped when
+// this goes away.
+class ServerProcess {
+ public:
+  ServerProcess(const fs::path& directory, const Settings& settings)
+      : error_path_(directory / ("stderr-" + std::to_string(++runs_) + ".txt")) {
+    // Everything the child needs is made before fork: after it, only exec-safe calls.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+      std::string_view variable(*entry);
+      auto name = variable.substr(0, variable.find('='));
+      if (name == "GEN_STATIC_SITE" || name == "ORBELUNE_ADDRESS" || name == "API_URL") continue;
+      environment.emplace_back(variable);
+    }
+    for (const auto& [name, value] : settings) environment.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string program = ORBELUNE_SERVER_BINARY;
+    char* argv[] = {program.data(), nullptr};
+    std::string folder = directory.string();
+
+    int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int error = ::open(error_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (input < 0 || output < 0 || error < 0) throw std::runtime_error("cannot open child files");
+
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(error, 2) < 0) ::_exit(126);
+      ::close_range(3, ~0u, 0);
+      if (::chdir(folder.c_str()) != 0) ::_exit(126);
+      ::execve(program.c_str(), argv, envp.data());
+      ::_exit(127);
+    }
+    ::close(input);
+    ::close(output);
+    ::close(error);
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+  }
+
+  ~ServerProcess() {
+    if (pid_ > 0 && !status_) {
+      ::kill(pid_, SIGKILL);
+      int status = 0;
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // The exit code once the process has ended (128 + the signal for a killed one), or nothing
+  // while it still runs after `limit`.
+  std::optional<int> wait_for_exit(std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!ended() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(5ms);
+    return status_;
+  }
+
+  // Whether the process accepts connections on `port` within `limit`; false as soon as it ends.
+  bool wait_until_accepting(unsigned short port, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (ended()) return false;
+      if (accepts_connections(port)) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
+  // Asks the process to stop as a host would, and returns its exit code; kills it when it
+  // doesn't stop within a few seconds (then the code tells the signal).
+  int stop() {
+    if (!ended()) ::kill(pid_, SIGTERM);
+    if (auto code = wait_for_exit(5s)) return *code;
+    ::kill(pid_, SIGKILL);
+    return wait_for_exit(5s).value_or(-1);
+  }
+
+  std::string standard_error() const { return read_file(error_path_); }
+
+ private:
+  bool ended() {
+    if (status_) return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+  }
+
+  static inline int runs_ = 0;
+  fs::path error_path_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Starts the program serving on a free loopback port and waits until it accepts connections.
+// A start that loses its port to another process on the machine is tried again.
+std::unique_ptr<ServerProcess> start_serving(const fs::path& directory, Settings settings,
+                                             unsigned short& port) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    port = free_port();
+    settings["ORBELUNE_ADDRESS"] = "127.0.0.1:" + std::to_string(port);
+    auto process = std::make_unique<ServerProcess>(directory, settings);
+    if (process->wait_until_accepting(port, 10s)) return process;
+    if (!process->wait_for_exit(0ms)) {
+      ADD_FAILURE() << "the server neither accepted connections nor ended";
+      return nullptr;
+    }
+    if (attempt == 2) ADD_FAILURE() << "the server ended: " << process->standard_error();
+  }
+  return nullptr;
+}
+
+// One request on its own connection; gives up after a few seconds instead of hanging.
+Response fetch(unsigned short port, std::string_view target,
+               const std::vector<std::pair<std::string, std::string>>& fields = {}) {
+  asio::io_context io;
+  tcp::socket socket(io);
+  socket.connect({asio::ip::make_address("127.0.0.1"), port});
+  timeval timeout{5, 0};
+  setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  setsockopt(socket.native_handle(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+
+  http::request<http::empty_body> request{http::verb::get, target, 11};
+  request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+  request.set(http::field::connection, "close");
+  for (const auto& [name, value] : fields) request.insert(name, value);
+  http::write(socket, request);
+
+  beast::flat_buffer buffer;
+  http::response_parser<http::string_body> parser;
+  parser.body_limit(64 * 1024 * 1024);
+  http::read(socket, buffer, parser);
+  return parser.release();
+}
+
+// The whole of a zlib stream of the given window form, or nothing when it isn't one.
+std::optional<std::string> inflate_all(std::string_view data, int window_bits) {
+  z_stream stream{};
+  if (inflateInit2(&stream, window_bits) != Z_OK) return std::nullopt;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  std::string out;
+  char buffer[16384];
+  int result = Z_OK;
+  do {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    result = inflate(&stream, Z_NO_FLUSH);
+    if (result != Z_OK && result != Z_STREAM_END) break;
+    out.append(buffer, sizeof buffer - stream.avail_out);
+  } while (result != Z_STREAM_END);
+  bool whole = result == Z_STREAM_END && stream.avail_in == 0;
+  inflateEnd(&stream);
+  if (!whole) return std::nullopt;
+  return out;
+}
+
+struct Tree {
+  std::set<std::string> files;
+  std::set<std::string> folders;
+};
+
+Tree tree_of(const fs::path& root) {
+  Tree tree;
+  if (!fs::is_directory(root)) return tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    auto name = fs::relative(entry.path(), root).string();
+    (entry.is_directory() ? tree.folders : tree.files).insert(name);
+  }
+  return tree;
+}
+
+const std::set<std::string> static_copy_files = {
+    "index.html",     "about.html",           "galaxies.html", "undertale.html",
+    "blog.html",      "music.html",           "app.js",        "app-worker.js",
+    "app-runtime.js", "manifest.webmanifest", "app.css",
+};
+
+std::string first_match(const std::string& text, const std::regex& pattern) {
+  std::smatch match;
+  if (!std::regex_search(text, match, pattern)) return "(none)";
+  return match[1];
+}
+
+// The versions that the loader script and the worker of a static copy carry.
+std::pair<std::string, std::string> versions_of(const fs::path& copy) {
+  static const std::regex loader(R"re(version: "([0-9a-f]{40})")re");
+  static const std::regex worker(R"re(const cacheName = "app-([0-9a-f]{40})";)re");
+  return {first_match(read_file(copy / "app.js"), loader),
+          first_match(read_file(copy / "app-worker.js"), worker)};
+}
+
+class ServerProcessTest : public testing::Test {
+ protected:
+  ServerProcessTest() { fs::create_directory_symlink(source_web, folder_ / "web"); }
+
+  fs::path copy() const { return folder_ / "staticsite"; }
+
+  // Writes the static copy and exits, as GEN_STATIC_SITE=true asks; returns the exit code.
+  int generate() {
+    ServerProcess process(folder_.path(),
+                          {{"GEN_STATIC_SITE", "true"},
+                           {"ORBELUNE_ADDRESS", "127.0.0.1:" + std::to_string(free_port())}});
+    auto code = process.wait_for_exit(10s);
+    EXPECT_TRUE(code.has_value()) << "still running with GEN_STATIC_SITE=true";
+    EXPECT_EQ(process.standard_error(), "");
+    return code.value_or(-1);
+  }
+
+  void expect_complete_copy() {
+    auto tree = tree_of(copy());
+    EXPECT_EQ(tree.files, static_copy_files);
+    EXPECT_EQ(tree.folders, std::set<std::string>{"web"});
+  }
+
+  test_support::TempFolder folder_{"server-process-test"};
+};
+
+TEST_F(ServerProcessTest, ServesTheSitesRoutesAndShellResources) {
+  unsigned short port = 0;
+  auto server = start_serving(folder_.path(), {}, port);
+  ASSERT_TRUE(server);
+
+  for (auto route : {"/", "/about", "/galaxies", "/undertale", "/blog", "/music"}) {
+    SCOPED_TRACE(route);
+    auto response = fetch(port, route);
+    EXPECT_EQ(response.result(), http::status::ok);
+    EXPECT_EQ(response[http::field::content_type], "text/html; charset=utf-8");
+    EXPECT_THAT(response.body(),
+                StartsWith("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"UTF-8\">"));
+    EXPECT_THAT(response.body(), HasSubstr("<div id=\"app-pre-render\">"));
+  }
+  for (auto missing : {"/about/", "/About", "/nothing-here", "/web/", "/web/../src/main.cpp",
+                       "/web/%2e%2e/CMakeLists.txt", "/web/static"}) {
+    SCOPED_TRACE(missing);
+    auto response = fetch(port, missing);
+    EXPECT_EQ(response.result(), http::status::not_found);
+    EXPECT_EQ(response.body(), not_found_body);
+  }
+
+  struct Case {
+    std::string target;
+    std::string content_type;
+    std::string file;  // in the static folder; "" for a generated resource
+  };
+  const Case cases[] = {
+      {"/app.js", "text/javascript; charset=utf-8", ""},
+      {"/orbelune.js", "text/javascript; charset=utf-8", ""},
+      {"/app-worker.js", "text/javascript; charset=utf-8", ""},
+      {"/manifest.webmanifest", "application/manifest+json", ""},
+      {"/manifest.json", "application/manifest+json", ""},
+      {"/app.css", "text/css; charset=utf-8", ""},
+      {"/app.wasm", "application/wasm", "app.wasm"},
+      {"/orbelune.wasm", "application/wasm", "app.wasm"},
+      {"/app-runtime.js", "text/javascript; charset=utf-8", "app-runtime.js"},
+      {"/robots.txt", "", "robots.txt"},
+      {"/sitemap.xml", "", "sitemap.xml"},
+      {"/ads.txt", "", "ads.txt"},
+      {"/web/static/style.css", "text/css; charset=utf-8", "static/style.css"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    auto response = fetch(port, c.target);
+    EXPECT_EQ(response.result(), http::status::ok);
+    if (!c.content_type.empty()) {
+      EXPECT_EQ(response[http::field::content_type], c.content_type);
+    }
+    EXPECT_FALSE(response.body().empty());
+    if (!c.file.empty()) {
+      EXPECT_EQ(response.body(), read_file(source_web / c.file));
+    }
+    EXPECT_EQ(response[http::field::cache_control], "no-cache");
+    EXPECT_TRUE(std::regex_match(std::string(response[http::field::etag]), etag_pattern));
+  }
+  EXPECT_EQ(fetch(port, "/orbelune.js").body(), fetch(port, "/app.js").body());
+  EXPECT_EQ(server->stop(), 0);
+}
+
+TEST_F(ServerProcessTest, CompressesByTheFirstExactEncodingTheClientNames) {
+  unsigned short port = 0;
+  auto server = start_serving(folder_.path(), {}, port);
+  ASSERT_TRUE(server);
+
+  const std::string targets[] = {"/", "/app.js", "/web/static/style.css", "/nothing-here"};
+  std::map<std::string, std::string> plain;
+  for (const auto& target : targets) plain[target] = fetch(port, target).body();
+
+  struct Case {
+    std::vector<std::string> accept_encoding;  // one field each
+    bool upgrade;
+    std::string expected;  // "" for an uncompressed answer
+  };
+  const Case cases[] = {
+      {{}, false, ""},
+      {{"gzip"}, false, "gzip"},
+      {{"deflate"}, false, "deflate"},
+      {{"gzip, deflate"}, false, "gzip"},
+      {{"deflate, gzip"}, false, "deflate"},
+      {{"br, deflate, gzip"}, false, "deflate"},
+      {{"br ,  gzip"}, false, "gzip"},
+      {{"br", "deflate"}, false, "deflate"},
+      {{"gzip;q=1.0"}, false, ""},
+      {{"gzip; q=1.0"}, false, ""},
+      {{"gzip;q=1.0, deflate"}, false, "deflate"},
+      {{"GZIP"}, false, ""},
+      {{"Deflate"}, false, ""},
+      {{"x-gzip"}, false, ""},
+      {{"identity"}, false, ""},
+      {{"*"}, false, ""},
+      {{"br"}, false, ""},
+      {{""}, false, ""},
+      {{"gzip"}, true, ""},
+      {{"deflate, gzip"}, true, ""},
+  };
+  for (const auto& c : cases) {
+    for (const auto& target : targets) {
+      std::vector<std::pair<std::string, std::string>> fields;
+      std::string label = target;
+      for (const auto& value : c.accept_encoding) {
+        fields.emplace_back("Accept-Encoding", value);
+        label += " [" + value + "]";
+      }
+      if (c.upgrade) {
+        fields.emplace_back("Upgrade", "websocket");
+        label += " with Upgrade";
+      }
+      SCOPED_TRACE(label);
+      auto response = fetch(port, target, fields);
+      EXPECT_EQ(response[http::field::vary], "Accept-Encoding");
+      EXPECT_EQ(response.count("X-Pwa-Cache-Key"), 0u);
+      EXPECT_EQ(response[http::field::content_encoding], c.expected);
+      std::optional<std::string> body = response.body();
+      if (c.expected == "gzip") {
+        EXPECT_TRUE(response.body().starts_with("\x1f\x8b"));
+        body = inflate_all(response.body(), 16 + 15);
+      } else if (c.expected == "deflate") {
+        // Raw DEFLATE: neither a zlib stream nor gzip, and readable as a bare stream.
+        EXPECT_FALSE(inflate_all(response.body(), 15).has_value()) << "a zlib header came along";
+        body = inflate_all(response.body(), -15);
+      }
+      ASSERT_TRUE(body.has_value()) << "the body is no complete " << c.expected << " stream";
+      EXPECT_EQ(*body, plain[target]);
+    }
+  }
+  EXPECT_EQ(server->stop(), 0);
+}
+
+TEST_F(ServerProcessTest, TheETagHoldsForOneStartOnly) {
+  unsigned short port = 0;
+  auto first = start_serving(folder_.path(), {}, port);
+  ASSERT_TRUE(first);
+  auto page = fetch(port, "/");
+  std::string tag(page[http::field::etag]);
+  ASSERT_TRUE(std::regex_match(tag, etag_pattern)) << tag;
+  EXPECT_EQ(page[http::field::cache_control], "no-cache");
+
+  for (auto target : {"/", "/app.js", "/nothing-here", "/web/static/style.css"}) {
+    for (auto encoding : {"", "gzip", "deflate"}) {
+      SCOPED_TRACE(std::string(target) + " " + encoding);
+      auto response = fetch(port, target, {{"If-None-Match", tag}, {"Accept-Encoding", encoding}});
+      EXPECT_EQ(response.result(), http::status::not_modified);
+      EXPECT_EQ(response.body(), "");
+      EXPECT_EQ(response[http::field::etag], tag);
+    }
+  }
+  EXPECT_EQ(first->stop(), 0);
+
+  auto second = start_serving(folder_.path(), {}, port);
+  ASSERT_TRUE(second);
+  auto again = fetch(port, "/", {{"If-None-Match", tag}});
+  EXPECT_EQ(again.result(), http::status::ok);
+  // The same document, but for the new address.
+  EXPECT_THAT(again.body(), HasSubstr("<meta property=\"og:url\" content=\"http://127.0.0.1:" +
+                                      std::to_string(port) + "/\">"));
+  static const std::regex address(R"(http://127\.0\.0\.1:\d+/)");
+  EXPECT_EQ(std::regex_replace(again.body(), address, "(address)"),
+            std::regex_replace(page.body(), address, "(address)"));
+  std::string new_tag(again[http::field::etag]);
+  EXPECT_TRUE(std::regex_match(new_tag, etag_pattern)) << new_tag;
+  EXPECT_NE(new_tag, tag);
+  EXPECT_EQ(fetch(port, "/", {{"If-None-Match", new_tag}}).result(), http::status::not_modified);
+  EXPECT_EQ(second->stop(), 0);
+}
+
+TEST_F(ServerProcessTest, GenStaticSiteTrueWritesTheCopyAndExits) {
+  ASSERT_EQ(generate(), 0);
+  expect_complete_copy();
+  EXPECT_TRUE(fs::is_empty(copy() / "web"));
+
+  for (auto page : {"index.html", "about.html", "music.html"}) {
+    EXPECT_THAT(read_file(copy() / page),
+                StartsWith("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"UTF-8\">"))
+        << page;
+  }
+  EXPECT_EQ(read_file(copy() / "app-runtime.js"), read_file(source_web / "app-runtime.js"));
+  EXPECT_THAT(read_file(copy() / "manifest.webmanifest"), HasSubstr("\"name\":\"Orbelune\""));
+  auto [loader, worker] = versions_of(copy());
+  EXPECT_TRUE(std::regex_match(loader, version_pattern)) << loader;
+  EXPECT_EQ(worker, loader);
+}
+
+TEST_F(ServerProcessTest, OtherGenStaticSiteValuesServe) {
+  const std::optional<std::string> values[] = {"TRUE",  "True", "1", "true ",     " true",
+                                               "false", "yes",  "",  std::nullopt};
+  for (const auto& value : values) {
+    SCOPED_TRACE(value ? "\"" + *value + "\"" : "unset");
+    fs::remove_all(copy());
+    Settings settings;
+    if (value) settings["GEN_STATIC_SITE"] = *value;
+    unsigned short port = 0;
+    auto server = start_serving(folder_.path(), settings, port);
+    ASSERT_TRUE(server);
+    EXPECT_EQ(fetch(port, "/about").result(), http::status::ok);
+    // The copy is written at every start, serving or not.
+    expect_complete_copy();
+    EXPECT_EQ(server->stop(), 0);
+  }
+}
+
+TEST_F(ServerProcessTest, EachStartRewritesTheCopyWithItsOwnVersion) {
+  ASSERT_EQ(generate(), 0);
+  auto first_tree = tree_of(copy());
+  auto first = versions_of(copy());
+  ASSERT_EQ(generate(), 0);
+  auto second = versions_of(copy());
+
+  auto second_tree = tree_of(copy());
+  EXPECT_EQ(second_tree.files, first_tree.files);
+  EXPECT_EQ(second_tree.folders, first_tree.folders);
+  EXPECT_TRUE(std::regex_match(second.first, version_pattern)) << second.first;
+  EXPECT_EQ(second.first, second.second);
+  EXPECT_EQ(first.first, first.second);
+  EXPECT_NE(second.first, first.first);
+}
+
+TEST_F(ServerProcessTest, AnExistingWebFolderInTheCopyIsLeftAsItIs) {
+  write_file(copy() / "web" / "kept.txt", "the host's own file");
+  ASSERT_EQ(generate(), 0);
+  EXPECT_EQ(read_file(copy() / "web" / "kept.txt"), "the host's own file");
+  auto tree = tree_of(copy());
+  std::set<std::string> expected = static_copy_files;
+  expected.insert("web/kept.txt");
+  EXPECT_EQ(tree.files, expected);
+}
+
+TEST_F(ServerProcessTest, ATakenPortEndsTheProgramWithOneLoggedLine) {
+  HeldPort taken;
+  ServerProcess process(folder_.path(),
+                        {{"ORBELUNE_ADDRESS", "127.0.0.1:" + std::to_string(taken.port())}});
+  auto code = process.wait_for_exit(10s);
+  ASSERT_TRUE(code.has_value()) << "still running on a taken port";
+  EXPECT_EQ(*code, 1);
+  auto error = process.standard_error();
+  EXPECT_TRUE(
+      std::regex_match(error, std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} [^\n]+\n)")))
+      << error;
+  expect_complete_copy();
+}
+
+}  // namespace
