@@ -32,6 +32,7 @@ std::string loader_script(const Shell& shell) {
 
   if ("serviceWorker" in navigator) {
     navigator.serviceWorker.register("/app-worker.js").then((registration) => {
+      if (!registration) return;  // workers blocked, as some test browsers do
       registration.addEventListener("updatefound", () => {
         const worker = registration.installing;
         if (!worker) return;
