@@ -62,6 +62,15 @@ void append_offset(std::string& out, std::int32_t offset_seconds, bool colon) {
   append_padded(out, minutes % 60, 2);
 }
 
+// "15:04:05".
+void append_clock(std::string& out, const Civil& c) {
+  append_padded(out, c.hour, 2);
+  out += ':';
+  append_padded(out, c.minute, 2);
+  out += ':';
+  append_padded(out, c.second, 2);
+}
+
 Error bad_time(std::string_view text) {
   return Error{"parsing time \"" + std::string(text) + "\" as RFC 3339: cannot parse"};
 }
@@ -78,11 +87,7 @@ Result<std::string> format_rfc3339(const Timestamp& time) {
   out += '-';
   append_padded(out, c.day, 2);
   out += 'T';
-  append_padded(out, c.hour, 2);
-  out += ':';
-  append_padded(out, c.minute, 2);
-  out += ':';
-  append_padded(out, c.second, 2);
+  append_clock(out, c);
   if (time.nanoseconds != 0) {
     std::string fraction;
     append_padded(fraction, time.nanoseconds, 9);
@@ -159,11 +164,7 @@ std::string format_rfc1123(const Timestamp& time) {
   out += ' ';
   append_padded(out, c.year, 4);
   out += ' ';
-  append_padded(out, c.hour, 2);
-  out += ':';
-  append_padded(out, c.minute, 2);
-  out += ':';
-  append_padded(out, c.second, 2);
+  append_clock(out, c);
   out += ' ';
   if (time.offset_seconds == 0) {
     out += "UTC";
