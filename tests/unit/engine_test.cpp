@@ -6,6 +6,7 @@
 #include "pwa/app.h"
 #include "pwa/component.h"
 #include "pwa/event.h"
+#include "pwa/storage.h"
 #include "pwa/testing/fake_browser.h"
 
 namespace {
@@ -257,6 +258,87 @@ TEST(EngineTasks, AFailedRequestReachesTheTaskAsAnError) {
   browser.serve_error("/data", "connection refused");
   browser.open(app, "/");
   EXPECT_EQ(browser.errors(), std::vector<std::string>{"connection refused"});
+}
+
+}  // namespace
+
+namespace {
+
+// Reads "key" from local storage at mount, the way the guestbook does.
+struct StorageReader final : pwa::ComponentOf<StorageReader> {
+  std::optional<std::string> bytes = std::string("before");
+  std::string error;
+  void on_mount(pwa::Context& context) override {
+    if (auto read = pwa::read_local_bytes(context, "key", bytes); !read) error = read.error();
+  }
+  pwa::Node render() override { return pwa::p(); }
+};
+
+TEST(LocalStorage, BytesAreKeptAsJsonStringsOfBase64) {
+  struct Case {
+    std::optional<std::string> stored;
+    std::optional<std::string> read;
+    bool fails;
+  } cases[] = {
+      {std::nullopt, std::string("before"), false},  // absent: left as it was
+      {"null", std::nullopt, false},
+      {"\"\"", std::string(""), false},
+      {"\"aGk=\"", std::string("hi"), false},
+      {"\"AP8=\"", std::string("\0\xff", 2), false},
+      {"\"aGk\"", std::string("before"), true},
+      {"\"a*k=\"", std::string("before"), true},
+      {"12", std::string("before"), true},
+      {"not json", std::string("before"), true},
+  };
+  for (const auto& c : cases) {
+    pwa::App app;
+    app.route("/", StorageReader{});
+    FakeBrowser browser;
+    if (c.stored) browser.storage()["key"] = *c.stored;
+    browser.open(app, "/");
+    auto& reader = static_cast<StorageReader&>(*browser.engine().page());
+    EXPECT_EQ(reader.bytes, c.read) << c.stored.value_or("(absent)");
+    EXPECT_EQ(!reader.error.empty(), c.fails) << c.stored.value_or("(absent)");
+  }
+  EXPECT_EQ(pwa::base64_encode(std::string("\0\xff", 2)), "AP8=");
+  EXPECT_EQ(pwa::base64_encode("hello"), "aGVsbG8=");
+}
+
+// Two children that each ask to render again, and a parent that does too, in one pass.
+struct Child final : pwa::ComponentOf<Child> {
+  std::string Iname;
+  static auto configuration() { return pwa::fields(&Child::Iname); }
+  void on_mount(pwa::Context& context) override {
+    context.update();
+    context.update();
+  }
+  pwa::Node render() override {
+    journal.add("render " + Iname);
+    return pwa::span().text(Iname);
+  }
+};
+
+struct Parent final : pwa::ComponentOf<Parent> {
+  void on_mount(pwa::Context& context) override { context.update(); }
+  pwa::Node render() override {
+    journal.add("render parent");
+    Child first, second;
+    first.Iname = "first";
+    second.Iname = "second";
+    return pwa::div().body(first, second);
+  }
+};
+
+TEST(UpdatePasses, MergeRequestsAndRenderParentsFirst) {
+  journal = {};
+  pwa::App app;
+  app.route("/", Parent{});
+  FakeBrowser browser;
+  browser.open(app, "/");
+  // The first render of each at mount, then one pass: the parent, then each child once.
+  EXPECT_EQ(journal.lines,
+            (std::vector<std::string>{"render parent", "render first", "render second",
+                                      "render parent", "render first", "render second"}));
 }
 
 }  // namespace
