@@ -3,8 +3,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "pwa/server/content_type.h"
 
@@ -32,11 +34,48 @@ std::string cache_id(std::string_view key, std::string_view encoding) {
   return id;
 }
 
-std::optional<std::string> deflate_bytes(std::string_view data, int window_bits, int level) {
-  z_stream stream{};
-  if (deflateInit2(&stream, level, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    return std::nullopt;
+// One compressor per thread and format, reset between answers: setting zlib's state up anew
+// costs many times what compressing a page does.
+class Deflater {
+ public:
+  Deflater(int window_bits, int level) : window_bits_(window_bits), level_(level) {
+    ready_ = deflateInit2(&stream_, level, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) == Z_OK;
   }
+  ~Deflater() {
+    if (ready_) deflateEnd(&stream_);
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  bool matches(int window_bits, int level) const {
+    return window_bits_ == window_bits && level_ == level;
+  }
+  // A stream ready for a new answer, or nullptr when zlib could not set one up.
+  z_stream* fresh() {
+    if (!ready_ || deflateReset(&stream_) != Z_OK) return nullptr;
+    return &stream_;
+  }
+
+ private:
+  z_stream stream_{};
+  int window_bits_;
+  int level_;
+  bool ready_ = false;
+};
+
+z_stream* thread_stream(int window_bits, int level) {
+  thread_local std::vector<std::unique_ptr<Deflater>> deflaters;
+  for (auto& deflater : deflaters) {
+    if (deflater->matches(window_bits, level)) return deflater->fresh();
+  }
+  deflaters.push_back(std::make_unique<Deflater>(window_bits, level));
+  return deflaters.back()->fresh();
+}
+
+std::optional<std::string> deflate_bytes(std::string_view data, int window_bits, int level) {
+  z_stream* compressor = thread_stream(window_bits, level);
+  if (!compressor) return std::nullopt;
+  z_stream& stream = *compressor;
   std::string out;
   constexpr std::size_t chunk = 1u << 30;  // zlib counts in uInt
   char buffer[16384];
@@ -56,7 +95,6 @@ std::optional<std::string> deflate_bytes(std::string_view data, int window_bits,
       out.append(buffer, sizeof buffer - stream.avail_out);
     } while (stream.avail_out == 0);
   } while (result != Z_STREAM_ERROR && offset < data.size());
-  deflateEnd(&stream);
   if (result != Z_STREAM_END) return std::nullopt;
   return out;
 }

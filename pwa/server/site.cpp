@@ -40,7 +40,7 @@ Response constant(const Request& request, std::string_view key, const std::strin
 }  // namespace
 
 Site::Site(const Router& router, Shell shell, std::filesystem::path static_root)
-    : router_(router), settings_(std::move(shell)), static_root_(std::move(static_root)) {}
+    : router_(router), settings_(std::move(shell)), static_folder_(std::move(static_root)) {}
 
 const Site::Generated& Site::generated() {
   std::call_once(initialised_, [this] {
@@ -100,7 +100,7 @@ Response Site::answer(const Request& request, const Generated& g) {
 }
 
 Response Site::static_file(std::string_view decoded, const Request& request) {
-  auto file = StaticFolder(static_root_).read(decoded);
+  auto file = static_folder_.read(decoded);
   if (!file) return not_found(request);
   auto content_type = file->content_type.empty() ? std::string(sniff_content_type(file->content))
                                                  : file->content_type;

@@ -11,6 +11,7 @@
 #include "pwa/router.h"
 #include "pwa/server/http.h"
 #include "pwa/server/shell.h"
+#include "pwa/server/static_folder.h"
 
 namespace pwa::server {
 
@@ -45,7 +46,7 @@ class Site {
 
   const Router& router_;
   Shell settings_;
-  std::filesystem::path static_root_;
+  StaticFolder static_folder_;
   std::once_flag initialised_;
   Generated generated_;
 };

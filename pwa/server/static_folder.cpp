@@ -1,7 +1,6 @@
 #include "pwa/server/static_folder.h"
 
 #include <fstream>
-#include <iterator>
 
 #include "pwa/server/content_type.h"
 
@@ -35,14 +34,29 @@ std::optional<StaticFile> StaticFolder::read(std::string_view decoded) const {
   auto modified = std::filesystem::last_write_time(path, error);
   if (error) return std::nullopt;
 
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
   StaticFile file;
-  file.content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
   file.content_type = std::string(content_type_for_path(relative->string()));
   file.cache_key = "file:" + relative->string() + ":" + std::to_string(size) + ":" +
                    std::to_string(modified.time_since_epoch().count());
+  {
+    std::lock_guard lock(mutex_);
+    if (auto kept = kept_.find(file.cache_key); kept != kept_.end()) {
+      file.content = *kept->second;
+      return file;
+    }
+  }
+
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  file.content.resize(size);
+  in.read(file.content.data(), static_cast<std::streamsize>(size));
+  if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
+
+  std::lock_guard lock(mutex_);
+  if (kept_bytes_ + size <= kept_bytes_limit) {
+    kept_[file.cache_key] = std::make_shared<const std::string>(file.content);
+    kept_bytes_ += size;
+  }
   return file;
 }
 
