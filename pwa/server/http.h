@@ -5,6 +5,7 @@
 
 #include <boost/beast/http.hpp>
 #include <functional>
+#include <string>
 
 namespace pwa::server {
 
@@ -13,5 +14,8 @@ namespace http = boost::beast::http;
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
 using Handler = std::function<Response(const Request&)>;
+// A handler that is also told who asks: the peer's IP address ("127.0.0.1", "::1"; IPv4 peers
+// of a dual-stack socket in their IPv4 form).
+using ClientHandler = std::function<Response(const Request&, const std::string& client)>;
 
 }  // namespace pwa::server

@@ -37,7 +37,6 @@ namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 
 constexpr std::size_t header_limit = 8 * 1024;
-constexpr std::size_t body_limit = 1024 * 1024;
 constexpr std::string_view continue_line = "HTTP/1.1 100 Continue\r\n\r\n";
 
 // The form origin servers must send the Date field in ("Sun, 06 Nov 1994 08:49:37 GMT").
@@ -124,12 +123,26 @@ class SessionRegistry {
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
 };
 
+std::string client_address(const tcp::socket& socket) {
+  beast::error_code ec;
+  auto address = socket.remote_endpoint(ec).address();
+  if (ec) return {};
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+  }
+  return address.to_string();
+}
+
 // One connection. Everything it does runs on its own strand, one step at a time.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, const Handler& handler, const HttpServer::Options& options,
+  Session(tcp::socket socket, const ClientHandler& handler, const HttpServer::Options& options,
           SessionRegistry& registry)
-      : stream_(std::move(socket)), handler_(handler), options_(options), registry_(registry) {}
+      : stream_(std::move(socket)),
+        client_(client_address(stream_.socket())),
+        handler_(handler),
+        options_(options),
+        registry_(registry) {}
   ~Session() { registry_.remove(this); }
 
   void start() {
@@ -167,7 +180,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void read_header() {
     parser_.emplace();
     parser_->header_limit(header_limit);
-    parser_->body_limit(body_limit);
+    parser_->body_limit(options_.body_limit);
     http::async_read_header(stream_, buffer_, *parser_,
                             beast::bind_front_handler(&Session::on_header, shared_from_this()));
   }
@@ -214,7 +227,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void respond() {
     Request request = parser_->release();
     try {
-      response_ = handler_(request);
+      response_ = handler_(request, client_);
     } catch (...) {
       // A handler bug costs its request, never the process.
       response_ = plain_answer(http::status::internal_server_error, request.version());
@@ -293,7 +306,8 @@ class Session : public std::enable_shared_from_this<Session> {
   bool keep_alive_ = false;
   bool rejected_ = false;
   std::array<char, 4096> scratch_;
-  const Handler& handler_;
+  std::string client_;
+  const ClientHandler& handler_;
   const HttpServer::Options& options_;
   SessionRegistry& registry_;
 };
@@ -318,7 +332,7 @@ std::string lowercase(std::string text) {
 }  // namespace
 
 struct HttpServer::Impl {
-  Impl(Handler handler, Options options)
+  Impl(ClientHandler handler, Options options)
       : handler(std::move(handler)),
         options(options),
         strand(asio::make_strand(io)),
@@ -335,7 +349,7 @@ struct HttpServer::Impl {
   void shutdown();
   void serve();
 
-  Handler handler;
+  ClientHandler handler;
   Options options;
   // Sessions leave the registry as they end, also when the io_context is destroyed, so the
   // registry is declared (and outlives it) first.
@@ -489,6 +503,13 @@ void HttpServer::Impl::serve() {
 HttpServer::HttpServer(Handler handler) : HttpServer(std::move(handler), Options{}) {}
 
 HttpServer::HttpServer(Handler handler, Options options)
+    : HttpServer(
+          ClientHandler([handler = std::move(handler)](const Request& request, const std::string&) {
+            return handler(request);
+          }),
+          options) {}
+
+HttpServer::HttpServer(ClientHandler handler, Options options)
     : impl_(std::make_unique<Impl>(std::move(handler), options)) {}
 
 HttpServer::~HttpServer() {

@@ -5,9 +5,10 @@
 // cut off: a request's header must arrive within header_timeout, a kept-alive connection may
 // wait idle_timeout for its next request, a body must arrive within idle_timeout, and each
 // piece of an answer must leave within idle_timeout.
-// Headers are limited to 8 KiB (431 beyond) and bodies to 1 MiB (413 beyond).
+// Headers are limited to 8 KiB (431 beyond) and bodies to Options::body_limit (413 beyond).
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,10 +24,12 @@ class HttpServer {
     int threads = static_cast<int>(std::thread::hardware_concurrency());  // at least one runs
     std::chrono::milliseconds header_timeout{10000};
     std::chrono::milliseconds idle_timeout{60000};
+    std::size_t body_limit = 1024 * 1024;  // 413 beyond
   };
 
   explicit HttpServer(Handler handler);
   HttpServer(Handler handler, Options options);
+  HttpServer(ClientHandler handler, Options options);
   // Stop the server and let run() return before destroying it.
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;

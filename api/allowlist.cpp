@@ -1,0 +1,50 @@
+#include "api/allowlist.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "api/probe_target.h"
+
+namespace api {
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+  constexpr std::string_view space = " \t\r\n\f\v";
+  auto first = text.find_first_not_of(space);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+}  // namespace
+
+pwa::Result<std::vector<std::string>> parse_allowlist(std::string_view text) {
+  std::vector<std::string> addresses;
+  std::size_t line_number = 0;
+  while (!text.empty()) {
+    auto end = text.find('\n');
+    auto line = trim(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    ++line_number;
+    if (line.empty() || line.front() == '#') continue;
+    if (auto target = parse_probe_target(line); !target) {
+      return pwa::Error{"line " + std::to_string(line_number) + ": \"" + std::string(line) +
+                        "\": " + target.error()};
+    }
+    addresses.emplace_back(line);
+  }
+  return addresses;
+}
+
+pwa::Result<std::vector<std::string>> read_allowlist(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return pwa::Error{"allowlist: cannot read " + path};
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return pwa::Error{"allowlist: cannot read " + path};
+  auto parsed = parse_allowlist(text.str());
+  if (!parsed) return pwa::Error{"allowlist " + path + ": " + parsed.error()};
+  return parsed;
+}
+
+}  // namespace api

@@ -1,0 +1,136 @@
+#include "api/handler.h"
+
+#include <string_view>
+
+#include "api/comment_form.h"
+#include "pwa/json.h"
+#include "pwa/server/fatal_log.h"
+
+namespace api {
+
+namespace {
+
+namespace http = pwa::server::http;
+using pwa::server::Request;
+using pwa::server::Response;
+
+Response answer(const Request& request, http::status status, std::string_view content_type,
+                std::string body) {
+  Response response{status, request.version()};
+  response.set(http::field::content_type, content_type);
+  // The lists change with every comment; a browser must ask again rather than reuse one.
+  response.set(http::field::cache_control, "no-cache");
+  response.body() = std::move(body);
+  return response;
+}
+
+Response text(const Request& request, http::status status, std::string body) {
+  return answer(request, status, "text/plain; charset=utf-8", std::move(body));
+}
+
+Response json(const Request& request, std::string body) {
+  return answer(request, http::status::ok, "application/json", std::move(body));
+}
+
+// A failure of the store is the API's fault, not the visitor's: logged, and answered plainly.
+Response failure(const Request& request, const std::string& error) {
+  pwa::server::log_error("api: " + error);
+  return text(request, http::status::internal_server_error, "500 internal server error\n");
+}
+
+bool reads(const Request& request) {
+  return request.method() == http::verb::get || request.method() == http::verb::head;
+}
+
+}  // namespace
+
+Response ApiHandler::handle(const Request& request, const std::string& client) const {
+  Response response = route(request, client);
+  cors_.apply(request, response);
+  return response;
+}
+
+Response ApiHandler::route(const Request& request, const std::string& client) const {
+  std::string_view target = request.target();
+  std::string_view path = target.substr(0, target.find('?'));
+
+  const char* allow = nullptr;
+  if (path == "/comment") {
+    if (reads(request)) return comment_list(request);
+    if (request.method() == http::verb::post) return post_comment(request, client);
+    allow = "GET, HEAD, POST, OPTIONS";
+  } else if (path == "/commenthash") {
+    if (reads(request)) return comment_digest(request);
+    allow = "GET, HEAD, OPTIONS";
+  } else if (path == "/blogpost") {
+    if (reads(request)) return post_list(request);
+    allow = "GET, HEAD, OPTIONS";
+  } else if (path == "/checkonline") {
+    if (request.method() == http::verb::post) return check_online(request);
+    allow = "POST, OPTIONS";
+  } else {
+    return text(request, http::status::not_found, "404 page not found\n");
+  }
+  if (request.method() == http::verb::options) return cors_.preflight(request);
+  Response response = text(request, http::status::method_not_allowed, "405 method not allowed\n");
+  response.set(http::field::allow, allow);
+  return response;
+}
+
+Response ApiHandler::comment_list(const Request& request) const {
+  auto list = store_.comments();
+  if (!list) return failure(request, list.error());
+  return json(request, (*list)->json);
+}
+
+Response ApiHandler::comment_digest(const Request& request) const {
+  auto list = store_.comments();
+  if (!list) return failure(request, list.error());
+  return text(request, http::status::ok, (*list)->digest_line);
+}
+
+Response ApiHandler::post_comment(const Request& request, const std::string& client) const {
+  if (request.body().size() > max_comment_body_bytes) {
+    return text(request, http::status::payload_too_large,
+                "a comment is at most " + std::to_string(max_comment_body_bytes) + " bytes\n");
+  }
+  auto comment = read_comment_form(request.body());
+  if (!comment) return text(request, http::status::bad_request, comment.error() + "\n");
+  // Only comments that would be stored count, so a visitor's typing mistakes cost nothing.
+  if (!limiter_.try_acquire(client)) {
+    Response response = text(request, http::status::too_many_requests,
+                             "too many comments from your address; try again in a minute\n");
+    response.set(http::field::retry_after, "60");
+    return response;
+  }
+  auto stored = store_.add_comment(*comment);
+  if (!stored) return failure(request, stored.error());
+  return text(request, http::status::ok, "ok");
+}
+
+Response ApiHandler::post_list(const Request& request) const {
+  auto posts = store_.posts_json();
+  if (!posts) return failure(request, posts.error());
+  return json(request, std::move(*posts));
+}
+
+Response ApiHandler::check_online(const Request& request) const {
+  auto document = pwa::parse_json(request.body());
+  if (!document) return text(request, http::status::bad_request, document.error() + "\n");
+  if (!document->IsObject()) {
+    return text(request, http::status::bad_request,
+                std::string("json: cannot unmarshal ") + pwa::json_type_name(*document) +
+                    " into an online check\n");
+  }
+  std::string address;
+  if (auto read = pwa::read_member(*document, "url", "online check", address); !read) {
+    return text(request, http::status::bad_request, read.error() + "\n");
+  }
+  std::string body;
+  pwa::JsonObjectWriter status(body);
+  status.boolean("status", checker_.online(address));
+  status.close();
+  return json(request, std::move(body));
+}
+
+}  // namespace api

@@ -1,0 +1,48 @@
+#pragma once
+
+// The API's answers, one request at a time, without a socket:
+//   GET  /comment      the guestbook, newest first, as JSON
+//   GET  /commenthash  the SHA-256 of exactly what GET /comment gives now, as a hex line
+//   POST /comment      a new comment (a JSON object of at most 8 KiB)
+//   GET  /blogpost     the blog's posts, newest first, as JSON
+//   POST /checkonline  {"url": "..."}: whether that allow-listed site is online
+// and preflight answers (OPTIONS) for the site's own origins.
+
+#include <cstddef>
+#include <string>
+
+#include "api/cors.h"
+#include "api/online_check.h"
+#include "api/rate_limit.h"
+#include "api/store.h"
+#include "pwa/server/http.h"
+
+namespace api {
+
+constexpr std::size_t max_comment_body_bytes = 8 * 1024;
+
+class ApiHandler {
+ public:
+  ApiHandler(Store& store, RateLimiter& limiter, OnlineChecker& checker, Cors cors)
+      : store_(store), limiter_(limiter), checker_(checker), cors_(std::move(cors)) {}
+
+  // `client` is the asking peer's address, which the comment rate limit counts by.
+  pwa::server::Response handle(const pwa::server::Request& request,
+                               const std::string& client) const;
+
+ private:
+  pwa::server::Response route(const pwa::server::Request& request, const std::string& client) const;
+  pwa::server::Response comment_list(const pwa::server::Request& request) const;
+  pwa::server::Response comment_digest(const pwa::server::Request& request) const;
+  pwa::server::Response post_comment(const pwa::server::Request& request,
+                                     const std::string& client) const;
+  pwa::server::Response post_list(const pwa::server::Request& request) const;
+  pwa::server::Response check_online(const pwa::server::Request& request) const;
+
+  Store& store_;
+  RateLimiter& limiter_;
+  OnlineChecker& checker_;
+  const Cors cors_;
+};
+
+}  // namespace api

@@ -1,0 +1,60 @@
+// The site API's entry point: settings, the database, the seeded posts, the allow-list, then
+// serving until SIGINT or SIGTERM, after which the database is closed.
+
+#include <algorithm>
+#include <thread>
+
+#include "api/allowlist.h"
+#include "api/cors.h"
+#include "api/handler.h"
+#include "api/online_check.h"
+#include "api/rate_limit.h"
+#include "api/seed.h"
+#include "api/settings.h"
+#include "api/store.h"
+#include "pwa/server/fatal_log.h"
+#include "pwa/server/http_server.h"
+
+namespace {
+
+int fail(const std::string& error) {
+  pwa::server::log_fatal(error);
+  return 1;
+}
+
+}  // namespace
+
+int main() {
+  auto settings = api::settings_from_environment();
+  if (!settings) return fail(settings.error());
+
+  auto store = api::Store::open(settings->database);
+  if (!store) return fail(store.error());
+  if (auto seeded = api::seed_posts_from_file(**store, settings->seed); !seeded) {
+    return fail(seeded.error());
+  }
+  auto allowlist = api::read_allowlist(settings->allowlist);
+  if (!allowlist) return fail(allowlist.error());
+
+  api::RateLimiter limiter(settings->comments_per_minute, std::chrono::minutes(1));
+  api::OnlineChecker checker(std::move(*allowlist), api::ProbeOptions{});
+  api::ApiHandler handler(**store, limiter, checker, api::Cors(settings->origins));
+
+  // An online check may wait seconds for a distant site; enough threads keep the other
+  // exchanges answering meanwhile. Every request the API serves fits in a few kilobytes.
+  pwa::server::HttpServer::Options options;
+  options.threads = std::max(16, static_cast<int>(std::thread::hardware_concurrency()));
+  options.body_limit = 8 * 1024;
+  pwa::server::HttpServer server(
+      pwa::server::ClientHandler(
+          [&handler](const pwa::server::Request& request, const std::string& client) {
+            return handler.handle(request, client);
+          }),
+      options);
+  if (auto error = server.listen(settings->address); !error.empty()) return fail(error);
+  auto error = server.run();
+  // Only after every thread has left run(): no request can be writing any more.
+  if (auto closed = (*store)->close(); !closed.empty()) pwa::server::log_error(closed);
+  if (!error.empty()) return fail(error);
+  return 0;
+}

@@ -1,0 +1,29 @@
+#include "api/seed.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace api {
+
+pwa::Result<std::size_t> seed_posts_from_file(Store& store, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return pwa::Error{"seed: cannot read " + path};
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return pwa::Error{"seed: cannot read " + path};
+
+  auto posts = decode_blogposts(text.str());
+  if (!posts) return pwa::Error{"seed " + path + ": " + posts.error()};
+  for (std::size_t i = 0; i < posts->size(); ++i) {
+    const BlogPost& post = (*posts)[i];
+    if (post.Title.empty() || post.Author.empty() || post.Path.empty() || post.PostDate.is_zero()) {
+      return pwa::Error{"seed " + path + ": post " + std::to_string(i + 1) +
+                        " needs a title, an author, a path and a time"};
+    }
+  }
+  auto stored = store.seed_posts(*posts);
+  if (!stored) return pwa::Error{"seed " + path + ": " + stored.error()};
+  return stored;
+}
+
+}  // namespace api

@@ -1,0 +1,81 @@
+#include "api/settings.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace api {
+
+namespace {
+
+// The API's own files (allow-list, seed) are found in its source folder by default, so that it
+// starts from any working folder.
+const std::string source_dir = ORBELUNE_API_SOURCE_DIR;
+
+std::string_view trim(std::string_view text) {
+  constexpr std::string_view space = " \t\r\n";
+  auto first = text.find_first_not_of(space);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+pwa::Result<std::vector<std::string>> parse_origins(std::string_view text) {
+  std::vector<std::string> origins;
+  while (true) {
+    auto comma = text.find(',');
+    auto origin = trim(text.substr(0, comma));
+    if (!origin.empty()) {
+      // An origin is compared with the browser's Origin field byte for byte, which never ends
+      // in "/" nor holds a path.
+      auto scheme_end = origin.find("://");
+      if (scheme_end == std::string_view::npos || scheme_end == 0 ||
+          origin.find('/', scheme_end + 3) != std::string_view::npos ||
+          scheme_end + 3 == origin.size()) {
+        return pwa::Error{"\"" + std::string(origin) +
+                          "\" is not an origin like http://localhost:8000"};
+      }
+      origins.emplace_back(origin);
+    }
+    if (comma == std::string_view::npos) break;
+    text = text.substr(comma + 1);
+  }
+  return origins;
+}
+
+}  // namespace
+
+pwa::Result<Settings> read_settings(const Lookup& lookup) {
+  auto value = [&](const char* name, std::string fallback) {
+    auto found = lookup(name);
+    return found && !found->empty() ? *found : fallback;
+  };
+  Settings settings;
+  settings.address = value("ORBELUNE_API_ADDRESS", "127.0.0.1:8001");
+  settings.database = value("ORBELUNE_API_DB", "orbelune-api.db");
+  settings.allowlist = value("ORBELUNE_API_ALLOWLIST", source_dir + "/allowlist.txt");
+  settings.seed = value("ORBELUNE_API_SEED", source_dir + "/seed/blogposts.json");
+
+  auto origins =
+      parse_origins(value("ORBELUNE_API_ORIGINS", "http://localhost:8000,http://127.0.0.1:8000"));
+  if (!origins) return pwa::Error{"ORBELUNE_API_ORIGINS: " + origins.error()};
+  settings.origins = std::move(*origins);
+
+  std::string rate = value("ORBELUNE_API_RATE", "5");
+  int number = 0;
+  auto [end, error] = std::from_chars(rate.data(), rate.data() + rate.size(), number);
+  if (error != std::errc() || end != rate.data() + rate.size() || number < 1) {
+    return pwa::Error{"ORBELUNE_API_RATE: \"" + rate +
+                      "\" is not a whole number of comments per minute, 1 or more"};
+  }
+  settings.comments_per_minute = number;
+  return settings;
+}
+
+pwa::Result<Settings> settings_from_environment() {
+  return read_settings([](const char* name) -> std::optional<std::string> {
+    const char* found = std::getenv(name);
+    if (!found) return std::nullopt;
+    return std::string(found);
+  });
+}
+
+}  // namespace api

@@ -1,0 +1,30 @@
+#pragma once
+
+// The API's settings, read from the environment; README.md in this folder lists them.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pwa/result.h"
+
+namespace api {
+
+struct Settings {
+  std::string address;               // ORBELUNE_API_ADDRESS
+  std::string database;              // ORBELUNE_API_DB
+  std::vector<std::string> origins;  // ORBELUNE_API_ORIGINS, comma-separated
+  std::string allowlist;             // ORBELUNE_API_ALLOWLIST
+  std::string seed;                  // ORBELUNE_API_SEED
+  int comments_per_minute = 5;       // ORBELUNE_API_RATE
+};
+
+// A variable's value, or nothing when it isn't set. An empty value counts as not set.
+using Lookup = std::function<std::optional<std::string>(const char* name)>;
+
+// Fails, naming the variable, for a value that can't be used.
+pwa::Result<Settings> read_settings(const Lookup& lookup);
+pwa::Result<Settings> settings_from_environment();
+
+}  // namespace api

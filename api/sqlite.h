@@ -1,0 +1,67 @@
+#pragma once
+
+// A thin owner of one SQLite connection and of prepared statements, with errors as values.
+// Values only ever reach SQL through bind(), never through the statement's text.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pwa/result.h"
+
+namespace api {
+
+class Database {
+ public:
+  // Opens (creating when missing) the database file for reading and writing.
+  static pwa::Result<Database> open(const std::string& path);
+  Database() = default;
+  ~Database() { close(); }
+  Database(Database&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+  Database& operator=(Database&& other) noexcept;
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Runs statements that take no values and whose rows, if any, are not needed.
+  pwa::Result<bool> execute(const char* sql);
+  // The connection's last error, prefixed by what was being done.
+  pwa::Error error(std::string_view doing) const;
+  // Closes the connection; every statement must have been finalized. Returns the error text,
+  // "" on success or when already closed.
+  std::string close();
+
+  sqlite3* handle() const { return db_; }
+
+ private:
+  explicit Database(sqlite3* db) : db_(db) {}
+  sqlite3* db_ = nullptr;
+};
+
+class Statement {
+ public:
+  static pwa::Result<Statement> prepare(const Database& db, std::string_view sql);
+  ~Statement() { sqlite3_finalize(statement_); }
+  Statement(Statement&& other) noexcept : db_(other.db_), statement_(other.statement_) {
+    other.statement_ = nullptr;
+  }
+  Statement& operator=(Statement&&) = delete;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // Parameters count from 1, as in SQLite.
+  pwa::Result<bool> bind(int index, std::string_view text);
+  pwa::Result<bool> bind(int index, std::int64_t number);
+  // True while a row is ready, false once the statement is done.
+  pwa::Result<bool> step();
+  std::string text(int column) const;
+  std::int64_t integer(int column) const;
+
+ private:
+  Statement(const Database& db, sqlite3_stmt* statement) : db_(&db), statement_(statement) {}
+  const Database* db_;
+  sqlite3_stmt* statement_;
+};
+
+}  // namespace api

@@ -1,0 +1,402 @@
+// The site API's answers, asked of the handler directly over a database in a temporary folder.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "api/allowlist.h"
+#include "api/handler.h"
+#include "api/seed.h"
+#include "entity/blogpost.h"
+#include "entity/comment.h"
+#include "tests/unit/api_test_support.h"
+#include "tests/unit/support/temp_folder.h"
+
+namespace {
+
+using namespace api_test;
+using testing::HasSubstr;
+using testing::Not;
+
+const std::string allowed_origin = "http://localhost:8000";
+
+// Everything the handler stands on, over a fresh database file.
+struct Api {
+  explicit Api(const std::filesystem::path& database, int comments_per_minute = 1000,
+               std::vector<std::string> allowlist = {})
+      : store(open(database)),
+        limiter(comments_per_minute, std::chrono::minutes(1)),
+        checker(std::move(allowlist), api::ProbeOptions{std::chrono::milliseconds(2000), ""}),
+        handler(*store, limiter, checker, api::Cors({allowed_origin, "http://127.0.0.1:8000"})) {}
+
+  static std::unique_ptr<api::Store> open(const std::filesystem::path& database) {
+    auto store = api::Store::open(database.string());
+    if (!store) throw std::runtime_error(store.error());
+    return std::move(*store);
+  }
+
+  Response get(std::string_view target, const std::string& origin = "") {
+    std::vector<std::pair<std::string, std::string>> fields;
+    if (!origin.empty()) fields.emplace_back("Origin", origin);
+    return handler.handle(make_request(http::verb::get, target, "", fields), "127.0.0.1");
+  }
+  Response post(std::string_view target, std::string body,
+                const std::string& client = "127.0.0.1") {
+    return handler.handle(make_request(http::verb::post, target, std::move(body)), client);
+  }
+  std::vector<Comment> comments() {
+    auto decoded = decode_comments(get("/comment").body());
+    if (!decoded) throw std::runtime_error(decoded.error());
+    return *decoded;
+  }
+
+  std::unique_ptr<api::Store> store;
+  api::RateLimiter limiter;
+  api::OnlineChecker checker;
+  api::ApiHandler handler;
+};
+
+std::string comment_json(const std::string& name, const std::string& message) {
+  return R"({"name":")" + name + R"(","message":")" + message + R"("})";
+}
+
+class ApiHandlerTest : public testing::Test {
+ protected:
+  test_support::TempFolder folder{"orbelune-api-test"};
+  Api api{folder / "api.db"};
+};
+
+TEST_F(ApiHandlerTest, TheDigestIsAlwaysThatOfTheListServedAtTheSameMoment) {
+  auto expect_agreement = [&] {
+    Response list = api.get("/comment");
+    Response digest = api.get("/commenthash");
+    EXPECT_EQ(list.result(), http::status::ok);
+    EXPECT_EQ(list[http::field::content_type], "application/json");
+    EXPECT_EQ(digest.result(), http::status::ok);
+    EXPECT_EQ(digest[http::field::content_type], "text/plain; charset=utf-8");
+    EXPECT_EQ(digest.body().size(), 65u);
+    EXPECT_TRUE(std::regex_match(digest.body(), std::regex("[0-9a-f]{64}\n")));
+    EXPECT_EQ(digest.body(), sha256_hex(list.body()) + "\n");
+    return list.body();
+  };
+  EXPECT_EQ(expect_agreement(), "[]");
+  EXPECT_EQ(api.get("/commenthash").body(),
+            "4f53cda18c2baa0c0354bb5f9a3ecbe5ed12ab4d8e11ba873c2f11161202b945\n");
+
+  std::string before = expect_agreement();
+  ASSERT_EQ(api.post("/comment", comment_json("Ada", "first")).result(), http::status::ok);
+  std::string after_one = expect_agreement();
+  EXPECT_NE(after_one, before);
+  ASSERT_EQ(api.post("/comment", comment_json("Bo", "second")).result(), http::status::ok);
+  EXPECT_NE(expect_agreement(), after_one);
+}
+
+TEST_F(ApiHandlerTest, ListsCommentsNewestFirstWithIdsAndTimesOfItsOwn) {
+  auto before = std::chrono::system_clock::now();
+  for (const char* name : {"one", "two", "three"}) {
+    std::string body = R"({"id":"forged","time":"2000-01-01T00:00:00Z","name":")" +
+                       std::string(name) +
+                       R"(","message":"hi","website":"https://a.example/","email":"a@b.c"})";
+    Response answer = api.post("/comment", body);
+    ASSERT_EQ(answer.result(), http::status::ok) << answer.body();
+    EXPECT_EQ(answer.body(), "ok");
+  }
+  auto after = std::chrono::system_clock::now();
+
+  std::string body = api.get("/comment").body();
+  auto comments = api.comments();
+  ASSERT_EQ(comments.size(), 3u);
+  EXPECT_EQ(comments[0].Name, "three");
+  EXPECT_EQ(comments[1].Name, "two");
+  EXPECT_EQ(comments[2].Name, "one");
+
+  std::string encoded = "[";
+  std::set<std::string> ids;
+  for (const auto& comment : comments) {
+    EXPECT_TRUE(std::regex_match(comment.ID, std::regex("[0-9a-f]{32}"))) << comment.ID;
+    ids.insert(comment.ID);
+    EXPECT_EQ(comment.Website, "https://a.example/");
+    EXPECT_EQ(comment.Email, "a@b.c");
+    EXPECT_EQ(comment.PostDate.offset_seconds, 0);
+    auto posted = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(comment.PostDate.unix_seconds) +
+            std::chrono::nanoseconds(comment.PostDate.nanoseconds)));
+    EXPECT_GE(posted, before - std::chrono::microseconds(1));
+    EXPECT_LE(posted, after);
+    if (encoded.size() > 1) encoded += ',';
+    encoded += *encode_comment(comment);
+  }
+  EXPECT_EQ(ids.size(), 3u);
+  EXPECT_TRUE(comments[0].PostDate.unix_seconds > comments[1].PostDate.unix_seconds ||
+              (comments[0].PostDate.unix_seconds == comments[1].PostDate.unix_seconds &&
+               comments[0].PostDate.nanoseconds > comments[1].PostDate.nanoseconds));
+  // Byte for byte the site's own encoding, in UTC with the fraction of a second.
+  EXPECT_EQ(body, encoded + "]");
+  EXPECT_TRUE(std::regex_search(
+      body, std::regex(R"("time":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{1,9})?Z")")));
+  EXPECT_THAT(body, Not(HasSubstr("forged")));
+  EXPECT_THAT(body, Not(HasSubstr("2000-01-01")));
+}
+
+TEST_F(ApiHandlerTest, HoldsPostedCommentsToTheGuestbooksRules) {
+  const std::string e_acute = "\xC3\xA9";
+  auto times = [](const std::string& piece, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += piece;
+    return out;
+  };
+  std::string exactly_8k = comment_json("Ada", "hi");
+  exactly_8k.insert(exactly_8k.size() - 1, std::string(8192 - exactly_8k.size(), ' '));
+  struct Case {
+    const char* what;
+    std::string body;
+    http::status status;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a 40-byte name", comment_json(std::string(40, 'n'), "hi"), http::status::ok, ""},
+      {"a 41-byte name", comment_json(std::string(41, 'n'), "hi"), http::status::bad_request,
+       "name must be 1 to 40 bytes"},
+      {"20 two-byte characters", comment_json(times(e_acute, 20), "hi"), http::status::ok, ""},
+      {"21 two-byte characters", comment_json(times(e_acute, 21), "hi"), http::status::bad_request,
+       "name must be 1 to 40 bytes"},
+      {"a 360-byte message", comment_json("Ada", std::string(360, 'm')), http::status::ok, ""},
+      {"a 361-byte message", comment_json("Ada", std::string(361, 'm')), http::status::bad_request,
+       "message must be 1 to 360 bytes"},
+      {"180 two-byte characters", comment_json("Ada", times(e_acute, 180)), http::status::ok, ""},
+      {"181 two-byte characters", comment_json("Ada", times(e_acute, 181)),
+       http::status::bad_request, "message must be 1 to 360 bytes"},
+      {"a 200-byte website",
+       R"({"name":"Ada","message":"hi","website":")" + std::string(200, 'w') + "\"}",
+       http::status::ok, ""},
+      {"a 201-byte website",
+       R"({"name":"Ada","message":"hi","website":")" + std::string(201, 'w') + "\"}",
+       http::status::bad_request, "website must be at most 200 bytes"},
+      {"a 201-byte email",
+       R"({"name":"Ada","message":"hi","email":")" + std::string(201, 'e') + "\"}",
+       http::status::bad_request, "email must be at most 200 bytes"},
+      {"an empty name", comment_json("", "hi"), http::status::bad_request, "name must be"},
+      {"no message", R"({"name":"Ada"})", http::status::bad_request, "message must be"},
+      {"unknown keys", R"({"name":"Ada","message":"hi","mood":3})", http::status::ok, ""},
+      {"an array", "[]", http::status::bad_request, "cannot unmarshal array into Comment"},
+      {"a string", "\"hello\"", http::status::bad_request, "cannot unmarshal string"},
+      {"no JSON", "name=Ada", http::status::bad_request, "invalid JSON"},
+      {"no body", "", http::status::bad_request, "unexpected end of JSON input"},
+      {"two values", comment_json("Ada", "hi") + comment_json("Bo", "hi"),
+       http::status::bad_request, "invalid JSON"},
+      {"a number for a name", R"({"name":7,"message":"hi"})", http::status::bad_request,
+       "cannot unmarshal number into field Comment.name of type string"},
+      {"an object for a message", R"({"name":"Ada","message":{}})", http::status::bad_request,
+       "Comment.message"},
+      {"broken UTF-8", comment_json("Ada\xFF", "hi"), http::status::bad_request,
+       "name is not valid UTF-8"},
+      {"an escaped lone surrogate", comment_json("Ada", "\\udc00"), http::status::bad_request,
+       "message is not valid UTF-8"},
+      {"exactly 8 KiB", exactly_8k, http::status::ok, ""},
+      {"8 KiB and a byte", exactly_8k + " ", http::status::payload_too_large, "at most 8192"},
+  };
+  std::size_t stored = 0;
+  for (const auto& c : cases) {
+    Response answer = api.post("/comment", c.body);
+    EXPECT_EQ(answer.result(), c.status) << c.what << ": " << answer.body();
+    EXPECT_THAT(answer.body(), HasSubstr(c.reason)) << c.what;
+    if (c.status == http::status::ok) ++stored;
+  }
+  EXPECT_EQ(api.comments().size(), stored);
+}
+
+TEST_F(ApiHandlerTest, StoresMarkupAsTextAndServesItEscaped) {
+  ASSERT_EQ(
+      api.post("/comment", comment_json("<b>Eve</b> & co", "<script>alert(1)</script>")).result(),
+      http::status::ok);
+  std::string body = api.get("/comment").body();
+  EXPECT_THAT(body, HasSubstr(R"("name":"\u003cb\u003eEve\u003c/b\u003e \u0026 co")"));
+  EXPECT_THAT(body, Not(HasSubstr("<")));
+  ASSERT_EQ(api.comments().size(), 1u);
+  EXPECT_EQ(api.comments()[0].Message, "<script>alert(1)</script>");
+}
+
+TEST(ApiRateLimitTest, RefusesAClientsCommentsBeyondTheLimitButNotOtherClients) {
+  test_support::TempFolder folder{"orbelune-api-test"};
+  Api api(folder / "api.db", 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(api.post("/comment", comment_json("Ada", "hi"), "192.0.2.1").result(),
+              http::status::ok);
+  }
+  // A mistaken post neither counts nor is refused for the limit.
+  EXPECT_EQ(api.post("/comment", "{}", "192.0.2.1").result(), http::status::bad_request);
+  Response refused = api.post("/comment", comment_json("Ada", "again"), "192.0.2.1");
+  EXPECT_EQ(refused.result(), http::status::too_many_requests);
+  EXPECT_EQ(refused[http::field::retry_after], "60");
+  EXPECT_EQ(api.post("/comment", comment_json("Bo", "hi"), "192.0.2.2").result(), http::status::ok);
+  EXPECT_EQ(api.comments().size(), 4u);
+}
+
+TEST(ApiRateLimitTest, AllowsAgainOnceTheWindowHasPassed) {
+  auto now = std::chrono::steady_clock::time_point{};
+  api::RateLimiter limiter(2, std::chrono::seconds(60), [&] { return now; });
+  EXPECT_TRUE(limiter.try_acquire("a"));
+  now += std::chrono::seconds(30);
+  EXPECT_TRUE(limiter.try_acquire("a"));
+  EXPECT_FALSE(limiter.try_acquire("a"));
+  now += std::chrono::seconds(30);  // the first has left the window, the second not yet
+  EXPECT_TRUE(limiter.try_acquire("a"));
+  EXPECT_FALSE(limiter.try_acquire("a"));
+  now += std::chrono::seconds(60);
+  EXPECT_TRUE(limiter.try_acquire("a"));
+  EXPECT_TRUE(limiter.try_acquire("a"));
+}
+
+TEST_F(ApiHandlerTest, LetsOnlyTheSitesOriginsReadItsAnswers) {
+  for (const std::string origin : {"http://localhost:8000", "http://127.0.0.1:8000"}) {
+    Response list = api.get("/comment", origin);
+    EXPECT_EQ(list[http::field::access_control_allow_origin], origin);
+    EXPECT_EQ(list[http::field::vary], "Origin");
+
+    Response preflight =
+        api.handler.handle(make_request(http::verb::options, "/comment", "",
+                                        {{"Origin", origin},
+                                         {"Access-Control-Request-Method", "POST"},
+                                         {"Access-Control-Request-Headers", "content-type"}}),
+                           "127.0.0.1");
+    EXPECT_EQ(preflight.result(), http::status::no_content);
+    EXPECT_EQ(preflight[http::field::access_control_allow_origin], origin);
+    EXPECT_EQ(preflight[http::field::access_control_allow_methods], "GET, POST, OPTIONS");
+    EXPECT_EQ(preflight[http::field::access_control_allow_headers], "Content-Type");
+    EXPECT_EQ(preflight[http::field::access_control_max_age], "600");
+    EXPECT_TRUE(preflight.body().empty());
+  }
+  Response posted = api.handler.handle(
+      make_request(http::verb::post, "/comment", comment_json("Ada", "hi"),
+                   {{"Origin", allowed_origin}, {"Content-Type", "application/json"}}),
+      "127.0.0.1");
+  EXPECT_EQ(posted.result(), http::status::ok);
+  EXPECT_EQ(posted[http::field::access_control_allow_origin], allowed_origin);
+
+  for (const std::string origin :
+       {"http://evil.example", "http://localhost:8000/", "http://localhost:80001", "null"}) {
+    Response list = api.get("/comment", origin);
+    EXPECT_EQ(list.result(), http::status::ok);
+    EXPECT_EQ(list.count(http::field::access_control_allow_origin), 0u) << origin;
+    Response preflight = api.handler.handle(
+        make_request(http::verb::options, "/comment", "", {{"Origin", origin}}), "127.0.0.1");
+    EXPECT_EQ(preflight.count(http::field::access_control_allow_origin), 0u) << origin;
+    EXPECT_EQ(preflight.count(http::field::access_control_allow_methods), 0u) << origin;
+  }
+  EXPECT_EQ(api.get("/comment").count(http::field::access_control_allow_origin), 0u);
+}
+
+TEST_F(ApiHandlerTest, AnswersUnknownPathsAnd405ForOtherMethods) {
+  for (const char* target : {"/", "/comments", "/comment/1", "/web/app.wasm"}) {
+    Response answer = api.get(target);
+    EXPECT_EQ(answer.result(), http::status::not_found) << target;
+    EXPECT_EQ(answer.body(), "404 page not found\n");
+  }
+  struct Case {
+    http::verb method;
+    const char* target;
+    const char* allow;
+  };
+  for (const auto& c : {Case{http::verb::delete_, "/comment", "GET, HEAD, POST, OPTIONS"},
+                        Case{http::verb::post, "/commenthash", "GET, HEAD, OPTIONS"},
+                        Case{http::verb::put, "/blogpost", "GET, HEAD, OPTIONS"},
+                        Case{http::verb::get, "/checkonline", "POST, OPTIONS"}}) {
+    Response answer = api.handler.handle(make_request(c.method, c.target), "127.0.0.1");
+    EXPECT_EQ(answer.result(), http::status::method_not_allowed) << c.target;
+    EXPECT_EQ(answer[http::field::allow], c.allow);
+  }
+  EXPECT_EQ(api.get("/comment?since=3").body(), "[]");
+}
+
+TEST_F(ApiHandlerTest, TwoStoresOnOneFileSeeEachOthersComments) {
+  Api other(folder / "api.db");
+  EXPECT_EQ(other.get("/comment").body(), "[]");  // read, and so cached, before the post
+  ASSERT_EQ(api.post("/comment", comment_json("Ada", "from one")).result(), http::status::ok);
+  ASSERT_EQ(other.comments().size(), 1u);
+  EXPECT_EQ(other.comments()[0].Message, "from one");
+  EXPECT_EQ(other.get("/commenthash").body(), sha256_hex(other.get("/comment").body()) + "\n");
+
+  ASSERT_EQ(other.post("/comment", comment_json("Bo", "from two")).result(), http::status::ok);
+  ASSERT_EQ(api.comments().size(), 2u);
+  EXPECT_EQ(api.get("/comment").body(), other.get("/comment").body());
+  EXPECT_EQ(api.get("/commenthash").body(), other.get("/commenthash").body());
+}
+
+TEST_F(ApiHandlerTest, SeedsTheShippedPostsOnceNewestFirst) {
+  const std::string seed = std::string(ORBELUNE_SOURCE_DIR) + "/api/seed/blogposts.json";
+  auto seeded = api::seed_posts_from_file(*api.store, seed);
+  ASSERT_TRUE(seeded) << seeded.error();
+  EXPECT_EQ(*seeded, 3u);
+  Response answer = api.get("/blogpost");
+  EXPECT_EQ(answer.result(), http::status::ok);
+  EXPECT_EQ(answer[http::field::content_type], "application/json");
+  auto posts = decode_blogposts(answer.body());
+  ASSERT_TRUE(posts) << posts.error();
+  ASSERT_EQ(posts->size(), 3u);
+
+  std::set<std::string> paths;
+  for (std::size_t i = 0; i < posts->size(); ++i) {
+    const BlogPost& post = (*posts)[i];
+    EXPECT_EQ(post.Author, "Corvash");
+    EXPECT_FALSE(post.Title.empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::string(ORBELUNE_SOURCE_DIR) + post.Path))
+        << post.Path;
+    if (i > 0) {
+      EXPECT_GT((*posts)[i - 1].PostDate.unix_seconds, post.PostDate.unix_seconds);
+    }
+    paths.insert(post.Path);
+  }
+  std::set<std::string> shipped;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(ORBELUNE_SOURCE_DIR) +
+                                                               "/web/blocks/posts")) {
+    shipped.insert("/web/blocks/posts/" + entry.path().filename().string());
+  }
+  EXPECT_EQ(paths, shipped);
+
+  // A restart seeds again; the posts are there already, so nothing changes.
+  api.store->close();
+  Api restarted(folder / "api.db");
+  auto again = api::seed_posts_from_file(*restarted.store, seed);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(*again, 0u);
+  EXPECT_EQ(restarted.get("/blogpost").body(), answer.body());
+}
+
+TEST_F(ApiHandlerTest, RefusesASeedWithIncompletePosts) {
+  test_support::write_file(folder / "seed.json",
+                           R"([{"title":"No time","author":"Corvash","path":"/x.html"}])");
+  auto seeded = api::seed_posts_from_file(*api.store, (folder / "seed.json").string());
+  ASSERT_FALSE(seeded);
+  EXPECT_THAT(seeded.error(), HasSubstr("post 1 needs a title, an author, a path and a time"));
+  EXPECT_FALSE(api::seed_posts_from_file(*api.store, (folder / "missing.json").string()));
+  EXPECT_EQ(api.get("/blogpost").body(), "[]");
+}
+
+TEST(ApiCheckOnlineTest, LooksOnlyAtAllowListedAddresses) {
+  test_support::TempFolder folder{"orbelune-api-test"};
+  TestSite up("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  SilentListener unlisted;
+  Api api(folder / "api.db", 5, {up.address()});
+
+  Response online = api.post("/checkonline", R"({"url":")" + up.address() + "\"}");
+  EXPECT_EQ(online.result(), http::status::ok);
+  EXPECT_EQ(online[http::field::content_type], "application/json");
+  EXPECT_EQ(online.body(), R"({"status":true})");
+  EXPECT_EQ(up.connections(), 1);
+
+  EXPECT_EQ(api.post("/checkonline", R"({"url":")" + unlisted.address() + "\"}").body(),
+            R"({"status":false})");
+  EXPECT_EQ(api.post("/checkonline", R"({"url":""})").body(), R"({"status":false})");
+  EXPECT_FALSE(unlisted.connection_waiting());
+
+  EXPECT_EQ(api.post("/checkonline", "[1]").result(), http::status::bad_request);
+  EXPECT_EQ(api.post("/checkonline", R"({"url":5})").result(), http::status::bad_request);
+  EXPECT_EQ(api.post("/checkonline", "").result(), http::status::bad_request);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// The site API's settings as the environment gives them.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "api/settings.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+pwa::Result<api::Settings> settings_from(const std::map<std::string, std::string>& variables) {
+  return api::read_settings([&](const char* name) -> std::optional<std::string> {
+    auto found = variables.find(name);
+    if (found == variables.end()) return std::nullopt;
+    return found->second;
+  });
+}
+
+TEST(ApiSettingsTest, DefaultsServeTheSiteOnItsUsualPorts) {
+  auto settings = settings_from({{"ORBELUNE_API_DB", ""}});
+  ASSERT_TRUE(settings) << settings.error();
+  EXPECT_EQ(settings->address, "127.0.0.1:8001");
+  EXPECT_EQ(settings->database, "orbelune-api.db");
+  EXPECT_EQ(settings->origins,
+            (std::vector<std::string>{"http://localhost:8000", "http://127.0.0.1:8000"}));
+  EXPECT_EQ(settings->comments_per_minute, 5);
+  // The shipped files, wherever the program is started from.
+  EXPECT_TRUE(std::filesystem::equivalent(settings->allowlist,
+                                          std::string(ORBELUNE_SOURCE_DIR) + "/api/allowlist.txt"));
+  EXPECT_TRUE(std::filesystem::equivalent(
+      settings->seed, std::string(ORBELUNE_SOURCE_DIR) + "/api/seed/blogposts.json"));
+}
+
+TEST(ApiSettingsTest, TakesEachSettingFromItsVariable) {
+  auto settings =
+      settings_from({{"ORBELUNE_API_ADDRESS", ":9001"},
+                     {"ORBELUNE_API_DB", "data/api.db"},
+                     {"ORBELUNE_API_ORIGINS", " https://orbelune.example , ,http://[::1]:8000"},
+                     {"ORBELUNE_API_ALLOWLIST", "allow.txt"},
+                     {"ORBELUNE_API_SEED", "posts.json"},
+                     {"ORBELUNE_API_RATE", "12"}});
+  ASSERT_TRUE(settings) << settings.error();
+  EXPECT_EQ(settings->address, ":9001");
+  EXPECT_EQ(settings->database, "data/api.db");
+  EXPECT_EQ(settings->origins,
+            (std::vector<std::string>{"https://orbelune.example", "http://[::1]:8000"}));
+  EXPECT_EQ(settings->allowlist, "allow.txt");
+  EXPECT_EQ(settings->seed, "posts.json");
+  EXPECT_EQ(settings->comments_per_minute, 12);
+}
+
+TEST(ApiSettingsTest, NamesTheVariableOfAValueItCantUse) {
+  for (const char* rate : {"0", "-1", "five", "5 ", "99999999999"}) {
+    auto settings = settings_from({{"ORBELUNE_API_RATE", rate}});
+    ASSERT_FALSE(settings) << rate;
+    EXPECT_THAT(settings.error(), HasSubstr("ORBELUNE_API_RATE")) << rate;
+  }
+  for (const char* origins : {"localhost:8000", "http://localhost:8000/", "http://", "*"}) {
+    auto settings = settings_from({{"ORBELUNE_API_ORIGINS", origins}});
+    ASSERT_FALSE(settings) << origins;
+    EXPECT_THAT(settings.error(), HasSubstr("ORBELUNE_API_ORIGINS")) << origins;
+  }
+}
+
+}  // namespace
