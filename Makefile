@@ -13,11 +13,11 @@ deps:
 
 native: deps
 	@cmake --preset native >/dev/null
-	@cmake --build --preset native -j $(JOBS)
+	@cmake --build --preset native -j $(JOBS) -- --no-print-directory
 
 browser: deps
 	@cmake --preset browser >/dev/null
-	@cmake --build --preset browser -j $(JOBS)
+	@cmake --build --preset browser -j $(JOBS) -- --no-print-directory
 
 build: native browser
 
