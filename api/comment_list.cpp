@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include "pwa/hex.h"
+
 namespace api {
 
 pwa::Result<CommentList> make_comment_list(const std::vector<Comment>& comments) {
@@ -21,18 +23,12 @@ pwa::Result<CommentList> make_comment_list(const std::vector<Comment>& comments)
 }
 
 pwa::Result<std::string> sha256_line(std::string_view bytes) {
-  static constexpr char hex[] = "0123456789abcdef";
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
     return pwa::Error{"sha256: the digest could not be made"};
   }
-  std::string line;
-  for (unsigned int i = 0; i < length; ++i) {
-    line += hex[digest[i] >> 4];
-    line += hex[digest[i] & 0xF];
-  }
-  return line + "\n";
+  return pwa::hex_lower(std::string_view(reinterpret_cast<const char*>(digest), length)) + "\n";
 }
 
 }  // namespace api

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <limits>
 
+#include "pwa/hex.h"
+
 namespace api {
 
 namespace {
@@ -43,15 +45,9 @@ std::int64_t now_nanoseconds() {
 // 32 lowercase hex digits from the system's cryptographic generator: unguessable, so an id
 // says nothing about other comments.
 pwa::Result<std::string> random_id() {
-  static constexpr char hex[] = "0123456789abcdef";
   unsigned char bytes[16];
   if (RAND_bytes(bytes, sizeof bytes) != 1) return pwa::Error{"no random bytes for an id"};
-  std::string id;
-  for (unsigned char byte : bytes) {
-    id += hex[byte >> 4];
-    id += hex[byte & 0xF];
-  }
-  return id;
+  return pwa::hex_lower(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }
 
 // Undoes a transaction that its code leaves early.

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "pwa/hex.h"
 #include "pwa/storage.h"
 #include "src/api.h"
 #include "src/guestbook_comment.h"
@@ -15,13 +16,7 @@ constexpr std::size_t max_message_bytes = 360;
 
 // The form of every stored and served digest: 64 lowercase hexadecimal digits and a line feed.
 std::string digest_line(const std::string& digest) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char byte : digest) {
-    out += hex[byte >> 4];
-    out += hex[byte & 0xF];
-  }
-  return out + "\n";
+  return hex_lower(digest) + "\n";
 }
 
 Element labelled_input(const std::string& id, const std::string& label_text, bool required,

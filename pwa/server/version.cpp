@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "pwa/hex.h"
+
 namespace pwa::server {
 
 namespace {
@@ -31,13 +33,7 @@ std::string new_version() {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha1(), nullptr);
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 0xF];
-  }
-  return out;
+  return hex_lower(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
 }  // namespace pwa::server
