@@ -4,7 +4,6 @@
 // without the network.
 
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
 
 #include <map>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "tests/bench/comment_list.h"
 #include "tests/bench/orbelune_app.h"
 #include "tests/bench/web_folder.h"
+#include "tests/unit/support/sha256.h"
 
 namespace {
 
@@ -26,16 +26,7 @@ constexpr std::size_t guestbook_size = 200;
 
 // The digest line that the site API serves for a comment list.
 std::string digest_line(const std::string& body) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(body.data(), body.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 0xF];
-  }
-  return out + "\n";
+  return test_support::sha256_hex(body) + "\n";
 }
 
 // What every request of the pages gets, read once.

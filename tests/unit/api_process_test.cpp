@@ -1,14 +1,11 @@
 // The real orbelune-api program on loopback: what it stores outlives it, two of them share one
 // database, and its limits hold over real connections.
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -16,18 +13,15 @@
 #include <chrono>
 #include <map>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "entity/blogpost.h"
 #include "entity/comment.h"
 #include "tests/unit/api_test_support.h"
+#include "tests/unit/support/child_process.h"
 #include "tests/unit/support/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -40,98 +34,30 @@ using namespace std::chrono_literals;
 using Settings = std::map<std::string, std::string>;
 using Answer = http::response<http::string_body>;
 
-bool accepts_connections(unsigned short port) {
-  asio::io_context io;
-  tcp::socket socket(io);
-  beast::error_code ec;
-  socket.connect({asio::ip::make_address("127.0.0.1"), port}, ec);
-  return !ec;
-}
-
-// One run of the program, killed and reaped whatever the test does.
-class ApiProcess {
+// One run of the program, killed and reaped whatever the test does. Its stdout and stderr go
+// to one file.
+class ApiProcess : public test_support::ChildProcess {
  public:
   ApiProcess(const fs::path& directory, const Settings& settings)
-      : error_path_(directory / ("stderr-" + std::to_string(++runs_) + ".txt")) {
-    // Everything the child needs is made before fork: after it, only exec-safe calls.
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-      std::string_view variable(*entry);
-      if (variable.starts_with("ORBELUNE_API_")) continue;
-      environment.emplace_back(variable);
-    }
-    for (const auto& [name, value] : settings) environment.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& variable : environment) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::string program = ORBELUNE_API_BINARY;
-    char* argv[] = {program.data(), nullptr};
-    std::string folder = directory.string();
+      : ChildProcess({.program = ORBELUNE_API_BINARY,
+                      .folder = directory,
+                      .drop_prefixes = {"ORBELUNE_API_"},
+                      .set = settings,
+                      .error_file = directory / ("stderr-" + std::to_string(++runs_) + ".txt"),
+                      .output_to_error_file = true}) {}
 
-    int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    int error = ::open(error_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (input < 0 || error < 0) throw std::runtime_error("cannot open the child's files");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      if (::dup2(input, 0) < 0 || ::dup2(error, 1) < 0 || ::dup2(error, 2) < 0) ::_exit(126);
-      ::close_range(3, ~0u, 0);
-      if (::chdir(folder.c_str()) != 0) ::_exit(126);
-      ::execve(program.c_str(), argv, envp.data());
-      ::_exit(127);
-    }
-    ::close(input);
-    ::close(error);
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-  }
-  ~ApiProcess() {
-    if (pid_ > 0 && !status_) {
-      ::kill(pid_, SIGKILL);
-      int status = 0;
-      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
-  }
-  ApiProcess(const ApiProcess&) = delete;
-  ApiProcess& operator=(const ApiProcess&) = delete;
-
-  bool wait_until_accepting(unsigned short port) {
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (ended()) return false;
-      if (accepts_connections(port)) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
-  bool ended_within(std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!ended() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(5ms);
-    return ended();
-  }
   // SIGTERM as a host sends it; the exit code, or -1 when it had to be killed.
   int terminate() {
-    if (!ended()) ::kill(pid_, SIGTERM);
-    if (ended_within(5s)) return *status_;
-    ::kill(pid_, SIGKILL);
-    ended_within(5s);
+    kill(SIGTERM);
+    if (auto code = wait_for_exit(5s)) return *code;
+    kill(SIGKILL);
+    wait_for_exit(5s);
     return -1;
   }
-  std::string output() const { return test_support::read_file(error_path_); }
+  std::string output() const { return test_support::read_file(error_file()); }
 
  private:
-  bool ended() {
-    if (status_) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return true;
-  }
-
   static inline int runs_ = 0;
-  fs::path error_path_;
-  pid_t pid_ = -1;
-  std::optional<int> status_;
 };
 
 // Starts the program on a free loopback port; a port taken meanwhile by someone else is
@@ -143,7 +69,7 @@ std::unique_ptr<ApiProcess> start_api(const fs::path& directory, Settings settin
     settings["ORBELUNE_API_ADDRESS"] = "127.0.0.1:" + std::to_string(port);
     auto process = std::make_unique<ApiProcess>(directory, settings);
     if (process->wait_until_accepting(port)) return process;
-    if (!process->ended_within(0ms)) {
+    if (!process->wait_for_exit(0ms)) {
       ADD_FAILURE() << "the API neither accepted connections nor ended";
       return nullptr;
     }
@@ -265,7 +191,7 @@ TEST_F(ApiProcessTest, LimitsCommentsByTheClientsAddressAndBodiesBySize) {
 TEST_F(ApiProcessTest, RefusesToStartWithABadSetting) {
   settings["ORBELUNE_API_RATE"] = "five";
   ApiProcess api(folder.path(), settings);
-  ASSERT_TRUE(api.ended_within(5s));
+  ASSERT_TRUE(api.wait_for_exit(5s).has_value());
   EXPECT_NE(api.terminate(), 0);
   EXPECT_THAT(api.output(), testing::HasSubstr("ORBELUNE_API_RATE"));
 }

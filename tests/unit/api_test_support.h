@@ -29,12 +29,14 @@
 #include <vector>
 
 #include "pwa/server/http.h"
+#include "tests/unit/support/sha256.h"
 
 namespace api_test {
 
 namespace http = pwa::server::http;
 using pwa::server::Request;
 using pwa::server::Response;
+using test_support::sha256_hex;
 
 inline Request make_request(http::verb method, std::string_view target, std::string body = "",
                             const std::vector<std::pair<std::string, std::string>>& fields = {}) {
@@ -44,20 +46,6 @@ inline Request make_request(http::verb method, std::string_view target, std::str
   request.body() = std::move(body);
   request.prepare_payload();
   return request;
-}
-
-// The SHA-256 of `bytes` in lowercase hex, made here rather than by the code under test.
-inline std::string sha256_hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 0xF];
-  }
-  return out;
 }
 
 inline int listen_on_loopback(unsigned short& port) {

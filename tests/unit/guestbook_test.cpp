@@ -2,7 +2,6 @@
 // and the send, counted by the requests actually sent.
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include "pwa/app.h"
 #include "pwa/storage.h"
@@ -10,6 +9,7 @@
 #include "src/about_page.h"
 #include "src/homepage.h"
 #include "src/html.h"
+#include "tests/unit/support/sha256.h"
 
 namespace {
 
@@ -21,17 +21,9 @@ const std::string list_body =
     R"([{"id":"2","name":"Bob","message":"second","time":"2026-12-19T10:00:00Z"},)"
     R"({"id":"1","name":"<i>Ann</i>","message":"first","time":"2026-12-18T09:30:00+01:00"}])";
 
+// The digest line that the site API serves for a comment list.
 std::string digest_of(const std::string& body) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(body.data(), body.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 0xF];
-  }
-  return out + "\n";
+  return test_support::sha256_hex(body) + "\n";
 }
 
 std::string stored_bytes(const std::string& bytes) {

@@ -2,21 +2,18 @@
 // its settings in the environment, talked to over loopback connections.
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -26,12 +23,10 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/unit/support/child_process.h"
 #include "tests/unit/support/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -94,116 +89,32 @@ unsigned short free_port() {
   return held.port();
 }
 
-bool accepts_connections(unsigned short port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return connected;
-}
-
 using Settings = std::map<std::string, std::string>;
 
 // One run of the program. Whatever happens in the test, the process is killed and reaped when
 // this goes away.
-class ServerProcess {
+class ServerProcess : public test_support::ChildProcess {
  public:
   ServerProcess(const fs::path& directory, const Settings& settings)
-      : error_path_(directory / ("stderr-" + std::to_string(++runs_) + ".txt")) {
-    // Everything the child needs is made before fork: after it, only exec-safe calls.
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-      std::string_view variable(*entry);
-      auto name = variable.substr(0, variable.find('='));
-      if (name == "GEN_STATIC_SITE" || name == "ORBELUNE_ADDRESS" || name == "API_URL") continue;
-      environment.emplace_back(variable);
-    }
-    for (const auto& [name, value] : settings) environment.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& variable : environment) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::string program = ORBELUNE_SERVER_BINARY;
-    char* argv[] = {program.data(), nullptr};
-    std::string folder = directory.string();
-
-    int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    int output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    int error = ::open(error_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (input < 0 || output < 0 || error < 0) throw std::runtime_error("cannot open child files");
-
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(error, 2) < 0) ::_exit(126);
-      ::close_range(3, ~0u, 0);
-      if (::chdir(folder.c_str()) != 0) ::_exit(126);
-      ::execve(program.c_str(), argv, envp.data());
-      ::_exit(127);
-    }
-    ::close(input);
-    ::close(output);
-    ::close(error);
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-  }
-
-  ~ServerProcess() {
-    if (pid_ > 0 && !status_) {
-      ::kill(pid_, SIGKILL);
-      int status = 0;
-      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
-  }
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
-
-  // The exit code once the process has ended (128 + the signal for a killed one), or nothing
-  // while it still runs after `limit`.
-  std::optional<int> wait_for_exit(std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!ended() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(5ms);
-    return status_;
-  }
-
-  // Whether the process accepts connections on `port` within `limit`; false as soon as it ends.
-  bool wait_until_accepting(unsigned short port, std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (ended()) return false;
-      if (accepts_connections(port)) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
+      : ChildProcess({.program = ORBELUNE_SERVER_BINARY,
+                      .folder = directory,
+                      .drop_names = {"GEN_STATIC_SITE", "ORBELUNE_ADDRESS", "API_URL"},
+                      .set = settings,
+                      .error_file = directory / ("stderr-" + std::to_string(++runs_) + ".txt")}) {}
 
   // Asks the process to stop as a host would, and returns its exit code; kills it when it
   // doesn't stop within a few seconds (then the code tells the signal).
   int stop() {
-    if (!ended()) ::kill(pid_, SIGTERM);
+    kill(SIGTERM);
     if (auto code = wait_for_exit(5s)) return *code;
-    ::kill(pid_, SIGKILL);
+    kill(SIGKILL);
     return wait_for_exit(5s).value_or(-1);
   }
 
-  std::string standard_error() const { return read_file(error_path_); }
+  std::string standard_error() const { return read_file(error_file()); }
 
  private:
-  bool ended() {
-    if (status_) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return true;
-  }
-
   static inline int runs_ = 0;
-  fs::path error_path_;
-  pid_t pid_ = -1;
-  std::optional<int> status_;
 };
 
 // Starts the program serving on a free loopback port and waits until it accepts connections.
@@ -214,7 +125,7 @@ std::unique_ptr<ServerProcess> start_serving(const fs::path& directory, Settings
     port = free_port();
     settings["ORBELUNE_ADDRESS"] = "127.0.0.1:" + std::to_string(port);
     auto process = std::make_unique<ServerProcess>(directory, settings);
-    if (process->wait_until_accepting(port, 10s)) return process;
+    if (process->wait_until_accepting(port)) return process;
     if (!process->wait_for_exit(0ms)) {
       ADD_FAILURE() << "the server neither accepted connections nor ended";
       return nullptr;

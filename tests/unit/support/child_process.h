@@ -1,0 +1,159 @@
+#pragma once
+
+// A program run as a child of the test, in a folder of its own with an environment made from
+// the test's: stdin reads nothing, stderr (and stdout when asked) goes to a file the test reads
+// afterwards. Whatever happens in the test, the child is killed and reaped when this goes away.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace test_support {
+
+// Every member has a default, so that a setup names only what it needs.
+struct ChildSetup {
+  std::filesystem::path program = {};
+  std::filesystem::path folder = {};  // the working folder
+  // Variables of the test's environment that the child doesn't get, by name or by prefix.
+  std::vector<std::string> drop_names = {};
+  std::vector<std::string> drop_prefixes = {};
+  std::map<std::string, std::string> set = {};  // added after the drops
+  std::filesystem::path error_file = {};
+  bool output_to_error_file = false;  // stdout goes to /dev/null otherwise
+};
+
+// Whether something accepts connections on the loopback `port`.
+inline bool accepts_connections(unsigned short port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+class ChildProcess {
+ public:
+  explicit ChildProcess(const ChildSetup& setup) : error_file_(setup.error_file) {
+    // Everything the child needs is made before fork: after it, only exec-safe calls.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+      std::string_view variable(*entry);
+      if (dropped(setup, variable.substr(0, variable.find('=')))) continue;
+      environment.emplace_back(variable);
+    }
+    for (const auto& [name, value] : setup.set) environment.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string program = setup.program.string();
+    char* argv[] = {program.data(), nullptr};
+    std::string folder = setup.folder.string();
+
+    int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int error = ::open(setup.error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int output = setup.output_to_error_file ? ::fcntl(error, F_DUPFD_CLOEXEC, 0)
+                                            : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (input < 0 || output < 0 || error < 0) {
+      for (int fd : {input, output, error})
+        if (fd >= 0) ::close(fd);
+      throw std::runtime_error("cannot open the child's files");
+    }
+
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(error, 2) < 0) ::_exit(126);
+      ::close_range(3, ~0u, 0);
+      if (::chdir(folder.c_str()) != 0) ::_exit(126);
+      ::execve(program.c_str(), argv, envp.data());
+      ::_exit(127);
+    }
+    ::close(input);
+    ::close(output);
+    ::close(error);
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+  }
+
+  ~ChildProcess() {
+    if (pid_ > 0 && !status_) {
+      ::kill(pid_, SIGKILL);
+      int status = 0;
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // The exit code once the child has ended (128 + the signal for a killed one), or nothing
+  // while it still runs.
+  std::optional<int> exit_status() {
+    if (status_) return status_;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status_;
+  }
+
+  // The exit code, or nothing while the child still runs after `limit`.
+  std::optional<int> wait_for_exit(std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!exit_status() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return exit_status();
+  }
+
+  // Whether the child accepts connections on the loopback `port` within a few seconds; false
+  // as soon as it ends.
+  bool wait_until_accepting(unsigned short port) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (exit_status()) return false;
+      if (accepts_connections(port)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  const std::filesystem::path& error_file() const { return error_file_; }
+
+  // Sends `signal` to a child that still runs; once it is reaped its id may be someone else's.
+  void kill(int signal) {
+    if (!exit_status()) ::kill(pid_, signal);
+  }
+
+ private:
+  static bool dropped(const ChildSetup& setup, std::string_view name) {
+    for (const auto& dropped_name : setup.drop_names)
+      if (name == dropped_name) return true;
+    for (const auto& prefix : setup.drop_prefixes)
+      if (name.starts_with(prefix)) return true;
+    return false;
+  }
+
+  std::filesystem::path error_file_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+}  // namespace test_support
