@@ -45,7 +45,13 @@ EM_JS(std::uint32_t*, js_setting, (const char* name, std::size_t length), {
 EM_JS(int, js_window_width, (), { return window.innerWidth; });
 EM_JS(std::uint32_t*, js_page_url, (), { return Module.pwaBridge.put(location.href); });
 EM_JS(std::uint32_t*, js_page_path, (), { return Module.pwaBridge.put(location.pathname); });
-EM_JS(void, js_reload, (), { location.reload(); });
+// A newer version's worker may still be waiting, and the old one would answer the reload with
+// the old version: the loader lets the newer one take over first.
+EM_JS(void, js_reload, (), {
+  const pwa = window.pwa;
+  const ready = pwa && typeof pwa.takeUpdate === "function" ? pwa.takeUpdate() : Promise.resolve();
+  ready.catch(function() {}).then(function() { location.reload(); });
+});
 EM_JS(int, js_app_update_available, (), {
   return window.pwa && window.pwa.appUpdateAvailable ? 1 : 0;
 });

@@ -30,20 +30,65 @@ std::string loader_script(const Shell& shell) {
 (() => {
   const pwa = window.pwa;
 
+  // A newer version's worker skips waiting once installed, but if a fetch reaches the old worker
+  // while Chromium swaps it out (the update notice's own image did), Chromium starts the old one
+  // again and the new one waits until the old one idles: 30 s, or never while a debugger is
+  // attached. A reload meanwhile gets the old version. So the update is offered once the new
+  // version has taken over, and if it has not after a moment, the new worker is asked to skip
+  // waiting again. Chromium retries the swap for the first such call only, hence the moment's
+  // wait for the page's own requests to settle.
+  // Activating is enough: a page load then waits for the new worker instead of asking the old.
+  const handedOver = (worker) => ["activating", "activated", "redundant"].includes(worker.state);
+  const takeOver = (worker) => new Promise((resolve) => {
+    const check = () => {
+      if (!handedOver(worker)) return;
+      worker.removeEventListener("statechange", check);
+      clearTimeout(ask);
+      resolve();
+    };
+    const ask = setTimeout(() => {
+      if (worker.state === "installed") worker.postMessage({ type: "skip-waiting" });
+    }, 1000);
+    worker.addEventListener("statechange", check);
+    check();
+  });
+
+  let update = null;  // the newest version's hand-over, once one installed under an old one
+  const offerUpdate = (worker) => {
+    const handover = takeOver(worker);
+    update = handover;
+    handover.then(() => {
+      if (worker.state === "redundant") return;  // replaced by a newer one, offered in turn
+      pwa.appUpdateAvailable = true;
+      window.dispatchEvent(new Event("pwa-app-update"));
+    });
+  };
+  const watched = new WeakSet();
+  const watchInstall = (worker) => {
+    if (watched.has(worker)) return;
+    watched.add(worker);
+    worker.addEventListener("statechange", () => {
+      // A first install has no controller; only a newer version is an update of the app.
+      if (worker.state === "installed" && navigator.serviceWorker.controller) offerUpdate(worker);
+    });
+  };
+  // Reloading waits for a pending hand-over, within a bound so that a stuck one cannot keep the
+  // page from reloading at all.
+  pwa.takeUpdate = () => !update ? Promise.resolve() : Promise.race([
+    update, new Promise((resolve) => setTimeout(resolve, 10000))]);
+
   if ("serviceWorker" in navigator) {
     navigator.serviceWorker.register("/app-worker.js").then((registration) => {
       if (!registration) return;  // workers blocked, as some test browsers do
       registration.addEventListener("updatefound", () => {
-        const worker = registration.installing;
-        if (!worker) return;
-        worker.addEventListener("statechange", () => {
-          // A first install has no controller; only a newer version is an update of the app.
-          if (worker.state === "installed" && navigator.serviceWorker.controller) {
-            pwa.appUpdateAvailable = true;
-            window.dispatchEvent(new Event("pwa-app-update"));
-          }
-        });
+        if (registration.installing) watchInstall(registration.installing);
       });
+      // An update may have installed, or be installing, before this page registered.
+      if (registration.installing) {
+        watchInstall(registration.installing);
+      } else if (registration.waiting && navigator.serviceWorker.controller) {
+        offerUpdate(registration.waiting);
+      }
     }).catch((err) => console.error("offline worker registration failed:", err));
   }
 

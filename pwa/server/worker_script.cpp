@@ -37,6 +37,12 @@ self.addEventListener("activate", (event) => {
   );
 });
 
+// The page asks again when the hand-over stalls: a fetch reaching the old worker just as this
+// one skips waiting makes Chromium leave this one waiting until the old one idles.
+self.addEventListener("message", (event) => {
+  if (event.data && event.data.type === "skip-waiting") event.waitUntil(self.skipWaiting());
+});
+
 self.addEventListener("fetch", (event) => {
   event.respondWith(
     caches.match(event.request).then((cached) => cached || fetch(event.request))

@@ -16,7 +16,6 @@ let songs;
 let browser;
 let listed;
 let page;
-let context;
 let errors;
 let firstVersion;
 
@@ -26,7 +25,7 @@ before(async () => {
   listed = await workerResources(site.url);
   songs = await startSongServer({ hosts: listed.hosts });
   browser = await launchBrowser({ songs, hosts: listed.hosts });
-  ({ page, context, errors } = await browser.newPage({ width: 1280, serviceWorkers: "allow" }));
+  ({ page, errors } = await browser.newPage({ width: 1280, serviceWorkers: "allow" }));
 });
 
 after(async () => {
@@ -107,6 +106,21 @@ test("with the server down the page still loads from the cache and goes live",
   errors.list.length = 0;
 });
 
+// Clicks the notice at once, as a person may, and checks that the reload is that version, live
+// and controlled by its own worker, whose activation left only its own cache.
+async function clickUpdate(version) {
+  await inPage(() => { window.__marker = 1; });
+  await Promise.all([page.waitForEvent("load"), page.locator(`${pane} .update-div`).click()]);
+  await waitLive(page);
+  assert.equal(await inPage(() => window.__marker ?? null), null, "the page was reloaded");
+  assert.equal(await inPage(() => window.pwa.version), version, "the reload loads the new version");
+  assert.equal(await inPage(() => !!navigator.serviceWorker.controller), true);
+  assert.equal(await page.locator(".update-div").count(), 0, "the notice is gone");
+  await waitCaches([`app-${version}`]);
+}
+
+// Playwright's debugger on the workers keeps an old worker from ever idling, so a new worker
+// left waiting stays waiting: a click would then reload the old version, or hang.
 test("a new version shows the update notice, and clicking it loads that version",
      { timeout: 120000 }, async () => {
   const songRequestsBefore = songs.requests.length;
@@ -115,12 +129,6 @@ test("a new version shows the update notice, and clicking it loads that version"
   assert.notEqual(secondVersion, firstVersion, "each start makes a new version");
 
   // The old worker controls this load; the navigation makes the browser look for a new one.
-  const cdp = await context.newCDPSession(page);
-  const versions = new Map();
-  cdp.on("ServiceWorker.workerVersionUpdated", ({ versions: updated }) => {
-    for (const version of updated) versions.set(version.versionId, version);
-  });
-  await cdp.send("ServiceWorker.enable");
   await page.goto(`${site.url}/`);
   await waitLive(page);
   const notices = page.locator(".navbar .update-div");
@@ -131,25 +139,49 @@ test("a new version shows the update notice, and clicking it loads that version"
             "the new worker fetched the songs again");
   await screenshot(page, "update-available");
 
-  // A browser stops an idle worker by itself, which lets the new one take over; the test's
-  // debugger attachment keeps the old one running, so it is stopped here as it would be.
-  const old = await pollUntil(async () => {
-    const waiting = await inPage(async () => !!(await navigator.serviceWorker.getRegistration())?.waiting);
-    if (!waiting) return { alreadyReplaced: true };
-    const active = [...versions.values()].filter((version) => version.status === "activated");
-    return active.sort((a, b) => Number(a.versionId) - Number(b.versionId))[0] ?? false;
-  }, { timeoutMs: 30000, intervalMs: 100, what: "the old worker's version" });
-  if (!old.alreadyReplaced) await cdp.send("ServiceWorker.stopWorker", { versionId: old.versionId });
-  await waitCaches([`app-${secondVersion}`]);
-
-  await inPage(() => { window.__marker = 1; });
-  const reloaded = page.waitForEvent("load");
-  await page.locator(`${pane} .update-div`).click();
-  await reloaded;
-  await waitLive(page);
-  assert.equal(await inPage(() => window.__marker ?? null), null, "the page was reloaded");
-  assert.equal(await inPage(() => window.pwa.version), secondVersion);
-  assert.equal(await page.locator(".update-div").count(), 0, "the notice is gone");
+  await clickUpdate(secondVersion);
   errors.assertNone("the update");
-  await cdp.detach();
+});
+
+test("the update is taken when the page fetches through the old worker as the new one installs",
+     { timeout: 120000 }, async () => {
+  await site.restart();
+  const thirdVersion = await site.version();
+
+  // Fetches that reach the old worker while it is being swapped out leave the new worker
+  // waiting. They run from the start of the install until just after it, as an app's own
+  // requests may; a storm kept up through the update check would hold that check up instead.
+  const fetched = await inPage(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    let storming = true;
+    let count = 0;
+    const storm = async () => {
+      while (storming) {
+        await fetch("/web/static/images/new.gif").then((r) => r.arrayBuffer());
+        count++;
+      }
+    };
+    const installed = new Promise((resolve, reject) => {
+      registration.addEventListener("updatefound", () => {
+        const worker = registration.installing;
+        const running = storm();
+        worker.addEventListener("statechange", () => {
+          if (worker.state !== "installed") return;
+          setTimeout(() => { storming = false; running.then(resolve, reject); }, 100);
+        });
+      });
+      setTimeout(() => {
+        storming = false;
+        reject(new Error("no new worker installed"));
+      }, 30000);
+    });
+    await registration.update();
+    await installed;
+    return count;
+  });
+  assert.ok(fetched > 0, "the page fetched while the new worker installed");
+
+  await page.locator(`${pane} .update-div`).waitFor();
+  await clickUpdate(thirdVersion);
+  errors.assertNone("the update under fetches");
 });
