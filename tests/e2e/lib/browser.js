@@ -11,7 +11,7 @@ export const artifactsDir = fileURLToPath(new URL("../artifacts/", import.meta.u
 // Waits in these tests are bounded by conditions, so a slow machine only makes them slower.
 export const defaultTimeoutMs = 30000;
 
-function findChromium() {
+export function findChromium() {
   const candidates = process.env.CHROMIUM
     ? [process.env.CHROMIUM]
     : (process.env.PATH ?? "").split(path.delimiter).filter(Boolean).flatMap(
@@ -47,7 +47,8 @@ function resolverRules(hosts, port) {
   return rules.join(", ");
 }
 
-export async function launchBrowser({ songs = null, hosts = [] } = {}) {
+// The flags every test browser runs with: no traffic of its own, names resolved as above.
+export function chromiumArgs({ songs = null, hosts = [] } = {}) {
   const args = [
     "--disable-gpu",
     "--disable-quic",
@@ -59,7 +60,12 @@ export async function launchBrowser({ songs = null, hosts = [] } = {}) {
   ];
   // Trusts the songs server's own throw-away certificate and no other bad one.
   if (songs) args.push(`--ignore-certificate-errors-spki-list=${songs.spkiHash}`);
-  const browser = await chromium.launch({ executablePath: findChromium(), args, timeout: 60000 });
+  return args;
+}
+
+export async function launchBrowser({ songs = null, hosts = [] } = {}) {
+  const browser = await chromium.launch({
+    executablePath: findChromium(), args: chromiumArgs({ songs, hosts }), timeout: 60000 });
   return new TestBrowser(browser);
 }
 
