@@ -1,28 +1,17 @@
 // The page goes live in a real browser and its menu answers to the window's width.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { launchBrowser, screenshot, waitLive } from "./lib/browser.js";
+import { test } from "node:test";
+import { screenshot, waitLive } from "./lib/browser.js";
 import { menuButton, menuState, narrow, open, overlay, waitMenuState, wide } from "./lib/menu.js";
-import { startSite } from "./lib/site.js";
+import { siteAndBrowser } from "./lib/suite.js";
 
 const routes = ["/", "/about", "/galaxies", "/undertale", "/blog", "/music"];
 
-let site;
-let browser;
-
-before(async () => {
-  site = await startSite();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await site?.dispose();
-});
+const env = siteAndBrowser();
 
 async function openLive(path, width, height = 800) {
-  const opened = await browser.newPage({ width, height });
-  const response = await opened.page.goto(site.url + path);
+  const opened = await env.browser.newPage({ width, height });
+  const response = await opened.page.goto(env.site.url + path);
   assert.equal(response.status(), 200, `${path} is served`);
   await waitLive(opened.page);
   return opened;

@@ -1,22 +1,11 @@
 // Links to the site's own routes change the page in place; the history buttons follow them.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { launchBrowser, waitLive } from "./lib/browser.js";
+import { test } from "node:test";
+import { waitLive } from "./lib/browser.js";
 import { pane } from "./lib/menu.js";
-import { startSite } from "./lib/site.js";
+import { siteAndBrowser } from "./lib/suite.js";
 
-let site;
-let browser;
-
-before(async () => {
-  site = await startSite();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await site?.dispose();
-});
+const env = siteAndBrowser();
 
 const pathname = (page) => page.evaluate(() => location.pathname);
 const marker = (page) => page.evaluate(() => window.__marker ?? null);
@@ -38,7 +27,7 @@ const aboutHeading = (page) => page.locator("#right").getByRole("heading", { nam
 
 test("menu links and history move within the page; a typed address loads anew", { timeout: 90000 },
      async () => {
-  const { context, page, errors } = await browser.newPage({ width: 1280 });
+  const { context, page, errors } = await env.browser.newPage({ width: 1280 });
   // Every document the browser fetches for the tab: an in-place move fetches none.
   const documents = [];
   page.on("request", (request) => {
@@ -47,7 +36,7 @@ test("menu links and history move within the page; a typed address loads anew", 
     }
   });
 
-  await page.goto(`${site.url}/`);
+  await page.goto(`${env.site.url}/`);
   await waitLive(page);
   await waitTitle(page, "Homepage");
   await page.evaluate(() => { window.__marker = 1; });
@@ -80,7 +69,7 @@ test("menu links and history move within the page; a typed address loads anew", 
   assert.equal(await marker(page), 1);
   assert.deepEqual(documents, ["/"], "no document was fetched while moving in place");
 
-  const response = await page.goto(`${site.url}/blog`);
+  const response = await page.goto(`${env.site.url}/blog`);
   assert.equal(response.status(), 200);
   await waitLive(page);
   assert.equal(await pathname(page), "/blog");

@@ -2,36 +2,25 @@
 // page once live, the guestbook's round trip through the API, comments that hold markup, the
 // layout on both sides of the breakpoint, and whether Chromium would install the app.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { launchBrowser, screenshot, waitLive, workerResources } from "./lib/browser.js";
+import { test } from "node:test";
+import { screenshot, waitLive, workerResources } from "./lib/browser.js";
 import { fetchLog, logFetches, waitAnswerRead } from "./lib/fetch_log.js";
 import { waitFragment } from "./lib/fragments.js";
 import { narrow, pane, waitMenuState, wide } from "./lib/menu.js";
 import { launchProfileBrowser } from "./lib/profile_browser.js";
-import { startSite } from "./lib/site.js";
+import { siteAndBrowser } from "./lib/suite.js";
 import { startSongServer } from "./lib/songs.js";
 
 const banner = "/web/blocks/snippets/bannerpanel.html";
 const bannerBox = ".main > .left > .leftbarblock";
 const mainBox = "#right > .contentblock";
 
-let site;
-let browser;
-
-before(async () => {
-  site = await startSite();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await site?.dispose();
-});
+const env = siteAndBrowser();
 
 async function openLive(path, { width = 1280, log = false } = {}) {
-  const opened = await browser.newPage({ width });
+  const opened = await env.browser.newPage({ width });
   if (log) await logFetches(opened.context);
-  const response = await opened.page.goto(site.url + path);
+  const response = await opened.page.goto(env.site.url + path);
   assert.equal(response.status(), 200, `${path} is served`);
   await waitLive(opened.page);
   return opened;
@@ -142,7 +131,7 @@ const storage = (page) => page.evaluate(() => ({
 const stored = (bytes) => JSON.stringify(Buffer.from(bytes, "utf8").toString("base64"));
 
 async function fetchApi(path) {
-  const response = await fetch(site.api.url + path);
+  const response = await fetch(env.site.api.url + path);
   assert.equal(response.status, 200, `${path} from the API`);
   return response.text();
 }
@@ -160,7 +149,7 @@ function waitFirstName(page, name) {
 }
 
 const apiCalls = async (page) => (await fetchLog(page))
-  .filter(({ url }) => url.startsWith(site.api.url))
+  .filter(({ url }) => url.startsWith(env.site.api.url))
   .map(({ method, url }) => `${method} ${new URL(url).pathname}`);
 
 test("a comment goes through the API and back; the cached digest is the API's", { timeout: 60000 },
@@ -269,13 +258,13 @@ test("913 px is narrow and 914 px is wide", { timeout: 60000 }, async () => {
 });
 
 test("Chromium finds the app installable once its worker runs", { timeout: 90000 }, async () => {
-  const listed = await workerResources(site.url);
+  const listed = await workerResources(env.site.url);
   const songs = await startSongServer({ hosts: listed.hosts });
   let profile;
   try {
     profile = await launchProfileBrowser({ songs, hosts: listed.hosts });
     const { context, page, errors } = profile;
-    await page.goto(`${site.url}/`);
+    await page.goto(`${env.site.url}/`);
     await waitLive(page);
     // Ready means a worker is active, which may still be activating.
     const state = await page.evaluate(() => Promise.race([
