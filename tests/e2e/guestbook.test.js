@@ -192,6 +192,35 @@ test("after a send the controls keep the sent text and a second press sends noth
   await context.close();
 });
 
+test("a double click during a slow send posts the comment once, and the button shows it is busy",
+     { timeout: 60000 }, async () => {
+  const { context, page, errors } = await openHome();
+  await waitNames(page, ["Bob", "Ann"], "before sending");
+  let answerSend;
+  const sendAnswered = new Promise((resolve) => { answerSend = resolve; });
+  api.answer("POST", "/comment", () => sendAnswered.then(() => ({ body: "ok" })));
+
+  await page.locator("input#name").fill("Tom");
+  await page.locator("textarea#message").fill("hello");
+  const button = page.locator('form.guestbook-form input[type="submit"]');
+  await button.dblclick();
+  await api.waitSent("POST", "/comment", 1);
+  // A submit that reaches the form however the button looks (the keyboard's, a script's).
+  await page.evaluate(() => document.querySelector("form.guestbook-form").requestSubmit());
+  assert.equal(await button.getAttribute("aria-busy"), "true");
+  assert.equal(await button.isDisabled(), true);
+
+  answerSend();
+  await api.waitSent("GET", "/commenthash", 1, "the reload after the send");
+  await page.waitForFunction(() =>
+    !document.querySelector('form.guestbook-form input[type="submit"]').disabled, null,
+    { polling: 50 });
+  assert.equal(await button.getAttribute("aria-busy"), null);
+  assert.equal(api.sent("POST", "/comment").length, 1, "one comment sent");
+  errors.assertNone();
+  await context.close();
+});
+
 test("an over-long name opens the notice instead of sending, and a click closes it",
      { timeout: 60000 }, async () => {
   const { context, page, errors } = await openHome();
