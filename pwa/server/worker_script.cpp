@@ -78,8 +78,10 @@ async function answer(event) {
     response = await fetch(request);
   } catch (err) {
     event.waitUntil(tellNetwork(false));
-    // Any route then opens as the app shell, which mounts the page of the address shown.
-    const shell = request.mode === "navigate" && await caches.match("/", { cacheName });
+    // Any page address then opens as the app shell, which mounts the page of the address
+    // shown; a file of the static folder opened by itself is no page.
+    const page = request.mode === "navigate" && !new URL(request.url).pathname.startsWith("/web/");
+    const shell = page && await caches.match("/", { cacheName });
     if (shell) return shell;
     throw err;
   }

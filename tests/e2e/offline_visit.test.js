@@ -116,6 +116,9 @@ test("with the server down, every page, picture and post seen works again", { ti
   await title.click();
   await page.locator(`${mainBox} > div > div`).waitFor();
   assert.equal(await page.locator(`${mainBox} > div > div`).innerHTML(), readPost.html);
+
+  // A file of the static folder, opened by itself and never fetched, is no page: no app shell.
+  await assert.rejects(page.goto(`${site.url}/web/blocks/pages/undertale.html`));
 });
 
 test("a new version replaces the old one whole once the server is back", { timeout: 120000 },
