@@ -21,7 +21,8 @@ void BlogPage::onUpdateBlogPost(Context& context, const Action& action) {
   context.print("Called the update-blogpost ActionHandler\n");
   currentPostPath = action.tag("blogpost");
   display = true;
-  // The reader keeps what this shows, so it follows the post as its box does.
+  // The reader learns from this copy of the post's state whether it loaded (to keep it) or
+  // failed (to show the copy kept before).
   currentPost = {};
   context.observe_state(htmlState(currentPostPath), &currentPost,
                         [this, path = currentPostPath] { return currentPostPath == path; });
