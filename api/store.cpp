@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <set>
 
 #include "pwa/hex.h"
 
@@ -152,7 +153,10 @@ pwa::Result<bool> Store::delete_comments(const std::vector<std::string>& ids) {
   Transaction transaction(db_);
   if (auto begun = transaction.begin(); !begun) return pwa::Error{begun.error()};
   std::string missing;
+  std::set<std::string> seen;
   for (const auto& id : ids) {
+    // An id given twice is still one comment, found the first time.
+    if (!seen.insert(id).second) continue;
     auto statement = Statement::prepare(db_, "DELETE FROM comments WHERE id = ?1");
     if (!statement) return pwa::Error{statement.error()};
     if (auto bound = statement->bind(1, id); !bound) return pwa::Error{bound.error()};

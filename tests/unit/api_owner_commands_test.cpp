@@ -123,7 +123,7 @@ TEST_F(ApiOwnerCommandsTest, ListsCommentsNewestFirstAndRemovesThemFromTheServed
   EXPECT_THAT(missing.err, HasSubstr("no-such-id"));
   EXPECT_EQ(messages(port).size(), 3u);  // all or nothing
 
-  Ran deleted = command({"delete-comment", ids[0], ids[2]});
+  Ran deleted = command({"delete-comment", ids[0], ids[2], ids[0]});
   EXPECT_EQ(deleted.status, 0) << deleted.err;
   EXPECT_EQ(messages(port), std::vector<std::string>{"second\nand more"});
   std::string list = exchange(port, http::verb::get, "/comment").body();
