@@ -51,6 +51,31 @@ pwa::Result<std::string> random_id() {
   return pwa::hex_lower(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }
 
+// Undoes a transaction that its code leaves early.
+class Transaction {
+ public:
+  explicit Transaction(Database& db) : db_(db) {}
+  ~Transaction() {
+    if (open_) db_.execute("ROLLBACK");
+  }
+  // IMMEDIATE takes the write lock at once, so a read made inside can't be overtaken by
+  // another process's write before this one commits.
+  pwa::Result<bool> begin() {
+    auto begun = db_.execute("BEGIN IMMEDIATE");
+    open_ = begun.ok();
+    return begun;
+  }
+  pwa::Result<bool> commit() {
+    auto done = db_.execute("COMMIT");
+    if (done) open_ = false;
+    return done;
+  }
+
+ private:
+  Database& db_;
+  bool open_ = false;
+};
+
 }  // namespace
 
 pwa::Result<std::unique_ptr<Store>> Store::open(const std::string& path, OpenMode mode) {
