@@ -48,6 +48,9 @@ pwa::server::Shell orbelune_shell() {
       "/web/blocks/snippets/bannerpanel.html",
   };
   for (auto& url : offline_songs()) shell.cache_resources.push_back(std::move(url));
+  shell.loader_aliases = {"/orbelune.js"};
+  shell.wasm_aliases = {"/orbelune.wasm"};
+  shell.module_name = "OrbeluneModule";  // the browser build's export name (CMakeLists.txt)
   // The site API's base address; empty sends its requests to the site's own origin.
   const char* api_url = std::getenv("API_URL");
   shell.settings["apiUrl"] = api_url ? api_url : "";

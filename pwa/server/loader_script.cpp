@@ -24,6 +24,9 @@ std::string loader_script(const Shell& shell) {
          "  wasmPath: " +
          json_string(wasm_path) +
          ",\n"
+         "  moduleName: " +
+         json_string(shell.module_name) +
+         ",\n"
          "  reloadOnNewVersion: " +
          (shell.reload_on_new_version ? "true" : "false") +
          ",\n"
@@ -135,8 +138,9 @@ std::string loader_script(const Shell& shell) {
 
   const stopSpinning = () => { if (icon) icon.classList.remove("pwa-spin"); };
   const start = async () => {
-    if (typeof OrbeluneModule !== "function") throw new Error("the module's support script did not load");
-    const module = await OrbeluneModule({
+    const createModule = window[pwa.moduleName];
+    if (typeof createModule !== "function") throw new Error("the module's support script did not load");
+    const module = await createModule({
       noInitialRun: true,
       locateFile: (file) => file.endsWith(".wasm") ? pwa.wasmPath : file,
     });
