@@ -64,6 +64,11 @@ TEST(ApiSettingsTest, NamesTheVariableOfAValueItCantUse) {
     ASSERT_FALSE(settings) << origins;
     EXPECT_THAT(settings.error(), HasSubstr("ORBELUNE_API_ORIGINS")) << origins;
   }
+  for (const char* proxies : {"nginx", "127.0.0.1:8080", "10.1.2.3/8", "10.0.0.0/33", "::1/129"}) {
+    auto settings = settings_from({{"ORBELUNE_API_TRUSTED_PROXIES", proxies}});
+    ASSERT_FALSE(settings) << proxies;
+    EXPECT_THAT(settings.error(), HasSubstr("ORBELUNE_API_TRUSTED_PROXIES")) << proxies;
+  }
 }
 
 }  // namespace
