@@ -4,6 +4,7 @@
 // the routes still load once nginx is gone.
 import assert from "node:assert/strict";
 import { chmodSync, cpSync, readdirSync } from "node:fs";
+import http from "node:http";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { Api } from "./lib/api.js";
@@ -33,7 +34,11 @@ before(async () => {
 
   const port = await freePort();
   const origin = `http://127.0.0.1:${port}`;
-  api = await new Api({ siteOrigin: origin }).start();
+  // nginx is the API's one proxy, and two comments a minute are enough to see who is counted.
+  api = await new Api({
+    siteOrigin: origin,
+    env: { ORBELUNE_API_TRUSTED_PROXIES: "127.0.0.1", ORBELUNE_API_RATE: "2" },
+  }).start();
   // The site's server writes the static copy at every start; it then stays up, so its answers
   // can be set beside nginx's for the same version.
   const sitePort = await freePort();
@@ -41,7 +46,11 @@ before(async () => {
     program: "build/native/orbelune",
     cwd: dir,
     port: sitePort,
-    env: { ORBELUNE_ADDRESS: `127.0.0.1:${sitePort}`, API_URL: `${origin}/api` },
+    env: {
+      ORBELUNE_ADDRESS: `127.0.0.1:${sitePort}`,
+      ORBELUNE_PUBLIC_URL: origin,
+      API_URL: `${origin}/api`,
+    },
   });
   await site.start();
   nginx = await startNginx({ dir, port, folder: dir, apiAddress: `127.0.0.1:${api.port}` });
@@ -81,8 +90,9 @@ async function get(base, urlPath, headers = { "accept-encoding": "identity" }) {
 }
 
 // The page's own address is the one part that differs by who serves it.
-const withoutPageAddress = (body) =>
-  body.toString("utf8").replace(/(<meta property="og:url" content=")[^"]*"/, '$1"');
+const pageAddressPattern = /(<meta property="og:url" content=")([^"]*)"/;
+const pageAddress = (body) => body.toString("utf8").match(pageAddressPattern)?.[2];
+const withoutPageAddress = (body) => body.toString("utf8").replace(pageAddressPattern, '$1"');
 
 const mediaType = (headers) => (headers.get("content-type") ?? "").split(";")[0].trim();
 
@@ -104,6 +114,8 @@ test("nginx answers each file of the export as the site's server does, typed and
     if (mediaType(fromSite.headers) === "text/html") {
       assert.equal(withoutPageAddress(fromNginx.body), withoutPageAddress(fromSite.body),
                    `${urlPath}: the same page from both`);
+      assert.equal(pageAddress(fromNginx.body), nginx.url + urlPath,
+                   `${urlPath} names itself at the public address`);
     } else {
       assert.ok(fromNginx.body.equals(fromSite.body), `${urlPath}: the same bytes from both`);
     }
@@ -162,6 +174,24 @@ test("every route goes live with its style sheets, and the worker installs", { t
   errors.assertNone("the routes");
 });
 
+// A comment posted from the local address `from`, claiming to be forwarded for another.
+function postComment(url, from, forwardedFor) {
+  const body = JSON.stringify({ name: "Bob", message: `claims to be ${forwardedFor}` });
+  return new Promise((resolve, reject) => {
+    const request = http.request(url, {
+      method: "POST",
+      localAddress: from,
+      headers: { "content-type": "application/json", "x-forwarded-for": forwardedFor,
+                 "content-length": Buffer.byteLength(body) },
+    }, (response) => {
+      response.resume();
+      response.on("end", () => resolve(response.statusCode));
+    });
+    request.on("error", reject);
+    request.end(body);
+  });
+}
+
 test("a comment goes to the API through nginx and comes back in the list", { timeout: 60000 },
      async () => {
   const apiRequests = [];
@@ -188,6 +218,13 @@ test("a comment goes to the API through nginx and comes back in the list", { tim
   assert.ok(apiRequests.some((url) => url === `${nginx.url}/api/comment`),
             `the page posted through nginx: ${apiRequests}`);
   errors.assertNone("the guestbook");
+
+  // nginx tells the API who each visitor is, and a visitor's own X-Forwarded-For can't pass
+  // for someone else. Loopback has many addresses: two visitors, each limited on its own.
+  const post = (from, forwardedFor) => postComment(`${nginx.url}/api/comment`, from, forwardedFor);
+  assert.deepEqual([await post("127.0.0.5", "203.0.113.1"), await post("127.0.0.5", "203.0.113.2"),
+                    await post("127.0.0.5", "203.0.113.3"), await post("127.0.0.6", "203.0.113.3")],
+                   [200, 200, 429, 200]);
 });
 
 const titles = { "/": "Homepage", "/about": "About me", "/galaxies": "Galaxies",
