@@ -163,11 +163,12 @@ void FakeBrowser::append_child(engine::DomNode parent, engine::DomNode child) {
 void FakeBrowser::insert_before(engine::DomNode parent, engine::DomNode child,
                                 engine::DomNode before) {
   count("insert_before");
+  auto* moved = node(child);
+  if (moved->parent) count("move");
   if (before == 0) {
-    FakeDocument::append(node(parent), node(child));
+    FakeDocument::append(node(parent), moved);
     return;
   }
-  auto* moved = node(child);
   auto* next = node(before);
   FakeDocument::detach(moved);
   auto& siblings = node(parent)->children;
