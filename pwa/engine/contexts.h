@@ -62,8 +62,7 @@ class ComponentContext final : public EngineServices<Context, ComponentContext> 
   void handle_action(std::string name, ActionHandler handler) override {
     engine_.handle_action(mount_, std::move(name), std::move(handler));
   }
-  void observe(const std::string& key, std::function<void(const std::any&)> receive,
-               std::function<bool()> condition) override {
+  void observe(const std::string& key, StateReceiver receive, Condition condition) override {
     engine_.observe(mount_, key, std::move(receive), std::move(condition));
   }
   void resize_children() override { engine_.resize_children(*mount_); }
