@@ -41,9 +41,17 @@ class Component {
   virtual const void* type() const = 0;
   // Copies the configuration fields of `fresh`, a component of the same type, into this one and
   // tells whether any of them had a different value.
-  virtual bool take_configuration(const Component& fresh) = 0;
+  bool take_configuration(const Component& fresh) { return configure(fresh, true); }
   // Whether `other`, a component of the same type, has the same configuration.
-  virtual bool same_configuration(const Component& other) const = 0;
+  bool same_configuration(const Component& other) const {
+    // Comparing only: configure leaves the fields alone when not taking.
+    return !const_cast<Component*>(this)->configure(other, false);
+  }
+
+ protected:
+  // Whether any configuration field differs from `other`'s; copies them first when `take`.
+  // One function per type for both jobs: each is code the browser downloads.
+  virtual bool configure(const Component& other, bool take) = 0;
 };
 
 // The configuration fields of a component type, as member pointers:
@@ -59,6 +67,8 @@ template <class T>
 struct is_function : std::false_type {};
 template <class R, class... A>
 struct is_function<std::function<R(A...)>> : std::true_type {};
+template <class R, class... A>
+struct is_function<Callback<R(A...)>> : std::true_type {};
 
 // Callbacks cannot be compared: two set callbacks count as different, so the fresh one is taken.
 template <class T>
@@ -85,39 +95,29 @@ template <class Derived, class Base = Component>
 class ComponentOf : public Base {
  public:
   std::shared_ptr<Component> clone() const override {
-    return std::make_shared<Derived>(static_cast<const Derived&>(*this));
+    // Held as a Component with the default deleter, so every type shares one kind of control
+    // block instead of bringing its own.
+    return std::shared_ptr<Component>(
+        static_cast<Component*>(new Derived(static_cast<const Derived&>(*this))));
   }
 
   const void* type() const override { return detail::type_tag<Derived>(); }
 
-  bool take_configuration(const Component& fresh) override {
-    bool changed = false;
+ protected:
+  bool configure(const Component& other_component, bool take) override {
+    bool differs = false;
     if constexpr (requires { Derived::configuration(); }) {
       auto& self = static_cast<Derived&>(*this);
-      const auto& other = static_cast<const Derived&>(fresh);
+      const auto& other = static_cast<const Derived&>(other_component);
       std::apply(
           [&](auto... member) {
-            ((changed |= !detail::field_equal(self.*member, other.*member),
-              self.*member = other.*member),
+            ((differs |= !detail::field_equal(self.*member, other.*member),
+              take ? void(self.*member = other.*member) : void()),
              ...);
           },
           Derived::configuration());
     }
-    return changed;
-  }
-
-  bool same_configuration(const Component& other_component) const override {
-    bool same = true;
-    if constexpr (requires { Derived::configuration(); }) {
-      const auto& self = static_cast<const Derived&>(*this);
-      const auto& other = static_cast<const Derived&>(other_component);
-      std::apply(
-          [&](auto... member) {
-            ((same = same && detail::field_equal(self.*member, other.*member)), ...);
-          },
-          Derived::configuration());
-    }
-    return same;
+    return differs;
   }
 };
 

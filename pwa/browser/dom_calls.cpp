@@ -111,6 +111,11 @@ EM_JS(void, js_append_child, (DomNode parent, DomNode child), {
   objects[parent].appendChild(objects[child]);
 });
 
+EM_JS(void, js_insert_before, (DomNode parent, DomNode node, DomNode before), {
+  const objects = Module.pwaBridge.objects;
+  objects[parent].insertBefore(objects[node], before ? objects[before] : null);
+});
+
 EM_JS(void, js_replace, (DomNode old_node, DomNode replacement), {
   const objects = Module.pwaBridge.objects;
   objects[old_node].replaceWith(objects[replacement]);
@@ -182,6 +187,10 @@ void BrowserHost::remove_listener(DomNode node, EventKind kind, ListenerId liste
 
 void BrowserHost::append_child(DomNode parent, DomNode child) {
   js_append_child(parent, child);
+}
+
+void BrowserHost::insert_before(DomNode parent, DomNode node, DomNode before) {
+  js_insert_before(parent, node, before);
 }
 
 void BrowserHost::replace(DomNode old_node, DomNode replacement) {
