@@ -1,0 +1,18 @@
+#pragma once
+
+// The page at "/about": one line and a way back. A link between two routes of the app is
+// followed in the browser without loading a page.
+
+#include "pwa/component.h"
+
+namespace hello {
+
+class AboutPage final : public pwa::ComponentOf<AboutPage> {
+ public:
+  void on_nav(pwa::Context& context) override;
+  pwa::Node render() override;
+
+  int visits = 0;
+};
+
+}  // namespace hello
