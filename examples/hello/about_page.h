@@ -1,7 +1,9 @@
 #pragma once
 
-// The page at "/about": one line and a way back. A link between two routes of the app is
-// followed in the browser without loading a page.
+// The page at "/about": a text it fetches for itself, the number of visits, and a way back. A
+// link between two routes of the app is followed in the browser without loading a page.
+
+#include <string>
 
 #include "pwa/component.h"
 
@@ -12,6 +14,7 @@ class AboutPage final : public pwa::ComponentOf<AboutPage> {
   void on_nav(pwa::Context& context) override;
   pwa::Node render() override;
 
+  std::string about;
   int visits = 0;
 };
 

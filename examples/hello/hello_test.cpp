@@ -84,13 +84,27 @@ TEST_F(HelloInBrowser, TheFormAddsANameOnTopOnce) {
 }
 
 TEST_F(HelloInBrowser, TheAboutLinkNavigatesInPlace) {
+  browser.serve("http://localhost:8000/web/about.txt", 200, "Made with pwa/.");
   EXPECT_TRUE(browser.click(browser.find(".hello a")));
   EXPECT_EQ(browser.url(), "http://localhost:8000/about");
+  EXPECT_EQ(browser.find(".about p")->inner_text(), "Made with pwa/.");
   EXPECT_EQ(browser.find(".visits")->inner_text(), "1");
   EXPECT_EQ(browser.title(), "About hello");
   EXPECT_EQ(browser.reloads(), 0);
   browser.back();
   EXPECT_EQ(browser.find(".side")->inner_text(), "Drawn by the browser");
+}
+
+TEST_F(HelloInBrowser, AnAnswerForAPageLeftBehindIsDropped) {
+  browser.hold("http://localhost:8000/web/about.txt");
+  browser.click(browser.find(".hello a"));
+  browser.back();
+  auto& request = browser.requests().back();
+  ASSERT_EQ(request.request.url, "http://localhost:8000/web/about.txt");
+  request.answer(pwa::HttpResponse{200, "too late"});
+  browser.run_until_idle();
+  EXPECT_EQ(browser.find(".side")->inner_text(), "Drawn by the browser");
+  EXPECT_TRUE(browser.errors().empty());
 }
 
 }  // namespace
