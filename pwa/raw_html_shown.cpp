@@ -1,6 +1,8 @@
 // What a raw HTML node shows, worked out on the server the way the browser works it out: an
 // HTML5 parser reads the text as a template's content would be read, and the first element it
-// makes is written back as the browser serialises it.
+// makes is written back as the browser serialises it. The parser follows the HTML standard of
+// its day, so two things long since changed there read otherwise than in today's browsers: the
+// obsolete <isindex> and a form nested inside a form.
 
 #include <gumbo.h>
 

@@ -124,8 +124,8 @@ void guestbook::onSubmit(Context& context, Event& event) {
     gbModalOpen = true;
     return;
   }
-  // Cleared and reloaded once the send has been answered, and only while still on the page.
   sending = true;
+  // Cleared and reloaded once the send has been answered, and only while still on the page.
   auto after_send = [self = this](Context& answered) {
     answered.dispatch([self](Context& c) {
       self->sending = false;
