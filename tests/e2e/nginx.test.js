@@ -230,25 +230,14 @@ test("a comment goes to the API through nginx and comes back in the list", { tim
 const titles = { "/": "Homepage", "/about": "About me", "/galaxies": "Galaxies",
                  "/undertale": "Undertale", "/blog": "Blog", "/music": "Music!" };
 
-// A click on a link of the site's own, as a reader follows one, wherever the page has it.
-async function follow(route) {
-  await page.evaluate((route) => {
-    const link = document.createElement("a");
-    link.href = route;
-    document.body.append(link);
-    link.click();
-    link.remove();
-  }, route);
-  await page.waitForFunction((title) => document.title === title, titles[route], { polling: 50 });
-  await page.locator("#app-pre-render .main").waitFor({ state: "attached" });
-}
-
-test("with nginx stopped, the site loads from the offline cache and every route opens",
+test("with nginx stopped, every route still loads from the offline cache and goes live",
      { timeout: 90000 }, async () => {
   await nginx.stop();
-  await page.goto(nginx.url + "/");
-  await waitLive(page);
-  await waitStyled("/ offline");
-  for (const route of [...routes.slice(1), "/"]) await follow(route);
+  for (const route of routes) {
+    await page.goto(nginx.url + route);
+    await waitLive(page);
+    await page.waitForFunction((title) => document.title === title, titles[route], { polling: 50 });
+    await waitStyled(`${route} offline`);
+  }
   assert.equal(await page.locator(`${pane} a.menuitem-link`).count(), 4);
 });
