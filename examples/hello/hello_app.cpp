@@ -18,6 +18,8 @@ pwa::server::Shell hello_shell() {
   shell.name = "Hello";
   shell.title = "Hello";
   shell.description = "A small app on pwa/";
+  shell.module_name = "HelloModule";  // as its browser build exports it
+  shell.icon.default_icon = "/web/icon.png";
   shell.styles = {"/web/hello.css"};
   shell.cache_resources = {"/web/motd.txt"};
   return shell;
