@@ -108,6 +108,7 @@ void Engine::flush() {
     render_dirty();
   }
   flushing_ = false;
+  host_.end_of_pass();
   if (!steps_.empty() || !dirty_.empty()) schedule_pass();
 }
 
