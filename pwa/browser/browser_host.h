@@ -37,6 +37,7 @@ class BrowserHost final : public engine::Host {
   void add_listener(engine::DomNode node, EventKind kind, engine::ListenerId listener) override;
   void remove_listener(engine::DomNode node, EventKind kind, engine::ListenerId listener) override;
   void append_child(engine::DomNode parent, engine::DomNode child) override;
+  void insert_before(engine::DomNode parent, engine::DomNode node, engine::DomNode before) override;
   void replace(engine::DomNode old_node, engine::DomNode replacement) override;
   void remove(engine::DomNode node) override;
   void release(engine::DomNode node) override;

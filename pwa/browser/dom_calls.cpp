@@ -275,6 +275,13 @@ void BrowserHost::append_child(DomNode parent, DomNode child) {
   edits_.word(child);
 }
 
+void BrowserHost::insert_before(DomNode parent, DomNode node, DomNode before) {
+  edits_.op(EditOp::insert_before);
+  edits_.word(parent);
+  edits_.word(node);
+  edits_.word(before);
+}
+
 void BrowserHost::replace(DomNode old_node, DomNode replacement) {
   edits_.op(EditOp::replace);
   edits_.word(old_node);

@@ -71,9 +71,9 @@ class ComponentContext final : public EngineServices<Context, ComponentContext> 
   std::pair<int, int> pointer_position() override { return engine_.pointer_position(); }
   bool app_update_available() override { return engine_.host().app_update_available(); }
   void reload() override { engine_.host().reload(); }
-  void set_document_title(std::string_view title) override { engine_.host().set_title(title); }
+  void set_document_title(std::string_view title) override { engine_.set_title(title); }
   void set_background(std::string_view classes, std::string_view html) override {
-    engine_.host().set_background(classes, html);
+    engine_.set_background(classes, html);
   }
 
  private:

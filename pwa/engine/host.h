@@ -60,6 +60,9 @@ class Host {
   virtual void add_listener(DomNode node, EventKind kind, ListenerId listener) = 0;
   virtual void remove_listener(DomNode node, EventKind kind, ListenerId listener) = 0;
   virtual void append_child(DomNode parent, DomNode child) = 0;
+  // Puts `node` (taken from wherever it is) into `parent` just before its child `before`, or
+  // last when `before` is 0: a keyed child moves with one such call.
+  virtual void insert_before(DomNode parent, DomNode node, DomNode before) = 0;
   virtual void replace(DomNode old_node, DomNode replacement) = 0;
   virtual void remove(DomNode node) = 0;
   virtual void release(DomNode node) = 0;

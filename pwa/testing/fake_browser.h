@@ -83,7 +83,8 @@ class FakeBrowser final : public engine::Host {
   int reloads() const { return reloads_; }
   engine::Engine& engine() { return *engine_; }
 
-  // How often each DOM write happened, by kind and name ("set_attribute src").
+  // How often each DOM write happened, by kind and name ("set_attribute src"); "move" counts
+  // the insert_before calls that moved a node already in a tree.
   int writes(const std::string& what) const;
   void reset_writes() { writes_.clear(); }
 
@@ -100,6 +101,7 @@ class FakeBrowser final : public engine::Host {
   void add_listener(engine::DomNode node, EventKind kind, engine::ListenerId listener) override;
   void remove_listener(engine::DomNode node, EventKind kind, engine::ListenerId listener) override;
   void append_child(engine::DomNode parent, engine::DomNode child) override;
+  void insert_before(engine::DomNode parent, engine::DomNode node, engine::DomNode before) override;
   void replace(engine::DomNode old_node, engine::DomNode replacement) override;
   void remove(engine::DomNode node) override;
   void release(engine::DomNode node) override;
