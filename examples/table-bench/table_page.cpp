@@ -69,15 +69,15 @@ pwa::Element button(std::string id, std::string title, void (TablePage::*act)(),
 
 }  // namespace
 
-Node TablePage::row(const Row& row) {
-  auto* page = this;
-  std::uint32_t id = row.id;
+Node TableRow::render() {
+  TablePage* page = Ipage;
+  std::uint32_t id = Iid;
   return pwa::elem("tr")
-      .cls(id == selected_ ? "danger" : "")
+      .cls(Iselected ? "danger" : "")
       .body(pwa::elem("td").cls("col-md-1").text(std::to_string(id)),
             pwa::elem("td").cls("col-md-4").body(
                 pwa::a().on_click([page, id](Context&, Event&) { page->select(id); })
-                    .text(row.label)),
+                    .text(Ilabel)),
             pwa::elem("td").cls("col-md-1").body(
                 pwa::a().on_click([page, id](Context&, Event&) { page->remove(id); })
                     .body(pwa::span()
@@ -101,7 +101,14 @@ Node TablePage::render() {
           .cls("table table-hover table-striped test-data")
           .body(pwa::elem("tbody").id("tbody").body(pwa::range(
               rows_, [](const Row& r) { return r.id; },
-              [this](std::size_t, const Row& r) { return row(r); }))),
+              [this](std::size_t, const Row& r) {
+                TableRow row;
+                row.Iid = r.id;
+                row.Ilabel = r.label;
+                row.Iselected = r.id == selected_;
+                row.Ipage = this;
+                return row;
+              }))),
       pwa::span().cls("preloadicon glyphicon glyphicon-remove").attr("aria-hidden", "true"));
 }
 

@@ -18,6 +18,23 @@ struct Row {
   std::string label;
 };
 
+class TablePage;
+
+// One row of the table. A component of its own, so that a change to the table renders again
+// only the rows whose configuration changed.
+class TableRow final : public pwa::ComponentOf<TableRow> {
+ public:
+  pwa::Node render() override;
+  static auto configuration() {
+    return pwa::fields(&TableRow::Iid, &TableRow::Ilabel, &TableRow::Iselected, &TableRow::Ipage);
+  }
+
+  std::uint32_t Iid = 0;
+  std::string Ilabel;
+  bool Iselected = false;
+  TablePage* Ipage = nullptr;  // whose select and remove the row's links call
+};
+
 class TablePage final : public pwa::ComponentOf<TablePage> {
  public:
   pwa::Node render() override;
@@ -37,7 +54,6 @@ class TablePage final : public pwa::ComponentOf<TablePage> {
 
  private:
   void append(std::size_t count);
-  pwa::Node row(const Row& row);
 
   std::vector<Row> rows_;
   std::uint32_t next_id_ = 1;
