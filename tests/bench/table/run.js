@@ -4,16 +4,12 @@
 // timed from just before the click to the next frame after the DOM shows its result; each run
 // loads the page afresh, and the two apps take turns within every run (which goes first
 // alternates too), so that neither gets a warmer browser or a quieter machine.
-import { createServer } from "node:http";
 import { readFileSync, existsSync } from "node:fs";
 import { gzipSync } from "node:zlib";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { launchBrowser } from "../../e2e/lib/browser.js";
+import { findChromium, launchBrowser } from "../../e2e/lib/browser.js";
+import { serveTableBench, tableBenchFolder as folder } from "../../e2e/lib/table_bench_server.js";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const repo = path.resolve(here, "../../..");
-const folder = path.join(repo, "build/table-bench");
 const runs = Number(process.env.TABLE_BENCH_RUNS || 10);
 
 const apps = [
@@ -45,34 +41,6 @@ const operations = [
     done: rowCount(2000) },
   { name: "clear rows", setup: [["#run", rowCount(1000)]], click: "#clear", done: rowCount(0) },
 ];
-
-function contentType(file) {
-  if (file.endsWith(".wasm")) return "application/wasm";
-  if (file.endsWith(".js")) return "text/javascript";
-  if (file.endsWith(".css")) return "text/css";
-  return "text/html; charset=utf-8";
-}
-
-// Plain files from the build folder, and the style sheet the standard harness would give.
-function serve() {
-  const server = createServer((request, response) => {
-    const url = new URL(request.url, "http://127.0.0.1");
-    if (url.pathname === "/favicon.ico") {
-      response.writeHead(204).end();
-      return;
-    }
-    const file = url.pathname === "/css/currentStyle.css"
-      ? path.join(here, "currentStyle.css")
-      : path.join(folder, path.normalize(url.pathname).replace(/^(\.\.[/\\])+/, ""));
-    if (!file.startsWith(folder) && !file.startsWith(here) || !existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { "content-type": contentType(file), "cache-control": "no-cache" });
-    response.end(readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
 
 // Runs in the page: clicks, waits until `done` holds, then until the frame after it has been
 // drawn, and gives the time since just before the click.
@@ -118,8 +86,14 @@ async function main() {
     console.log("skipped: build/table-bench is missing (run 'make browser')");
     return;
   }
-  const server = await serve();
-  const base = `http://127.0.0.1:${server.address().port}`;
+  try {
+    findChromium();
+  } catch (error) {
+    console.log(`skipped: ${error.message}`);
+    return;
+  }
+  const server = await serveTableBench();
+  const base = server.url;
   const browser = await launchBrowser();
   const times = apps.map(() => operations.map(() => []));
   const live = apps.map(() => []);
@@ -143,7 +117,7 @@ async function main() {
     for (const { errors } of pages) errors.assertNone("a benchmark page");
   } finally {
     await browser.close();
-    server.close();
+    await server.close();
   }
 
   const pad = (text, width) => String(text).padEnd(width);
