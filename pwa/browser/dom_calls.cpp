@@ -119,8 +119,32 @@ EM_JS(void, js_apply_edits, (const std::uint32_t* words, std::size_t count, cons
           old.replaceWith(replacement);
           break;
         }
-        case 15: nodes[ops[at++]].remove(); break;
-        case 16: nodes[ops[at++]] = undefined; break;
+        case 15:
+        case 16: {
+          // A run of removals and releases, as taking many children off goes. When it takes
+          // off every child of a parent, emptying the parent in one write is much cheaper.
+          const removed = [];
+          const released = [];
+          for (at--; at < count && (ops[at] === 15 || ops[at] === 16); at += 2) {
+            (ops[at] === 15 ? removed : released).push(ops[at + 1]);
+          }
+          const first = removed.length ? nodes[removed[0]] : undefined;
+          const parent = first && first.parentNode;
+          if (parent && removed.length > 1 && parent.childNodes.length === removed.length &&
+              removed.every(function(node) { return nodes[node].parentNode === parent; })) {
+            parent.textContent = "";
+          } else {
+            for (const node of removed) {
+              try {
+                nodes[node].remove();
+              } catch (err) {
+                console.error(String(err));
+              }
+            }
+          }
+          for (const node of released) nodes[node] = undefined;
+          break;
+        }
         case 17: {
           // The live page takes the place of the one shown so far in one operation: no frame
           // shows an empty page between the two.
