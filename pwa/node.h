@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "pwa/callback.h"
+
 namespace pwa {
 
 class Component;
@@ -26,7 +28,7 @@ enum class EventKind : std::uint8_t { click, change, submit, mouse_over, mouse_m
 // The DOM's name of an event kind ("click", "mouseover", ...).
 std::string_view event_name(EventKind kind);
 
-using EventHandler = std::function<void(Context&, Event&)>;
+using EventHandler = Callback<void(Context&, Event&)>;
 
 struct Attribute {
   std::string name;

@@ -49,7 +49,7 @@ class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
   void set_state(const std::string& key, std::any value) { store_.set(key, std::move(value)); }
   std::optional<std::any> state(const std::string& key) const { return store_.get(key); }
   void observe(const std::shared_ptr<ComponentMount>& mount, const std::string& key,
-               StateStore::Receive receive, StateStore::Condition condition) {
+               StateReceiver receive, Condition condition) {
     store_.observe(mount, key, std::move(receive), std::move(condition));
   }
   void handle_action(const std::shared_ptr<ComponentMount>& mount, std::string name,

@@ -54,10 +54,7 @@ void Reconciler::mount_element(MountedNode& mounted) {
   for (const auto& listener : node.listeners()) {
     mounted.listeners.emplace_back(listener.kind, add_listener(mounted, listener));
   }
-  if (auto duplicate = duplicate_key(node.children())) {
-    host_.log_error("duplicate key \"" + *duplicate + "\" among the children of <" + node.tag() +
-                    ">: those children are matched by position");
-  }
+  if (auto duplicate = duplicate_key(node.children())) report_duplicate_key(node.tag(), *duplicate);
   mounted.children.reserve(node.children().size());
   for (const auto& child : node.children()) {
     auto mounted_child = mount(child, &mounted, mounted.owner);

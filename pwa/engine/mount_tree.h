@@ -37,6 +37,6 @@ struct ComponentMount : std::enable_shared_from_this<ComponentMount> {
 };
 
 // A hook or step run for one component, with that component's context.
-using Hook = std::function<void(Component&, Context&)>;
+using Hook = Callback<void(Component&, Context&)>;
 
 }  // namespace pwa::engine

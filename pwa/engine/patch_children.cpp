@@ -2,9 +2,9 @@
 // that moved are put in place with the fewest insert_before calls: those on the longest run
 // that kept its order stay where they are.
 
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "pwa/engine/reconciler.h"
 
@@ -26,29 +26,57 @@ bool any_keyed(const std::vector<std::unique_ptr<MountedNode>>& children) {
   return false;
 }
 
-// For each key, the one index that carries it, or -1 when several do.
-template <class KeyAt>
-std::unordered_map<std::string_view, int> index_keys(std::size_t count, KeyAt key_at) {
-  std::unordered_map<std::string_view, int> index;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string_view key = key_at(i);
-    if (key.empty()) continue;
-    auto [found, added] = index.try_emplace(key, static_cast<int>(i));
-    if (!added) found->second = -1;
+// For each key, the one index that carries it: an open-addressed table, which is all the
+// lookup a patch needs, in less code for the browser to download than a standard hash map.
+class KeyIndex {
+ public:
+  template <class KeyAt>
+  KeyIndex(std::size_t count, KeyAt key_at) : keys_(count) {
+    std::size_t capacity = 8;
+    while (capacity < count * 2) capacity *= 2;
+    slots_.assign(capacity, -1);
+    owners_.assign(capacity, -1);
+    for (std::size_t i = 0; i < count; ++i) {
+      keys_[i] = key_at(i);
+      if (keys_[i].empty()) continue;
+      std::size_t slot = slot_of(keys_[i]);
+      if (slots_[slot] < 0) {
+        slots_[slot] = owners_[slot] = static_cast<int>(i);
+      } else {
+        owners_[slot] = -1;
+        if (duplicate_.empty()) duplicate_ = keys_[i];
+      }
+    }
   }
-  return index;
-}
 
-bool keyed_uniquely(const std::unordered_map<std::string_view, int>& index, std::string_view key,
-                    std::size_t at) {
-  if (key.empty()) return false;
-  auto found = index.find(key);
-  return found != index.end() && found->second == static_cast<int>(at);
-}
+  // The index that alone carries `key`, or -1 when none or several do.
+  int find(std::string_view key) const { return owners_[slot_of(key)]; }
+  bool keyed_uniquely(std::size_t at) const {
+    return !keys_[at].empty() && find(keys_[at]) == static_cast<int>(at);
+  }
+  // A key that several carry, or empty text.
+  std::string_view duplicate() const { return duplicate_; }
+
+ private:
+  // The slot that holds `key`, or the empty one where it would go.
+  std::size_t slot_of(std::string_view key) const {
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash & mask;
+    while (slots_[slot] >= 0 && keys_[slots_[slot]] != key) slot = (slot + 1) & mask;
+    return slot;
+  }
+
+  std::vector<std::string_view> keys_;
+  std::vector<int> slots_;   // the first index that carries the key held there, or -1
+  std::vector<int> owners_;  // that index, or -1 when others carry the key too
+  std::string_view duplicate_;
+};
 
 // Marks the entries of `sequence` (-1 entries take no part) that lie on one of its longest
 // strictly increasing subsequences.
-std::vector<bool> longest_increasing_run(const std::vector<int>& sequence) {
+std::vector<int> longest_increasing_run(const std::vector<int>& sequence) {
   std::vector<int> tails;  // index into `sequence` of the smallest tail of each run length
   std::vector<int> previous(sequence.size(), -1);
   for (std::size_t i = 0; i < sequence.size(); ++i) {
@@ -71,8 +99,8 @@ std::vector<bool> longest_increasing_run(const std::vector<int>& sequence) {
       tails[low] = static_cast<int>(i);
     }
   }
-  std::vector<bool> on_run(sequence.size(), false);
-  for (int i = tails.empty() ? -1 : tails.back(); i >= 0; i = previous[i]) on_run[i] = true;
+  std::vector<int> on_run(sequence.size(), 0);
+  for (int i = tails.empty() ? -1 : tails.back(); i >= 0; i = previous[i]) on_run[i] = 1;
   return on_run;
 }
 
@@ -80,12 +108,15 @@ std::vector<bool> longest_increasing_run(const std::vector<int>& sequence) {
 
 std::optional<std::string> duplicate_key(const Nodes& children) {
   if (!any_keyed(children)) return std::nullopt;
-  std::unordered_set<std::string_view> seen;
-  for (const auto& child : children) {
-    const auto& key = child.key();
-    if (!key.empty() && !seen.insert(key).second) return key;
-  }
-  return std::nullopt;
+  KeyIndex index(children.size(),
+                 [&](std::size_t i) -> std::string_view { return children[i].key(); });
+  if (index.duplicate().empty()) return std::nullopt;
+  return std::string(index.duplicate());
+}
+
+void Reconciler::report_duplicate_key(std::string_view tag, std::string_view key) {
+  host_.log_error("duplicate key \"" + std::string(key) + "\" among the children of <" +
+                  std::string(tag) + ">: those children are matched by position");
 }
 
 void Reconciler::patch_children(MountedNode& mounted, const Node& fresh) {
@@ -113,38 +144,34 @@ void Reconciler::patch_children_by_position(MountedNode& mounted, const Nodes& c
 
 void Reconciler::patch_children_by_key(MountedNode& mounted, const Nodes& children) {
   auto& old = mounted.children;
-  if (auto duplicate = duplicate_key(children)) {
-    host_.log_error("duplicate key \"" + *duplicate + "\" among the children of <" +
-                    mounted.node.tag() + ">: those children are matched by position");
-  }
 
   // Which old child each fresh one takes the place of, or -1 for none. Children without a key
   // of their own (none, or one their siblings share) pair up by position among themselves.
   std::vector<int> source(children.size(), -1);
-  std::vector<bool> taken(old.size(), false);
+  std::vector<int> taken(old.size(), 0);
   {
-    auto fresh_keys = index_keys(
-        children.size(), [&](std::size_t i) -> std::string_view { return children[i].key(); });
-    auto old_keys = index_keys(
-        old.size(), [&](std::size_t i) -> std::string_view { return old[i]->node.key(); });
+    KeyIndex fresh_keys(children.size(),
+                        [&](std::size_t i) -> std::string_view { return children[i].key(); });
+    KeyIndex old_keys(old.size(),
+                      [&](std::size_t i) -> std::string_view { return old[i]->node.key(); });
+    if (!fresh_keys.duplicate().empty()) {
+      report_duplicate_key(mounted.node.tag(), fresh_keys.duplicate());
+    }
     std::size_t next_unkeyed = 0;
     auto next_unkeyed_old = [&]() -> int {
-      while (next_unkeyed < old.size() &&
-             keyed_uniquely(old_keys, old[next_unkeyed]->node.key(), next_unkeyed)) {
+      while (next_unkeyed < old.size() && old_keys.keyed_uniquely(next_unkeyed)) {
         ++next_unkeyed;
       }
       return next_unkeyed < old.size() ? static_cast<int>(next_unkeyed++) : -1;
     };
     for (std::size_t i = 0; i < children.size(); ++i) {
       const auto& key = children[i].key();
-      if (keyed_uniquely(fresh_keys, key, i)) {
-        if (auto found = old_keys.find(key); found != old_keys.end() && found->second >= 0) {
-          source[i] = found->second;
-        }
+      if (fresh_keys.keyed_uniquely(i)) {
+        source[i] = old_keys.find(key);
       } else {
         source[i] = next_unkeyed_old();
       }
-      if (source[i] >= 0) taken[source[i]] = true;
+      if (source[i] >= 0) taken[source[i]] = 1;
     }
   }
 

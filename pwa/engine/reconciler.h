@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "pwa/engine/host.h"
 #include "pwa/engine/listener_table.h"
@@ -57,6 +58,7 @@ class Reconciler {
   void patch_children(MountedNode& mounted, const Node& fresh);
   void patch_children_by_position(MountedNode& mounted, const Nodes& children);
   void patch_children_by_key(MountedNode& mounted, const Nodes& children);
+  void report_duplicate_key(std::string_view tag, std::string_view key);
 
   // patch_element.cpp
   void patch_element(MountedNode& mounted, const Node& fresh);

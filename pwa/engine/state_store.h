@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pwa/context.h"
 #include "pwa/engine/mount_tree.h"
 #include "pwa/engine/update_queue.h"
 
@@ -20,8 +21,7 @@ namespace pwa::engine {
 
 class StateStore {
  public:
-  using Receive = std::function<void(const std::any&)>;
-  using Condition = std::function<bool()>;
+  using Receive = StateReceiver;
 
   explicit StateStore(UpdateQueue& queue) : queue_(queue) {}
   StateStore(const StateStore&) = delete;
