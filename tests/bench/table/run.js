@@ -1,9 +1,9 @@
 #!/usr/bin/env node
 // The table benchmark in Chromium: the framework's app against the plain-JavaScript one, both
 // served as static files from build/table-bench/ on loopback. Each of the nine operations is
-// timed from just before the click to the next frame after the DOM shows its result; each run
-// loads the page afresh, and the two apps take turns within every run (which goes first
-// alternates too), so that neither gets a warmer browser or a quieter machine.
+// timed from just before the click to the next frame after the DOM shows its result; each
+// measurement loads the page afresh, and the two apps take turns within every run (which goes
+// first alternates too), so that neither gets a warmer browser or a quieter machine.
 import { readFileSync, existsSync } from "node:fs";
 import { gzipSync } from "node:zlib";
 import path from "node:path";
@@ -18,28 +18,42 @@ const apps = [
 ];
 
 // Each operation: what is done before the clock starts, the element clicked, and the DOM's
-// state that says it is done.
+// state that says it is done. What comes first includes five untimed rounds of the operation
+// itself, as the standard harness does: timed clicks then measure code that both the JavaScript
+// and the WebAssembly engine have compiled with their optimizing tiers, not first calls.
+const warmups = 5;
 const rowCount = (n) => `document.querySelectorAll("#tbody > tr").length === ${n}`;
 const cell = (row, column) =>
   `document.querySelector("#tbody > tr:nth-child(${row}) > td:nth-child(${column})")`;
+const labelLink = (row) => `#tbody > tr:nth-child(${row}) > td:nth-child(2) > a`;
+const removeLink = (row) => `#tbody > tr:nth-child(${row}) > td:nth-child(3) > a`;
+const selected = (row) => `document.querySelector("#tbody > tr:nth-child(${row})").className === "danger"`;
+const repeat = (count, steps) => Array.from({ length: count }, () => steps).flat();
+const run = ["#run", rowCount(1000)];
+const clear = ["#clear", rowCount(0)];
 const operations = [
-  { name: "create 1,000 rows", setup: [], click: "#run", done: rowCount(1000) },
-  { name: "replace all rows", setup: [["#run", rowCount(1000)]], click: "#run",
-    done: `${cell(1, 1)}.textContent === "1001"` },
-  { name: "partial update", setup: [["#run", rowCount(1000)]], click: "#update",
-    done: `${cell(991, 2)}.textContent.endsWith(" !!!")` },
-  { name: "select row", setup: [["#run", rowCount(1000)]],
-    click: "#tbody > tr:nth-child(2) > td:nth-child(2) > a",
-    done: `document.querySelector("#tbody > tr:nth-child(2)").className === "danger"` },
-  { name: "swap rows", setup: [["#run", rowCount(1000)]], click: "#swaprows",
+  { name: "create 1,000 rows", setup: repeat(warmups, [run, clear]), click: "#run",
+    done: rowCount(1000) },
+  { name: "replace all rows", setup: repeat(warmups + 1, [run]), click: "#run",
+    done: `${cell(1, 1)}.textContent === "${(warmups + 1) * 1000 + 1}"` },
+  { name: "partial update", setup: [run, ...repeat(warmups, [["#update", "true"]])],
+    click: "#update", done: `${cell(991, 2)}.textContent.endsWith("${" !!!".repeat(warmups + 1)}")` },
+  { name: "select row",
+    setup: [run, ...Array.from({ length: warmups }, (_, i) => [labelLink(5 + i), selected(5 + i)])],
+    click: labelLink(2), done: selected(2) },
+  // An even number of rounds leaves the rows as they were.
+  { name: "swap rows", setup: [run, ...repeat(warmups - 1, [["#swaprows", "true"]])],
+    click: "#swaprows",
     done: `${cell(2, 1)}.textContent === "999" && ${cell(999, 1)}.textContent === "2"` },
-  { name: "remove row", setup: [["#run", rowCount(1000)]],
-    click: "#tbody > tr:nth-child(2) > td:nth-child(3) > a",
-    done: `${rowCount(999)} && ${cell(2, 1)}.textContent === "3"` },
-  { name: "create 10,000 rows", setup: [], click: "#runlots", done: rowCount(10000) },
-  { name: "append 1,000 rows", setup: [["#run", rowCount(1000)]], click: "#add",
-    done: rowCount(2000) },
-  { name: "clear rows", setup: [["#run", rowCount(1000)]], click: "#clear", done: rowCount(0) },
+  { name: "remove row", setup: [run, ...repeat(warmups, [[removeLink(10), "true"]])],
+    click: removeLink(2),
+    done: `${rowCount(1000 - warmups - 1)} && ${cell(2, 1)}.textContent === "3"` },
+  { name: "create 10,000 rows", setup: repeat(warmups, [run, clear]), click: "#runlots",
+    done: rowCount(10000) },
+  { name: "append 1,000 rows", setup: [...repeat(warmups, [run, ["#add", rowCount(2000)]]), run],
+    click: "#add", done: rowCount(2000) },
+  { name: "clear rows", setup: [...repeat(warmups, [run, clear]), run], click: "#clear",
+    done: rowCount(0) },
 ];
 
 // Runs in the page: clicks, waits until `done` holds, then until the frame after it has been
@@ -122,7 +136,8 @@ async function main() {
 
   const pad = (text, width) => String(text).padEnd(width);
   const num = (value, width) => value.toFixed(2).padStart(width);
-  console.log(`median of ${runs} runs, ms from just before the click to the frame after the result`);
+  console.log(`median of ${runs} runs after ${warmups} untimed rounds each, ms from just before the ` +
+              "click to the frame after the result");
   console.log(`${pad("operation", 22)}${pad("pwa", 10)}${pad("plain JS", 10)}ratio`);
   const ratios = [];
   for (const [index, operation] of operations.entries()) {
