@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <type_traits>
 
@@ -80,6 +81,18 @@ bool field_equal(const T& a, const T& b) {
   }
 }
 
+// Whether a configuration field differs from the fresh one, which it takes when `take`. The
+// common field types have one shared copy out of line instead of one per component type.
+template <class T>
+bool configure_field(T& self, const T& other, bool take) {
+  bool differs = !field_equal(self, other);
+  if (take) self = other;
+  return differs;
+}
+bool configure_field(std::string& self, const std::string& other, bool take);
+bool configure_field(Node& self, const Node& other, bool take);
+bool configure_field(Nodes& self, const Nodes& other, bool take);
+
 template <class T>
 const void* type_tag() {
   static const char tag = 0;
@@ -111,9 +124,7 @@ class ComponentOf : public Base {
       const auto& other = static_cast<const Derived&>(other_component);
       std::apply(
           [&](auto... member) {
-            ((differs |= !detail::field_equal(self.*member, other.*member),
-              take ? void(self.*member = other.*member) : void()),
-             ...);
+            ((differs |= detail::configure_field(self.*member, other.*member, take)), ...);
           },
           Derived::configuration());
     }

@@ -54,7 +54,7 @@ class Services {
 
   virtual void fetch(HttpRequest request, HttpCallback done) = 0;
   // The SHA-256 digest of `data`, as 32 raw bytes.
-  virtual void sha256(std::string data, std::function<void(Result<std::string>)> done) = 0;
+  virtual void sha256(std::string data, Callback<void(Result<std::string>)> done) = 0;
 
   // The address of the page open in the browser.
   virtual std::string page_url() = 0;

@@ -32,7 +32,7 @@ class EngineServices : public Base, public std::enable_shared_from_this<Derived>
                          [keep = this->shared_from_this(), done = std::move(done)](
                              Result<HttpResponse> result) { done(std::move(result)); });
   }
-  void sha256(std::string data, std::function<void(Result<std::string>)> done) override {
+  void sha256(std::string data, Callback<void(Result<std::string>)> done) override {
     engine_.host().sha256(std::move(data),
                           [keep = this->shared_from_this(), done = std::move(done)](
                               Result<std::string> result) { done(std::move(result)); });

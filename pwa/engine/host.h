@@ -72,6 +72,9 @@ class Host {
   virtual void set_title(std::string_view title) = 0;
   // Puts `html` into a layer behind the page (made the first time), with `classes` on it.
   virtual void set_background(std::string_view classes, std::string_view html) = 0;
+  // The engine has finished an update pass (or a mount): a host that holds DOM writes back
+  // hands them to the page now.
+  virtual void end_of_pass() {}
 
   // The window.
   virtual int window_width() = 0;

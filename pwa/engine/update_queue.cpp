@@ -53,6 +53,7 @@ void UpdateQueue::flush() {
     render_dirty();
   }
   flushing_ = false;
+  host_.end_of_pass();
   if (!steps_.empty() || !dirty_.empty()) schedule_pass();
 }
 

@@ -29,7 +29,7 @@ class RenderContext final : public Context {
   void fetch(HttpRequest, HttpCallback done) override {
     done(Error{"no requests are sent while rendering on the server"});
   }
-  void sha256(std::string, std::function<void(Result<std::string>)> done) override {
+  void sha256(std::string, Callback<void(Result<std::string>)> done) override {
     done(Error{"no digests are made while rendering on the server"});
   }
   std::string page_url() override { return {}; }

@@ -106,8 +106,12 @@ class FakeBrowser final : public engine::Host {
   void remove(engine::DomNode node) override;
   void release(engine::DomNode node) override;
   void show_page(engine::DomNode root) override;
-  void set_title(std::string_view title) override { title_ = title; }
+  void set_title(std::string_view title) override {
+    count("set_title");
+    title_ = title;
+  }
   void set_background(std::string_view classes, std::string_view html) override {
+    count("set_background");
     background_classes_ = classes;
     background_html_ = html;
   }

@@ -137,6 +137,33 @@ TEST_F(EngineTest, OtherLinksAreLeftToTheBrowser) {
   EXPECT_NE(browser.find("#home"), nullptr);
 }
 
+struct Titled final : ComponentOf<Titled> {
+  std::string title = "one";
+  Node render() override {
+    return div().id("titled").on_click([this](Context& context, Event&) {
+      context.set_document_title(title);
+      context.set_background("layer", "<p>" + title + "</p>");
+    });
+  }
+};
+
+TEST(DocumentWrites, TheTitleAndBackgroundAreWrittenOnlyWhenTheyChange) {
+  App app;
+  app.route("/", Titled{});
+  FakeBrowser browser;
+  browser.open(app, "/");
+  browser.click(browser.find("#titled"));
+  browser.click(browser.find("#titled"));
+  EXPECT_EQ(browser.writes("set_title"), 1);
+  EXPECT_EQ(browser.writes("set_background"), 1);
+  static_cast<Titled&>(*browser.engine().page()).title = "two";
+  browser.click(browser.find("#titled"));
+  EXPECT_EQ(browser.title(), "two");
+  EXPECT_EQ(browser.background_html(), "<p>two</p>");
+  EXPECT_EQ(browser.writes("set_title"), 2);
+  EXPECT_EQ(browser.writes("set_background"), 2);
+}
+
 // Components that exercise the context: actions, dispatch, observe, storage.
 struct Listener final : ComponentOf<Listener> {
   std::string seen;
