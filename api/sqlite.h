@@ -47,33 +47,6 @@ class Database {
   sqlite3* db_ = nullptr;
 };
 
-// Undoes a transaction that its code leaves early.
-class Transaction {
- public:
-  explicit Transaction(Database& db) : db_(db) {}
-  ~Transaction() {
-    if (open_) db_.execute("ROLLBACK");
-  }
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
-  // IMMEDIATE takes the write lock at once, so a read made inside can't be overtaken by
-  // another process's write before this one commits.
-  pwa::Result<bool> begin() {
-    auto begun = db_.execute("BEGIN IMMEDIATE");
-    open_ = begun.ok();
-    return begun;
-  }
-  pwa::Result<bool> commit() {
-    auto done = db_.execute("COMMIT");
-    if (done) open_ = false;
-    return done;
-  }
-
- private:
-  Database& db_;
-  bool open_ = false;
-};
-
 class Statement {
  public:
   static pwa::Result<Statement> prepare(const Database& db, std::string_view sql);

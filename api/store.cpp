@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <set>
 
 #include "pwa/hex.h"
 
@@ -49,6 +50,31 @@ pwa::Result<std::string> random_id() {
   if (RAND_bytes(bytes, sizeof bytes) != 1) return pwa::Error{"no random bytes for an id"};
   return pwa::hex_lower(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }
+
+// Undoes a transaction that its code leaves early.
+class Transaction {
+ public:
+  explicit Transaction(Database& db) : db_(db) {}
+  ~Transaction() {
+    if (open_) db_.execute("ROLLBACK");
+  }
+  // IMMEDIATE takes the write lock at once, so a read made inside can't be overtaken by
+  // another process's write before this one commits.
+  pwa::Result<bool> begin() {
+    auto begun = db_.execute("BEGIN IMMEDIATE");
+    open_ = begun.ok();
+    return begun;
+  }
+  pwa::Result<bool> commit() {
+    auto done = db_.execute("COMMIT");
+    if (done) open_ = false;
+    return done;
+  }
+
+ private:
+  Database& db_;
+  bool open_ = false;
+};
 
 }  // namespace
 
@@ -152,7 +178,10 @@ pwa::Result<bool> Store::delete_comments(const std::vector<std::string>& ids) {
   Transaction transaction(db_);
   if (auto begun = transaction.begin(); !begun) return pwa::Error{begun.error()};
   std::string missing;
+  std::set<std::string> seen;
   for (const auto& id : ids) {
+    // An id given twice is still one comment, found the first time.
+    if (!seen.insert(id).second) continue;
     auto statement = Statement::prepare(db_, "DELETE FROM comments WHERE id = ?1");
     if (!statement) return pwa::Error{statement.error()};
     if (auto bound = statement->bind(1, id); !bound) return pwa::Error{bound.error()};
