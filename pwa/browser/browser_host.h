@@ -50,7 +50,7 @@ class BrowserHost final : public engine::Host {
   void reload() override;
   bool app_update_available() override;
 
-  void post(std::function<void()> callback) override;
+  void post(Callback<void()> callback) override;
 
   void fetch(HttpRequest request, HttpCallback done) override;
   void sha256(std::string data, std::function<void(Result<std::string>)> done) override;
@@ -69,7 +69,7 @@ class BrowserHost final : public engine::Host {
   std::uint32_t await_promise(Settle settle);
 
   engine::HostEvents* events_ = nullptr;
-  std::vector<std::function<void()>> posted_;
+  std::vector<Callback<void()>> posted_;
   bool drain_scheduled_ = false;
   // Kept until their promise settles, then called once.
   std::unordered_map<std::uint32_t, Settle> pending_;
