@@ -310,7 +310,7 @@ bool BrowserHost::app_update_available() {
   return js_app_update_available() != 0;
 }
 
-void BrowserHost::post(std::function<void()> callback) {
+void BrowserHost::post(Callback<void()> callback) {
   posted_.push_back(std::move(callback));
   if (drain_scheduled_) return;
   drain_scheduled_ = true;

@@ -53,7 +53,7 @@ class BrowserHost final : public engine::Host {
   void reload() override;
   bool app_update_available() override;
 
-  void post(std::function<void()> callback) override;
+  void post(Callback<void()> callback) override;
 
   void fetch(HttpRequest request, HttpCallback done) override;
   void sha256(std::string data, std::function<void(Result<std::string>)> done) override;
@@ -82,7 +82,7 @@ class BrowserHost final : public engine::Host {
   bool in_apply_ = false;
   engine::DomNode next_node_ = 1;
   std::vector<engine::DomNode> free_nodes_;
-  std::vector<std::function<void()>> posted_;
+  std::vector<Callback<void()>> posted_;
   bool drain_scheduled_ = false;
   // Kept until their promise settles, then called once. Few are pending at a time.
   std::vector<std::pair<std::uint32_t, Settle>> pending_;

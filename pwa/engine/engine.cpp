@@ -56,22 +56,27 @@ void Engine::run_step(const std::weak_ptr<ComponentMount>& weak, const Step& ste
   call_hook(mount, [&step](Component&, Context& context) { step(context); });
 }
 
+namespace {
+
+// Appends every component shown below `node`, parents before children, in document order.
+void collect_mounts(MountedNode& node, std::vector<std::shared_ptr<ComponentMount>>& order) {
+  if (node.component) {
+    order.push_back(node.component);
+    collect_mounts(*node.component->root, order);
+    return;
+  }
+  for (auto& child : node.children) collect_mounts(*child, order);
+}
+
+}  // namespace
+
 // Visits every mounted component of the page, parents before children, in document order.
 template <class Visit>
 void Engine::for_each_mount(Visit visit) {
   if (!page_) return;
-  std::vector<std::shared_ptr<ComponentMount>> order;
-  order.push_back(page_);
   // Collected first, so hooks that change the tree don't disturb the walk.
-  std::function<void(MountedNode&)> collect = [&](MountedNode& node) {
-    if (node.component) {
-      order.push_back(node.component);
-      collect(*node.component->root);
-      return;
-    }
-    for (auto& child : node.children) collect(*child);
-  };
-  collect(*page_->root);
+  std::vector<std::shared_ptr<ComponentMount>> order{page_};
+  collect_mounts(*page_->root, order);
   for (auto& mount : order) visit(mount);
 }
 
@@ -97,15 +102,11 @@ void Engine::deliver(const Action& action) {
 }
 
 void Engine::resize_children(ComponentMount& mount) {
-  std::function<void(MountedNode&)> visit = [&](MountedNode& node) {
-    if (node.component) {
-      call_hook(node.component, [](Component& c, Context& context) { c.on_resize(context); });
-      visit(*node.component->root);
-      return;
-    }
-    for (auto& child : node.children) visit(*child);
-  };
-  visit(*mount.root);
+  std::vector<std::shared_ptr<ComponentMount>> inside;
+  collect_mounts(*mount.root, inside);
+  for (auto& child : inside) {
+    call_hook(child, [](Component& c, Context& context) { c.on_resize(context); });
+  }
   queue_.mark_dirty(mount);
 }
 

@@ -87,7 +87,7 @@ class Host {
   virtual bool app_update_available() = 0;
 
   // Runs `callback` later on the UI thread, after the current one has returned.
-  virtual void post(std::function<void()> callback) = 0;
+  virtual void post(Callback<void()> callback) = 0;
 
   // I/O.
   virtual void fetch(HttpRequest request, HttpCallback done) = 0;

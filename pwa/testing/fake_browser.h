@@ -126,7 +126,7 @@ class FakeBrowser final : public engine::Host {
   std::string page_path() override;
   void reload() override { ++reloads_; }
   bool app_update_available() override { return app_update_available_; }
-  void post(std::function<void()> callback) override { loop_.push_back(std::move(callback)); }
+  void post(Callback<void()> callback) override { loop_.push_back(std::move(callback)); }
   void fetch(HttpRequest request, HttpCallback done) override;
   void sha256(std::string data, std::function<void(Result<std::string>)> done) override;
   Result<std::optional<std::string>> local_storage_get(const std::string& key) override;
