@@ -178,6 +178,8 @@ Node guestbook::render() {
                                         .on_change(store(message))),
                           div().cls("submit-field").body(send_button()))),
       when(gbModalOpen, [this] { return newGuestbookAlertModal([this] { gbModalOpen = false; }); }),
-      div().body(
-          range(comments, [](std::size_t, const Comment& c) { return newGuestbookComment(c); })));
+      // Keyed by id, so that a new comment on top is one node more.
+      div().body(range(
+          comments, [](const Comment& c) { return c.ID; },
+          [](std::size_t, const Comment& c) { return newGuestbookComment(c); })));
 }

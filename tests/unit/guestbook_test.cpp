@@ -154,6 +154,21 @@ TEST_F(Guestbook, AGuestbookLeftMidTaskStillCachesButShowsNothing) {
   EXPECT_EQ(browser.errors().size(), 1u);  // only the first visit's empty cache
 }
 
+TEST_F(Guestbook, ANewCommentOnTopIsOneNodeMore) {
+  const std::string newer =
+      R"([{"id":"3","name":"Cy","message":"third","time":"2026-12-20T00:00:00Z"},)" +
+      list_body.substr(1);
+  cache(list_body);
+  browser.hold("/commenthash");
+  browser.serve("/comment", 200, newer);
+  visit();
+  browser.reset_writes();
+  answer("/commenthash", HttpResponse{200, digest_of(newer)});
+  EXPECT_EQ(names(), (std::vector<std::string>{"Cy", "Bob", "<i>Ann</i>"}));
+  EXPECT_EQ(browser.writes("insert_before"), 1);
+  EXPECT_EQ(browser.writes("move") + browser.writes("remove") + browser.writes("set_text"), 0);
+}
+
 class GuestbookForm : public Guestbook {
  protected:
   void SetUp() override {
