@@ -1,0 +1,171 @@
+#include "pwa/server/site_responder.h"
+
+#include <atomic>
+#include <fstream>
+#include <list>
+#include <optional>
+#include <unordered_map>
+
+#include "pwa/server/compression.h"
+#include "pwa/server/content_type.h"
+#include "pwa/server/file_stream.h"
+#include "pwa/server/static_folder.h"
+
+namespace pwa::server {
+
+namespace {
+
+struct Entry {
+  std::string key;
+  Reply reply;
+  std::optional<std::filesystem::path> file;  // checked against `identity` before each use
+  FileIdentity identity;
+  std::size_t bytes = 0;
+};
+
+// One thread's answers, most recently used first.
+class ReplyCache {
+ public:
+  Entry* find(std::string_view key) {
+    auto it = index_.find(key);
+    if (it == index_.end()) return nullptr;
+    entries_.splice(entries_.begin(), entries_, it->second);
+    return &*it->second;
+  }
+
+  void store(Entry entry) {
+    entry.bytes = entry.key.size() + (entry.reply.fields ? entry.reply.fields->size() : 0) +
+                  (entry.reply.body ? entry.reply.body->size() : 0);
+    if (entry.bytes > SiteResponder::bytes_per_thread) return;
+    if (auto it = index_.find(entry.key); it != index_.end()) remove(it->second);
+    entries_.push_front(std::move(entry));
+    bytes_ += entries_.front().bytes;
+    index_.emplace(entries_.front().key, entries_.begin());
+    while (entries_.size() > SiteResponder::entries_per_thread ||
+           bytes_ > SiteResponder::bytes_per_thread) {
+      remove(std::prev(entries_.end()));
+    }
+  }
+
+ private:
+  void remove(std::list<Entry>::iterator entry) {
+    bytes_ -= entry->bytes;
+    index_.erase(entry->key);
+    entries_.erase(entry);
+  }
+
+  std::list<Entry> entries_;
+  std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;  // views of the keys
+  std::size_t bytes_ = 0;
+};
+
+ReplyCache& thread_cache() {
+  thread_local ReplyCache cache;
+  return cache;
+}
+
+std::atomic<unsigned> responders{0};
+
+std::string_view accept_encoding(const Request& request, std::string& joined) {
+  auto [first, last] = request.equal_range(http::field::accept_encoding);
+  if (first == last) return {};
+  if (std::next(first) == last) return first->value();
+  for (auto it = first; it != last; ++it) {
+    if (!joined.empty()) joined += ',';
+    joined += it->value();
+  }
+  return joined;
+}
+
+std::string sniffed_type(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[512];
+  in.read(head, sizeof head);
+  return std::string(
+      sniff_content_type(std::string_view(head, static_cast<std::size_t>(in.gcount()))));
+}
+
+}  // namespace
+
+SiteResponder::SiteResponder(Site& site, Handler answer, int level)
+    : site_(site), answer_(std::move(answer)), level_(level), id_(++responders) {}
+
+Reply SiteResponder::operator()(const Request& request) const {
+  // Only plain GETs are kept; anything rarer is answered anew.
+  if (request.method() != http::verb::get || request.count(http::field::upgrade) > 0) {
+    return to_reply(answer_(request));
+  }
+  std::string joined;
+  std::string_view encoding =
+      level_ == no_compression ? "" : select_encoding(accept_encoding(request, joined));
+
+  thread_local std::string key;
+  key.clear();
+  key += std::to_string(id_);
+  key += '\n';
+  key += encoding;
+  key += '\n';
+  auto if_none_match = request.find(http::field::if_none_match);
+  bool not_modified = if_none_match != request.end() && if_none_match->value() == site_.etag();
+  if (not_modified) {
+    key += "304";
+  } else {
+    key += request[http::field::host];
+    key += '\n';
+    key += request.target();
+  }
+
+  auto& cache = thread_cache();
+  if (auto* entry = cache.find(key)) {
+    if (!entry->file) return entry->reply;
+    if (auto identity = identify_file(*entry->file); identity && *identity == entry->identity) {
+      return entry->reply;
+    }
+  }
+
+  Entry entry;
+  if (!not_modified) {
+    auto address = site_.locate(request.target());
+    if (address.kind == Site::Address::Kind::file) {
+      entry.file = site_.file_on_disk(address.file);
+      auto identity = entry.file ? identify_file(*entry.file) : std::nullopt;
+      if (!identity) return to_reply(answer_(request));  // refused or missing: a 404
+      if (identity->size > StaticFolder::in_memory_limit) {
+        return streamed_file(request, *entry.file, address.file, encoding);
+      }
+      entry.identity = *identity;
+    }
+  }
+  Reply reply = to_reply(answer_(request));
+  bool keep =
+      not_modified ? reply.status == http::status::not_modified : reply.status == http::status::ok;
+  if (keep && !reply.stream) {
+    entry.key = key;
+    entry.reply = reply;
+    cache.store(std::move(entry));
+  }
+  return reply;
+}
+
+Reply SiteResponder::streamed_file(const Request& request, const std::filesystem::path& path,
+                                   std::string_view name, std::string_view encoding) const {
+  auto stream = open_file_stream(path);
+  if (!stream) return to_reply(answer_(request));
+  std::string type(content_type_for_path(name));
+  if (type.empty()) type = sniffed_type(path);
+  std::string fields =
+      "Content-Type: " + type + "\r\nCache-Control: no-cache\r\nEtag: " + site_.etag() + "\r\n";
+  if (level_ != no_compression) fields += "Vary: Accept-Encoding\r\n";
+  if (!encoding.empty()) {
+    if (auto compressed = deflating_stream(stream, encoding, level_)) {
+      stream = std::move(compressed);
+      fields += "Content-Encoding: " + std::string(encoding) + "\r\n";
+    }
+  }
+  Reply reply;
+  reply.fields = std::make_shared<const std::string>(std::move(fields));
+  reply.stream = std::move(stream);
+  return reply;
+}
+
+}  // namespace pwa::server
