@@ -33,6 +33,8 @@ class ReplyCache {
     return &*it->second;
   }
 
+  std::size_t size() const { return entries_.size(); }
+
   void store(Entry entry) {
     entry.bytes = entry.key.size() + (entry.reply.fields ? entry.reply.fields->size() : 0) +
                   (entry.reply.body ? entry.reply.body->size() : 0);
@@ -145,6 +147,10 @@ Reply SiteResponder::operator()(const Request& request) const {
     cache.store(std::move(entry));
   }
   return reply;
+}
+
+std::size_t SiteResponder::kept_on_this_thread() {
+  return thread_cache().size();
 }
 
 Reply SiteResponder::streamed_file(const Request& request, const std::filesystem::path& path,

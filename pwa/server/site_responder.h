@@ -28,6 +28,9 @@ class SiteResponder {
 
   Reply operator()(const Request& request) const;
 
+  // How many answers the calling thread keeps, of all responders.
+  static std::size_t kept_on_this_thread();
+
  private:
   Reply streamed_file(const Request& request, const std::filesystem::path& path,
                       std::string_view name, std::string_view encoding) const;
