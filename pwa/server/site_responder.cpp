@@ -160,7 +160,7 @@ Reply SiteResponder::streamed_file(const Request& request, const std::filesystem
   std::string type(content_type_for_path(name));
   if (type.empty()) type = sniffed_type(path);
   std::string fields =
-      "Content-Type: " + type + "\r\nCache-Control: no-cache\r\nEtag: " + site_.etag() + "\r\n";
+      "Content-Type: " + type + "\r\nCache-Control: no-cache\r\nETag: " + site_.etag() + "\r\n";
   if (level_ != no_compression) fields += "Vary: Accept-Encoding\r\n";
   if (!encoding.empty()) {
     if (auto compressed = deflating_stream(stream, encoding, level_)) {
