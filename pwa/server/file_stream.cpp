@@ -16,6 +16,7 @@ class FileStream : public BodyStream {
   ~FileStream() override { ::close(fd_); }
 
   std::optional<std::uint64_t> size() const override { return size_; }
+  int descriptor() const override { return fd_; }
 
   std::size_t read(char* out, std::size_t capacity, std::error_code& error) override {
     if (left_ == 0) return 0;

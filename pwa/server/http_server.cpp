@@ -30,10 +30,10 @@ struct Worker {
 }  // namespace
 
 struct HttpServer::Impl {
-  Impl(ReplyHandler handler, Options options) : handler(std::move(handler)), options(options) {
-    this->options.threads = std::max(1, this->options.threads);
-    limits = {this->options.header_timeout, this->options.idle_timeout, this->options.body_limit};
-    for (int i = 0; i < this->options.threads; ++i) workers.push_back(std::make_unique<Worker>());
+  Impl(ReplyHandler answer, Options settings) : handler(std::move(answer)), options(settings) {
+    options.threads = std::max(1, options.threads);
+    limits = {options.header_timeout, options.idle_timeout, options.body_limit};
+    for (int i = 0; i < options.threads; ++i) workers.push_back(std::make_unique<Worker>());
     signals.emplace(workers.front()->io);
   }
 

@@ -1,9 +1,13 @@
 #include "pwa/server/http_session.h"
 
+#include <sys/sendfile.h>
+
 #include <array>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -90,6 +94,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void shut() {
+    wait_timer_.cancel();
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream_.close();
@@ -242,6 +247,11 @@ class Session : public std::enable_shared_from_this<Session> {
     pieces_[1] = pieces_[2] = asio::const_buffer();
     if (!head_only_ && reply_.body) pieces_[1] = asio::buffer(*reply_.body);
     streaming_ = !head_only_ && reply_.stream != nullptr;
+    if (streaming_ && !chunked_ && reply_.stream->descriptor() >= 0 && reply_.stream->size()) {
+      file_left_ = *reply_.stream->size();
+    } else {
+      file_left_ = 0;
+    }
     write_pieces();
   }
 
@@ -269,7 +279,44 @@ class Session : public std::enable_shared_from_this<Session> {
       size -= used;
     }
     if (asio::buffer_size(pieces_) > 0) return write_pieces();
+    if (streaming_ && file_left_ > 0) return send_file();
     if (streaming_) return send_next_piece();
+    finished();
+  }
+
+  // A file's bytes handed to the kernel, which sends them from the page cache without copying
+  // them through this process; when the socket is full, the rest waits until it can take more.
+  void send_file() {
+    int socket = stream_.socket().native_handle();
+    beast::error_code ignored;
+    stream_.socket().non_blocking(true, ignored);
+    while (file_left_ > 0) {
+      auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(file_left_, 1u << 30));
+      auto sent = ::sendfile(socket, reply_.stream->descriptor(), nullptr, piece);
+      if (sent > 0) {
+        file_left_ -= static_cast<std::uint64_t>(sent);
+        continue;
+      }
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        wait_timer_.expires_after(limits_.idle_timeout);
+        wait_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+          if (!ec) self->shut();  // the client stopped reading
+        });
+        return stream_.socket().async_wait(tcp::socket::wait_write,
+                                           [self = shared_from_this()](beast::error_code ec) {
+                                             self->wait_timer_.cancel();
+                                             if (ec) return self->fail(ec, "write");
+                                             self->send_file();
+                                           });
+      }
+      // A file that shrank, or a connection that broke: the client sees the cut.
+      if (sent < 0 && errno != EPIPE && errno != ECONNRESET) {
+        log_error("http: sendfile: " + std::error_code(errno, std::generic_category()).message());
+      }
+      return shut();
+    }
+    streaming_ = false;
     finished();
   }
 
@@ -341,6 +388,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::array<asio::const_buffer, 3> pieces_;
   std::vector<char> piece_;
   std::string chunk_line_;
+  std::uint64_t file_left_ = 0;
+  asio::steady_timer wait_timer_{stream_.get_executor()};
   unsigned version_ = 11;
   bool head_only_ = false;
   bool keep_alive_ = false;

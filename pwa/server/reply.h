@@ -25,6 +25,9 @@ class BodyStream {
   virtual std::optional<std::uint64_t> size() const = 0;
   // Fills up to `capacity` bytes of `out`; 0 at the end. A failure sets `error`.
   virtual std::size_t read(char* out, std::size_t capacity, std::error_code& error) = 0;
+  // A file descriptor whose bytes from its current offset on are the rest of the body, for a
+  // body of known size that the kernel can send by itself (sendfile); -1 otherwise.
+  virtual int descriptor() const { return -1; }
 };
 
 struct Reply {

@@ -132,7 +132,9 @@ Reply SiteResponder::operator()(const Request& request) const {
       entry.file = site_.file_on_disk(address.file);
       auto identity = entry.file ? identify_file(*entry.file) : std::nullopt;
       if (!identity) return to_reply(answer_(request));  // refused or missing: a 404
-      if (identity->size > StaticFolder::in_memory_limit) {
+      // Uncompressed, a large file goes from the page cache straight to the socket.
+      if (identity->size > StaticFolder::in_memory_limit ||
+          (encoding.empty() && identity->size >= sendfile_size)) {
         return streamed_file(request, *entry.file, address.file, encoding);
       }
       entry.identity = *identity;

@@ -8,6 +8,7 @@
 // fresh at once. Files too large to keep in memory are streamed from disk.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "pwa/server/http.h"
@@ -20,6 +21,8 @@ class SiteResponder {
  public:
   static constexpr std::size_t entries_per_thread = 64;
   static constexpr std::size_t bytes_per_thread = 2 * 1024 * 1024;
+  // Files from this size on, sent uncompressed, are sent by the kernel from disk.
+  static constexpr std::uint64_t sendfile_size = 64 * 1024;
 
   // `answer` makes an answer anew (the site, behind the compression layer when `level` is
   // not no_compression); `site` tells what a target names.

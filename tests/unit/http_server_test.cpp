@@ -332,7 +332,7 @@ TEST_F(HttpServerTest, AFailureInsideOneConnectionClosesOnlyThatOne) {
 TEST_F(HttpServerTest, StreamsABodyInPiecesWithItsLengthOrChunked) {
   halt();
   struct Counting : BodyStream {
-    explicit Counting(std::size_t total, bool known) : left(total), total(total), known(known) {}
+    Counting(std::size_t length, bool announced) : left(length), total(length), known(announced) {}
     std::optional<std::uint64_t> size() const override {
       return known ? std::optional<std::uint64_t>(total) : std::nullopt;
     }
