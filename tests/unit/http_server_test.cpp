@@ -376,6 +376,23 @@ TEST_F(HttpServerTest, StreamsABodyInPiecesWithItsLengthOrChunked) {
   EXPECT_TRUE(answer.ends_with(expected.substr(expected.size() - 26))) << "ended by closing";
 }
 
+// The handler is told the peer's address, IPv4 peers of a dual-stack socket in their IPv4 form.
+TEST(HttpServerRun, TellsTheHandlerWhoAsks) {
+  HttpServer server(ClientHandler([](const Request& request, const std::string& client) {
+                      Response response{http::status::ok, request.version()};
+                      response.body() = client;
+                      return response;
+                    }),
+                    {2, 1s, 1s});
+  ASSERT_EQ(server.listen(":0"), "");
+  std::thread runner([&] { server.run(); });
+  Client client(server.port());
+  client.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(client.receive().body(), "127.0.0.1");
+  server.stop();
+  runner.join();
+}
+
 // A stop may come from a signal before the threads run, or from another thread while run()
 // starts: either way run() returns and the port is closed.
 TEST(HttpServerRun, AStopBeforeOrDuringTheStartIsNotLost) {
