@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: all deps native browser build run test unit e2e bench format clean
+.PHONY: all deps native browser build run test unit e2e bench lighthouse format clean
 
 all: build
 
@@ -35,6 +35,10 @@ e2e:
 
 bench: build
 	@tests/bench/run
+
+# Lighthouse's four scores for every route, as a first visit sees them.
+lighthouse: build
+	@node tests/lighthouse/run.js
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
