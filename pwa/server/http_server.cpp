@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <boost/asio/post.hpp>
+#include <csignal>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -134,6 +135,10 @@ std::string HttpServer::run() {
   if (s.stopped) return "";
   if (!s.listening) return "http: the server is not listening";
   if (s.running.exchange(true)) return "http: the server is already running";
+
+  // sendfile has no MSG_NOSIGNAL: a client that leaves while a file is being sent would
+  // otherwise end the whole process with SIGPIPE instead of its own connection with EPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
 
   std::vector<asio::io_context*> contexts;
   for (auto& worker : s.workers) {

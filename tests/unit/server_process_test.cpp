@@ -629,6 +629,25 @@ TEST(ServerProcessLargeFiles, AreStreamedAndCompressedOnTheFly) {
     socket.read_some(asio::buffer(first));  // the answer has started: its bytes are at hand
   }
   EXPECT_LT(resident_kib(server->pid()), 48 * 1024) << "the file is held in memory";
+
+  // Readers that leave in the middle, with their connection reset, cost only their connection.
+  for (auto& socket : slow) {
+    socket.set_option(asio::socket_base::linger(true, 0));
+    socket.close();
+  }
+  for (int i = 0; i < 3; ++i) {
+    tcp::socket socket(io);
+    socket.connect({asio::ip::make_address("127.0.0.1"), port});
+    std::string request = "GET /web/big.txt HTTP/1.1\r\nHost: x\r\n\r\n";
+    asio::write(socket, asio::buffer(request));
+    char first[4096];
+    socket.read_some(asio::buffer(first));
+    socket.set_option(asio::socket_base::linger(true, 0));
+    socket.close();
+  }
+  EXPECT_EQ(fetch(port, "/about").result(), http::status::ok);
+  EXPECT_FALSE(server->exit_status().has_value())
+      << "ended with " << server->exit_status().value_or(0);
   EXPECT_EQ(server->stop(), 0);
 }
 
