@@ -1,7 +1,5 @@
 #include "pwa/server/http_session.h"
 
-#include <sys/sendfile.h>
-
 #include <array>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
@@ -247,7 +245,7 @@ class Session : public std::enable_shared_from_this<Session> {
     pieces_[1] = pieces_[2] = asio::const_buffer();
     if (!head_only_ && reply_.body) pieces_[1] = asio::buffer(*reply_.body);
     streaming_ = !head_only_ && reply_.stream != nullptr;
-    if (streaming_ && !chunked_ && reply_.stream->descriptor() >= 0 && reply_.stream->size()) {
+    if (streaming_ && !chunked_ && reply_.stream->sends_itself() && reply_.stream->size()) {
       file_left_ = *reply_.stream->size();
     } else {
       file_left_ = 0;
@@ -292,7 +290,7 @@ class Session : public std::enable_shared_from_this<Session> {
     stream_.socket().non_blocking(true, ignored);
     while (file_left_ > 0) {
       auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(file_left_, 1u << 30));
-      auto sent = ::sendfile(socket, reply_.stream->descriptor(), nullptr, piece);
+      auto sent = reply_.stream->send_to(socket, piece);
       if (sent > 0) {
         file_left_ -= static_cast<std::uint64_t>(sent);
         continue;

@@ -5,6 +5,7 @@
 // any number of clients by reference. The connection adds only the status line, Date, the
 // framing and Connection.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,9 +26,14 @@ class BodyStream {
   virtual std::optional<std::uint64_t> size() const = 0;
   // Fills up to `capacity` bytes of `out`; 0 at the end. A failure sets `error`.
   virtual std::size_t read(char* out, std::size_t capacity, std::error_code& error) = 0;
-  // A file descriptor whose bytes from its current offset on are the rest of the body, for a
-  // body of known size that the kernel can send by itself (sendfile); -1 otherwise.
-  virtual int descriptor() const { return -1; }
+  // Whether send_to works: a body of known size that the kernel can send by itself.
+  virtual bool sends_itself() const { return false; }
+  // Has the kernel send up to `most` bytes of the rest to `socket` (non-blocking); the bytes
+  // sent, or -1 with errno set (EAGAIN while the socket is full).
+  virtual long send_to(int /*socket*/, std::size_t /*most*/) {
+    errno = ENOTSUP;
+    return -1;
+  }
 };
 
 struct Reply {

@@ -20,6 +20,7 @@ struct Entry {
   Reply reply;
   std::optional<std::filesystem::path> file;  // checked against `identity` before each use
   FileIdentity identity;
+  bool sent_by_kernel = false;  // the reply's body is the open file, sent with sendfile
   std::size_t bytes = 0;
 };
 
@@ -64,6 +65,40 @@ class ReplyCache {
 ReplyCache& thread_cache() {
   thread_local ReplyCache cache;
   return cache;
+}
+
+// One thread's open files, by path, most recently used first: few, so that a thread holds few
+// descriptors whatever the requests.
+class OpenFiles {
+ public:
+  static constexpr std::size_t most = 8;
+
+  // The file at `path` opened as it is now, reused while its identity is `identity`.
+  std::shared_ptr<const OpenFile> get(const std::filesystem::path& path,
+                                      const FileIdentity& identity) {
+    for (auto it = files_.begin(); it != files_.end(); ++it) {
+      if (it->first != path.native()) continue;
+      if (it->second->identity() == identity) {
+        files_.splice(files_.begin(), files_, it);
+        return files_.front().second;
+      }
+      files_.erase(it);
+      break;
+    }
+    auto file = OpenFile::open(path);
+    if (!file) return nullptr;
+    files_.emplace_front(path.native(), file);
+    if (files_.size() > most) files_.pop_back();
+    return file;
+  }
+
+ private:
+  std::list<std::pair<std::string, std::shared_ptr<const OpenFile>>> files_;
+};
+
+OpenFiles& thread_open_files() {
+  thread_local OpenFiles files;
+  return files;
 }
 
 std::atomic<unsigned> responders{0};
@@ -121,7 +156,13 @@ Reply SiteResponder::operator()(const Request& request) const {
   if (auto* entry = cache.find(key)) {
     if (!entry->file) return entry->reply;
     if (auto identity = identify_file(*entry->file); identity && *identity == entry->identity) {
-      return entry->reply;
+      if (!entry->sent_by_kernel) return entry->reply;
+      if (auto file = thread_open_files().get(*entry->file, *identity);
+          file && file->identity() == *identity) {
+        Reply reply = entry->reply;
+        reply.stream = file_stream(std::move(file));
+        return reply;
+      }
     }
   }
 
@@ -133,9 +174,22 @@ Reply SiteResponder::operator()(const Request& request) const {
       auto identity = entry.file ? identify_file(*entry.file) : std::nullopt;
       if (!identity) return to_reply(answer_(request));  // refused or missing: a 404
       // Uncompressed, a large file goes from the page cache straight to the socket.
-      if (identity->size > StaticFolder::in_memory_limit ||
-          (encoding.empty() && identity->size >= sendfile_size)) {
-        return streamed_file(request, *entry.file, address.file, encoding);
+      if (encoding.empty() && identity->size >= sendfile_size) {
+        auto file = thread_open_files().get(*entry.file, *identity);
+        if (!file) return to_reply(answer_(request));
+        Reply reply = streamed_file(request, *entry.file, address.file, encoding, file);
+        entry.key = key;
+        entry.identity = file->identity();
+        entry.sent_by_kernel = true;
+        entry.reply = reply;
+        entry.reply.stream.reset();
+        cache.store(std::move(entry));
+        return reply;
+      }
+      if (identity->size > StaticFolder::in_memory_limit) {
+        auto file = OpenFile::open(*entry.file);
+        if (!file) return to_reply(answer_(request));
+        return streamed_file(request, *entry.file, address.file, encoding, std::move(file));
       }
       entry.identity = *identity;
     }
@@ -155,10 +209,10 @@ std::size_t SiteResponder::kept_on_this_thread() {
   return thread_cache().size();
 }
 
-Reply SiteResponder::streamed_file(const Request& request, const std::filesystem::path& path,
-                                   std::string_view name, std::string_view encoding) const {
-  auto stream = open_file_stream(path);
-  if (!stream) return to_reply(answer_(request));
+Reply SiteResponder::streamed_file(const Request&, const std::filesystem::path& path,
+                                   std::string_view name, std::string_view encoding,
+                                   std::shared_ptr<const OpenFile> file) const {
+  auto stream = file_stream(std::move(file));
   std::string type(content_type_for_path(name));
   if (type.empty()) type = sniffed_type(path);
   std::string fields =

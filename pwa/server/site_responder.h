@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pwa/server/file_stream.h"
 #include "pwa/server/http.h"
 #include "pwa/server/reply.h"
 #include "pwa/server/site.h"
@@ -36,7 +37,8 @@ class SiteResponder {
 
  private:
   Reply streamed_file(const Request& request, const std::filesystem::path& path,
-                      std::string_view name, std::string_view encoding) const;
+                      std::string_view name, std::string_view encoding,
+                      std::shared_ptr<const OpenFile> file) const;
 
   Site& site_;
   Handler answer_;

@@ -10,13 +10,13 @@
 
 namespace pwa::server {
 
-namespace {
-
 FileIdentity identity_of(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_size),
           static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
           static_cast<std::uint64_t>(status.st_ino), static_cast<std::uint64_t>(status.st_dev)};
 }
+
+namespace {
 
 class Descriptor {
  public:

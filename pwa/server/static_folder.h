@@ -3,6 +3,8 @@
 // The static folder served under "/web/". Request paths are checked segment by segment before
 // they reach the disk, so nothing outside the folder can be named.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -22,6 +24,9 @@ struct FileIdentity {
   std::uint64_t device = 0;
   bool operator==(const FileIdentity&) const = default;
 };
+
+// The identity of a file from what fstat or stat told of it.
+FileIdentity identity_of(const struct stat& status);
 
 // The identity of the regular file at `path` with a single stat, or nothing when there is no
 // regular file there.

@@ -80,6 +80,32 @@ TEST_F(SiteResponderTest, AnEditedFileIsServedFreshAtOnce) {
   EXPECT_EQ(get("/web/note.txt", "h", "").status, http::status::not_found);
 }
 
+// Files sent by the kernel stay open between answers; an edit is still seen at once.
+TEST_F(SiteResponderTest, AnEditedFileSentFromDiskIsServedFreshAtOnce) {
+  auto streamed = [&](const std::string& target) {
+    auto reply = get(target, "h", "");
+    EXPECT_TRUE(reply.stream && reply.stream->sends_itself());
+    std::string out(SiteResponder::sendfile_size * 2, '\0');
+    std::error_code error;
+    std::size_t size = 0;
+    while (reply.stream) {
+      auto got = reply.stream->read(out.data() + size, out.size() - size, error);
+      if (got == 0) break;
+      size += got;
+    }
+    EXPECT_FALSE(error);
+    out.resize(size);
+    return out;
+  };
+  std::string first(SiteResponder::sendfile_size, 'a'), second(SiteResponder::sendfile_size, 'b');
+  write_file(folder_ / "web" / "mid.bin", first);
+  EXPECT_EQ(streamed("/web/mid.bin"), first);
+  EXPECT_EQ(streamed("/web/mid.bin?again"), first);
+  write_file(folder_ / "web" / "mid.bin", second);
+  EXPECT_EQ(streamed("/web/mid.bin"), second);
+  EXPECT_EQ(streamed("/web/mid.bin?again"), second);
+}
+
 TEST_F(SiteResponderTest, AFloodOfDistinctAddressesDoesNotGrowTheKeptAnswers) {
   for (int i = 0; i < 3 * static_cast<int>(SiteResponder::entries_per_thread); ++i) {
     ASSERT_EQ(get("/?flood=" + std::to_string(i)).status, http::status::ok);
