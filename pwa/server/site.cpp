@@ -1,5 +1,6 @@
 #include "pwa/server/site.h"
 
+#include <algorithm>
 #include <boost/beast/core/string.hpp>
 #include <boost/url/parse.hpp>
 #include <fstream>
@@ -17,8 +18,9 @@ namespace pwa::server {
 
 namespace {
 
-constexpr std::string_view loader_alias = "/orbelune.js";
-constexpr std::string_view wasm_alias = "/orbelune.wasm";
+bool is_one_of(const std::vector<std::string>& paths, std::string_view path) {
+  return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
 
 Response text_response(const Request& request, http::status status, std::string body,
                        std::string_view content_type) {
@@ -126,10 +128,10 @@ Site::Address Site::locate(std::string_view target) const {
     return address;
   };
   if (p.starts_with("/web/")) return file(p.substr(5));
-  if (p == "/app.wasm" || p == wasm_alias) return file("app.wasm");
+  if (p == "/app.wasm" || is_one_of(settings_.wasm_aliases, p)) return file("app.wasm");
   if (p == support_script_path) return file("app-runtime.js");
   if (p == "/robots.txt" || p == "/sitemap.xml" || p == "/ads.txt") return file(p.substr(1));
-  if (p == "/app.js" || p == loader_alias || p == "/app-worker.js" ||
+  if (p == "/app.js" || is_one_of(settings_.loader_aliases, p) || p == "/app-worker.js" ||
       p == "/manifest.webmanifest" || p == "/manifest.json" || p == "/app.css") {
     address.kind = Address::Kind::shell;
     return address;
@@ -151,7 +153,7 @@ Response Site::answer(const Request& request, const Generated& g) {
     case Address::Kind::shell:
       break;
   }
-  if (path == "/app.js" || path == loader_alias) {
+  if (path == "/app.js" || is_one_of(g.shell.loader_aliases, path)) {
     return constant(request, "shell:/app.js", g.loader, "text/javascript; charset=utf-8");
   }
   if (path == "/app-worker.js") {

@@ -160,6 +160,22 @@ void FakeBrowser::append_child(engine::DomNode parent, engine::DomNode child) {
   FakeDocument::append(node(parent), node(child));
 }
 
+void FakeBrowser::insert_before(engine::DomNode parent, engine::DomNode child,
+                                engine::DomNode before) {
+  count("insert_before");
+  auto* moved = node(child);
+  if (moved->parent) count("move");
+  if (before == 0) {
+    FakeDocument::append(node(parent), moved);
+    return;
+  }
+  auto* next = node(before);
+  FakeDocument::detach(moved);
+  auto& siblings = node(parent)->children;
+  siblings.insert(std::find(siblings.begin(), siblings.end(), next), moved);
+  moved->parent = node(parent);
+}
+
 void FakeBrowser::replace(engine::DomNode old_node, engine::DomNode replacement) {
   count("replace");
   FakeDocument::replace(node(old_node), node(replacement));
