@@ -1,10 +1,11 @@
 # Orbelune: `make run` serves the site on port 8000, `make test` builds both builds and runs
-# every test. Both install whatever is missing first.
+# every test, `make dev` serves it and rebuilds and restarts on every saved change. All install
+# whatever is missing first.
 
 JOBS ?= $(shell nproc)
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: all deps native browser build run test unit e2e bench lighthouse format clean
+.PHONY: all deps native browser build run dev test unit e2e bench lighthouse format clean
 
 all: build
 
@@ -23,6 +24,9 @@ build: native browser
 
 run: build
 	@scripts/run
+
+dev: deps
+	@JOBS=$(JOBS) scripts/dev
 
 test: build
 	@$(MAKE) --no-print-directory unit e2e

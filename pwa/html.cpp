@@ -113,11 +113,11 @@ void write_html(std::string& out, const Node& node, Context& context) {
     case Node::Kind::text:
       append_escaped_text(out, node.text());
       return;
-    case Node::Kind::raw_html: {
-      auto root = raw_html_root(node.text());
-      out += root.empty() ? std::string_view("<div></div>") : root;
+    case Node::Kind::raw_html:
+      // The browser keeps only the first element; a server page that showed more would
+      // change under the visitor when the app takes it over.
+      out += shown_raw_html(node.text());
       return;
-    }
     case Node::Kind::group:
       for (const auto& child : node.children()) write_html(out, child, context);
       return;

@@ -30,6 +30,8 @@ class guestbook final : public pwa::ComponentOf<guestbook> {
   std::string message;
   std::array<unsigned char, 32> lastHash{};
   bool gbModalOpen = false;
+  // A comment is on its way and unanswered: further submits do nothing meanwhile.
+  bool sending = false;
   SubmitComment OnSubmit;
 
   static auto configuration() { return pwa::fields(&guestbook::OnSubmit); }
@@ -49,6 +51,8 @@ class guestbook final : public pwa::ComponentOf<guestbook> {
   static pwa::Step decodeStep(guestbook* self, std::string bytes);
   // The full load, run inside an asynchronous task.
   static void loadCommentsTask(guestbook* self, pwa::TaskContext& task);
+  // "Send!", showing while a send is unanswered that it is busy.
+  pwa::Element send_button() const;
 };
 
 guestbook newGuestbook(SubmitComment on_submit);

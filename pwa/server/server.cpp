@@ -19,8 +19,9 @@ Server::Server(const Router& router, Shell shell)
 
 Server::~Server() = default;
 
-std::string Server::write_static_copy(std::string_view directory) {
-  return generate_static_site(impl_->site.handler(), directory, impl_->site.export_paths());
+std::string Server::write_static_copy(std::string_view directory, std::string_view public_url) {
+  return generate_static_site(impl_->site.handler(), directory, impl_->site.export_paths(),
+                              public_url);
 }
 
 void Server::compress(int level) {

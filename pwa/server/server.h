@@ -19,9 +19,10 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Writes what a visitor of each route and shell resource gets into `directory`. Returns the
-  // first failure's text, or "" when everything was written.
-  std::string write_static_copy(std::string_view directory);
+  // Writes what a visitor of each route and shell resource gets into `directory`, as served at
+  // `public_url` (an http or https address of a host alone). Returns the first failure's text,
+  // or "" when everything was written.
+  std::string write_static_copy(std::string_view directory, std::string_view public_url);
 
   // Puts the compression layer, at `level`, in front of the site.
   void compress(int level);

@@ -1,5 +1,6 @@
 #include "pwa/server/site.h"
 
+#include <algorithm>
 #include <boost/url/parse.hpp>
 
 #include "pwa/server/compression.h"
@@ -13,8 +14,9 @@ namespace pwa::server {
 
 namespace {
 
-constexpr std::string_view loader_alias = "/orbelune.js";
-constexpr std::string_view wasm_alias = "/orbelune.wasm";
+bool is_one_of(const std::vector<std::string>& paths, std::string_view path) {
+  return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
 
 Response text_response(const Request& request, http::status status, std::string body,
                        std::string_view content_type) {
@@ -79,10 +81,11 @@ Response Site::answer(const Request& request, const Generated& g) {
   std::string path = target->path().empty() ? std::string(1, '/') : std::string(target->path());
 
   if (path.starts_with("/web/")) return static_file(std::string_view(path).substr(5), request);
-  if (path == "/app.js" || path == loader_alias) {
+  if (path == "/app.js" || is_one_of(g.shell.loader_aliases, path)) {
     return constant(request, "shell:/app.js", g.loader, "text/javascript; charset=utf-8");
   }
-  if (path == "/app.wasm" || path == wasm_alias) return static_file("app.wasm", request);
+  if (path == "/app.wasm" || is_one_of(g.shell.wasm_aliases, path))
+    return static_file("app.wasm", request);
   if (path == support_script_path) return static_file("app-runtime.js", request);
   if (path == "/app-worker.js") {
     return constant(request, "shell:/app-worker.js", g.worker, "text/javascript; charset=utf-8");
@@ -112,9 +115,13 @@ Response Site::static_file(std::string_view decoded, const Request& request) {
 Response Site::page(std::string_view path, const Request& request, const Generated& g) {
   auto component = router_.page_for(path);
   if (!component) return not_found(request);
-  // og:url names the address as requested; the document writer escapes it like any attribute.
-  std::string url = "http://";
-  url += request[http::field::host];
+  // og:url names the address as requested (an absolute-form target is that address itself);
+  // the document writer escapes it like any attribute.
+  std::string url;
+  if (request.target().starts_with('/')) {
+    url = "http://";
+    url += request[http::field::host];
+  }
   url += request.target();
   return text_response(request, http::status::ok,
                        page_document(g.shell, url, Node(std::move(component))),

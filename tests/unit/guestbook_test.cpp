@@ -213,6 +213,30 @@ TEST_F(GuestbookForm, SendsAValidCommentThenClearsAndReloads) {
   EXPECT_EQ(browser.console().back(), "Error: one or more field(s) are empty. For now unhandled");
 }
 
+TEST_F(GuestbookForm, WhileASendIsUnansweredFurtherSubmitsDoNothing) {
+  browser.hold("/comment");
+  auto* button = browser.find(".submit-field input");
+  ASSERT_EQ(button->attribute("disabled"), nullptr);
+  EXPECT_TRUE(send("Tom", "hello"));
+  // Pressed again, and the form sent again by the keyboard: each submit is still cancelled.
+  EXPECT_TRUE(browser.submit(browser.find("form.guestbook-form")));
+  EXPECT_TRUE(browser.submit(browser.find("form.guestbook-form")));
+  EXPECT_EQ(posts(), 1);
+  EXPECT_NE(button->attribute("disabled"), nullptr);
+  ASSERT_NE(button->attribute("aria-busy"), nullptr);
+  EXPECT_EQ(*button->attribute("aria-busy"), "true");
+  EXPECT_EQ(browser.count_requests("/commenthash"), 0);
+
+  answer("/comment", HttpResponse{200, "ok"});
+  EXPECT_EQ(button->attribute("disabled"), nullptr);
+  EXPECT_EQ(button->attribute("aria-busy"), nullptr);
+  EXPECT_EQ(browser.count_requests("/commenthash"), 1);  // the reload, once
+
+  // Free again: the next comment goes out.
+  send("Ann", "again");
+  EXPECT_EQ(posts(), 2);
+}
+
 TEST_F(GuestbookForm, LimitsCountBytes) {
   struct Case {
     std::string name, message;
