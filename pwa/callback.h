@@ -2,15 +2,16 @@
 
 // Callback: the framework's callable for handlers, steps, tasks and hooks. A std::function
 // makes each lambda type carry a whole table of functions (clone, destroy, target, ...), which
-// the browser downloads for every handler of the site. A Callback holds its lambda once, in a
-// shared block with a reference count: per lambda type there is one call function, and a
-// destroy function only when the captures need one. Copies share the lambda, so a mutable
-// lambda's captures are the same for every copy. Calling an empty Callback does nothing and
-// returns a value-initialized result.
+// the browser downloads for every handler of the site. A Callback keeps a small lambda that
+// copies as bytes in place, and any other in a shared block with a reference count: per lambda
+// type there is one call function, and a destroy function only when the captures need one.
+// Copies of a kept-apart lambda share it, so a mutable lambda's captures may be the same for
+// every copy. Calling an empty Callback does nothing and returns a value-initialized result.
 
 #include <atomic>
 #include <concepts>
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -25,12 +26,17 @@ struct CallbackBlock {
   void (*destroy)(CallbackBlock*) = nullptr;
 };
 
-inline void retain(CallbackBlock* block) {
-  if (block) block->references.fetch_add(1, std::memory_order_relaxed);
-}
+// What every Callback type holds, whatever its signature, so that copying, moving and
+// destroying are one shared piece of code each, out of line.
+struct CallbackState {
+  void (*call)() = nullptr;        // the real call function, cast back before it is called
+  CallbackBlock* block = nullptr;  // a lambda kept apart, shared by the copies
+  alignas(void*) unsigned char local[2 * sizeof(void*)] = {};  // a lambda kept in place
+};
 
-// Out of line, so each Callback type shares one release.
-void release(CallbackBlock* block);
+void copy(CallbackState& to, const CallbackState& from);
+void move(CallbackState& to, CallbackState& from);
+void release(CallbackState& state);
 
 }  // namespace detail
 
@@ -45,32 +51,63 @@ class Callback<R(Args...)> {
 
   template <class F>
   requires(!std::same_as<std::decay_t<F>, Callback> && std::invocable<std::decay_t<F>&, Args...>)
-      Callback(F&& function)  // NOLINT(google-explicit-constructor): lambdas stand for callbacks
-      : block_(make<std::decay_t<F>>(std::forward<F>(function))) {}
+      Callback(F&& function) {  // NOLINT(google-explicit-constructor): lambdas stand for callbacks
+    using Function = std::decay_t<F>;
+    Call call;
+    if constexpr (fits_inline<Function>) {
+      ::new (static_cast<void*>(state_.local)) Function(std::forward<F>(function));
+      call = [](const detail::CallbackState& state, Args... args) -> R {
+        auto* stored = reinterpret_cast<const Function*>(state.local);
+        return (*std::launder(const_cast<Function*>(stored)))(std::forward<Args>(args)...);
+      };
+    } else {
+      state_.block = make<Function>(std::forward<F>(function));
+      call = [](const detail::CallbackState& state, Args... args) -> R {
+        return static_cast<Holder<Function>*>(state.block)->function(std::forward<Args>(args)...);
+      };
+    }
+    state_.call = reinterpret_cast<void (*)()>(call);
+  }
 
-  Callback(const Callback& other) : block_(other.block_) { detail::retain(block_); }
-  Callback(Callback&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
-  Callback& operator=(Callback other) noexcept {
-    std::swap(block_, other.block_);
+  Callback(const Callback& other) { detail::copy(state_, other.state_); }
+  Callback(Callback&& other) noexcept { detail::move(state_, other.state_); }
+  Callback& operator=(const Callback& other) {
+    if (this != &other) {
+      detail::release(state_);
+      detail::copy(state_, other.state_);
+    }
     return *this;
   }
-  ~Callback() { detail::release(block_); }
+  Callback& operator=(Callback&& other) noexcept {
+    if (this != &other) {
+      detail::release(state_);
+      detail::move(state_, other.state_);
+    }
+    return *this;
+  }
+  ~Callback() { detail::release(state_); }
 
-  explicit operator bool() const { return block_ != nullptr; }
+  explicit operator bool() const { return state_.call != nullptr; }
 
   R operator()(Args... args) const {
-    if (!block_) return R();
-    return static_cast<Block*>(block_)->call(block_, std::forward<Args>(args)...);
+    if (!state_.call) return R();
+    return reinterpret_cast<Call>(state_.call)(state_, std::forward<Args>(args)...);
   }
 
  private:
-  struct Block : detail::CallbackBlock {
-    R (*call)(detail::CallbackBlock*, Args...) = nullptr;
-  };
+  using Call = R (*)(const detail::CallbackState&, Args...);
+
+  // Small lambdas that copy as bytes (a `this` and an index, say) are kept in place: copying
+  // them needs no code of their own and no allocation.
   template <class F>
-  struct Holder : Block {
-    explicit Holder(F&& f) : function(std::move(f)) {}
-    explicit Holder(const F& f) : function(f) {}
+  static constexpr bool fits_inline =
+      sizeof(F) <= sizeof(detail::CallbackState::local) &&
+      alignof(F) <= alignof(void*) && std::is_trivially_copyable_v<F>;
+
+  template <class F>
+  struct Holder : detail::CallbackBlock {
+    template <class Given>
+    explicit Holder(Given&& f) : function(std::forward<Given>(f)) {}
     F function;
   };
 
@@ -78,9 +115,6 @@ class Callback<R(Args...)> {
   static detail::CallbackBlock* make(Given&& function) {
     static_assert(alignof(F) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
     auto* holder = new Holder<F>(std::forward<Given>(function));
-    holder->call = [](detail::CallbackBlock* block, Args... args) -> R {
-      return static_cast<Holder<F>*>(block)->function(std::forward<Args>(args)...);
-    };
     if constexpr (!std::is_trivially_destructible_v<F>) {
       holder->destroy = [](detail::CallbackBlock* block) {
         static_cast<Holder<F>*>(block)->function.~F();
@@ -89,7 +123,7 @@ class Callback<R(Args...)> {
     return holder;
   }
 
-  detail::CallbackBlock* block_ = nullptr;
+  detail::CallbackState state_;
 };
 
 }  // namespace pwa

@@ -169,7 +169,16 @@ Element& Element::key(std::string key) {
 }
 
 void Element::add_child(const Nodes& children) {
-  for (const auto& child : children) append_filtered(data_->children, child);
+  for (const auto& child : children) add_child(child);
+}
+
+void Element::add_child(const Node& child) {
+  auto& children = data_->children;
+  std::size_t first = children.size();
+  append_filtered(children, child);
+  for (std::size_t i = first; i < children.size() && !data_->keyed_children; ++i) {
+    data_->keyed_children = !children[i].key().empty();
+  }
 }
 
 Element elem(std::string tag) {

@@ -87,6 +87,9 @@ struct NodeData {
   std::vector<Node> children;            // element, group
   std::shared_ptr<Component> component;  // component
   std::string key;                       // empty for none
+  // element: whether a child carried a key when it was added, so that patching a long
+  // unkeyed list need not look at every child to know it
+  bool keyed_children = false;
 };
 
 }  // namespace detail
@@ -122,7 +125,9 @@ class Node {
   const std::vector<Node>& children() const { return data_->children; }
   const std::shared_ptr<Component>& component() const { return data_->component; }
   // What identifies the node among its siblings across renders; empty when it has none.
+  // An element takes its key before it goes into a list.
   const std::string& key() const { return data_->key; }
+  bool has_keyed_children() const { return data_->keyed_children; }
   // The node with `key`: keyed siblings are matched by key, so a moved item moves its DOM
   // node, and a component its state, instead of taking on its new neighbour's.
   Node with_key(std::string key) const&;
@@ -211,7 +216,7 @@ class Element {
 
  private:
   void add_child(const Nodes& children);
-  void add_child(const Node& child) { append_filtered(data_->children, child); }
+  void add_child(const Node& child);
   template <class C>
   requires(!std::same_as<std::decay_t<C>, Nodes> &&
            !std::same_as<std::decay_t<C>, Node>) void add_child(C&& child) {

@@ -54,7 +54,11 @@ void Reconciler::mount_element(MountedNode& mounted) {
   for (const auto& listener : node.listeners()) {
     mounted.listeners.emplace_back(listener.kind, add_listener(mounted, listener));
   }
-  if (auto duplicate = duplicate_key(node.children())) report_duplicate_key(node.tag(), *duplicate);
+  mounted.keyed_children = node.has_keyed_children();
+  if (mounted.keyed_children) {
+    if (auto duplicate = duplicate_key(node.children()))
+      report_duplicate_key(node.tag(), *duplicate);
+  }
   mounted.children.reserve(node.children().size());
   for (const auto& child : node.children()) {
     auto mounted_child = mount(child, &mounted, mounted.owner);

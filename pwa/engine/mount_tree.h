@@ -22,6 +22,7 @@ struct MountedNode {
   MountedNode* parent = nullptr;
   ComponentMount* owner = nullptr;                          // whose render holds this node
   std::vector<std::unique_ptr<MountedNode>> children;       // elements
+  bool keyed_children = false;                              // elements: as last shown
   std::vector<std::pair<EventKind, ListenerId>> listeners;  // elements
   std::shared_ptr<ComponentMount> component;                // components
 };

@@ -12,20 +12,6 @@ namespace pwa::engine {
 
 namespace {
 
-bool any_keyed(const Nodes& children) {
-  for (const auto& child : children) {
-    if (!child.key().empty()) return true;
-  }
-  return false;
-}
-
-bool any_keyed(const std::vector<std::unique_ptr<MountedNode>>& children) {
-  for (const auto& child : children) {
-    if (!child->node.key().empty()) return true;
-  }
-  return false;
-}
-
 // For each key, the one index that carries it: an open-addressed table, which is all the
 // lookup a patch needs, in less code for the browser to download than a standard hash map.
 class KeyIndex {
@@ -107,7 +93,6 @@ std::vector<int> longest_increasing_run(const std::vector<int>& sequence) {
 }  // namespace
 
 std::optional<std::string> duplicate_key(const Nodes& children) {
-  if (!any_keyed(children)) return std::nullopt;
   KeyIndex index(children.size(),
                  [&](std::size_t i) -> std::string_view { return children[i].key(); });
   if (index.duplicate().empty()) return std::nullopt;
@@ -121,11 +106,12 @@ void Reconciler::report_duplicate_key(std::string_view tag, std::string_view key
 
 void Reconciler::patch_children(MountedNode& mounted, const Node& fresh) {
   const auto& children = fresh.children();
-  if (any_keyed(children) || any_keyed(mounted.children)) {
+  if (fresh.has_keyed_children() || mounted.keyed_children) {
     patch_children_by_key(mounted, children);
   } else {
     patch_children_by_position(mounted, children);
   }
+  mounted.keyed_children = fresh.has_keyed_children();
 }
 
 void Reconciler::patch_children_by_position(MountedNode& mounted, const Nodes& children) {

@@ -78,7 +78,7 @@ class Reconciler {
 // group as its first node.
 Node root_of(const Node& rendered);
 std::string joined_classes(const Node& node);
-// The first key that more than one of `children` carries, if any.
+// A key that more than one of `children` carries, if any.
 std::optional<std::string> duplicate_key(const Nodes& children);
 
 }  // namespace pwa::engine

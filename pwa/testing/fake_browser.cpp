@@ -170,6 +170,12 @@ void FakeBrowser::insert_before(engine::DomNode parent, engine::DomNode child,
     return;
   }
   auto* next = node(before);
+  if (next == moved) return;  // before itself: where it is
+  // A real DOM refuses a reference node that is not the parent's child: so does this one.
+  if (next->parent != node(parent)) {
+    errors_.emplace_back("insert_before: the reference node is not a child of the parent");
+    return;
+  }
   FakeDocument::detach(moved);
   auto& siblings = node(parent)->children;
   siblings.insert(std::find(siblings.begin(), siblings.end(), next), moved);

@@ -1,4 +1,5 @@
-// The framework's callable: calls, shared copies and the lifetime of what a lambda captures.
+// The framework's callable: calls, copies kept in place or apart, and the lifetime of what a
+// lambda captures.
 
 #include "pwa/callback.h"
 
@@ -6,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,11 +43,29 @@ TEST(Callbacks, CapturesLiveAsLongAsTheLastCopyAndAreDestroyedOnce) {
   EXPECT_TRUE(watch.expired());
 }
 
-TEST(Callbacks, CopiesShareTheLambdaAndItsState) {
-  Callback<int()> count = [n = 0]() mutable { return ++n; };
-  Callback<int()> copy = count;
-  EXPECT_EQ(count(), 1);
-  EXPECT_EQ(copy(), 2);
+TEST(Callbacks, KeptInPlaceOrApartTheyCallTheSameAfterCopiesAndMoves) {
+  struct Wide {
+    long a, b, c;  // too wide to be kept in place
+  };
+  Wide wide{1, 2, 3};
+  std::string text = "text";
+  std::vector<Callback<long()>> callbacks = {
+      [n = 5] { return static_cast<long>(n); },
+      [wide] { return wide.a + wide.b + wide.c; },
+      [text] { return static_cast<long>(text.size()); },
+  };
+  const std::vector<long> expected = {5, 6, 4};
+  for (std::size_t i = 0; i < callbacks.size(); ++i) {
+    Callback<long()> copy = callbacks[i];
+    Callback<long()> moved = std::move(copy);
+    Callback<long()> assigned;
+    assigned = moved;
+    EXPECT_EQ(callbacks[i](), expected[i]);
+    EXPECT_EQ(moved(), expected[i]);
+    EXPECT_EQ(assigned(), expected[i]);
+    assigned = callbacks[(i + 1) % callbacks.size()];
+    EXPECT_EQ(assigned(), expected[(i + 1) % callbacks.size()]);
+  }
 }
 
 }  // namespace
