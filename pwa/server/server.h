@@ -3,6 +3,7 @@
 // The server side of the app, as the entry point uses it. This header names no server library,
 // so the browser build compiles the same entry point (where none of it is ever reached).
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ namespace pwa::server {
 
 class Server {
  public:
+  // The largest request body the site takes (413 beyond); it reads none.
+  static constexpr std::size_t site_body_limit = 8 * 1024;
+
   Server(const Router& router, Shell shell);
   ~Server();
   Server(const Server&) = delete;
