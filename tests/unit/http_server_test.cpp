@@ -330,6 +330,9 @@ TEST_F(HttpServerTest, AFailureInsideOneConnectionClosesOnlyThatOne) {
   Client client(port());
   client.send("GET /after HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(client.receive().body(), "GET /after");
+  // The failing thread closes the connection while unwinding and logs only after; once run()
+  // has returned, every thread's line is written.
+  halt();
   EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("http: connection dropped: "));
 }
 
