@@ -4,26 +4,16 @@
 #include <sstream>
 
 #include "api/probe_target.h"
+#include "pwa/text.h"
 
 namespace api {
-
-namespace {
-
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view space = " \t\r\n\f\v";
-  auto first = text.find_first_not_of(space);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
-}  // namespace
 
 pwa::Result<std::vector<std::string>> parse_allowlist(std::string_view text) {
   std::vector<std::string> addresses;
   std::size_t line_number = 0;
   while (!text.empty()) {
     auto end = text.find('\n');
-    auto line = trim(text.substr(0, end));
+    auto line = pwa::trim(text.substr(0, end), pwa::white_space);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     ++line_number;
     if (line.empty() || line.front() == '#') continue;

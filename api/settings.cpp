@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "pwa/text.h"
+
 namespace api {
 
 namespace {
@@ -11,18 +13,11 @@ namespace {
 // starts from any working folder.
 const std::string source_dir = ORBELUNE_API_SOURCE_DIR;
 
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view space = " \t\r\n";
-  auto first = text.find_first_not_of(space);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
 pwa::Result<std::vector<std::string>> parse_origins(std::string_view text) {
   std::vector<std::string> origins;
   while (true) {
     auto comma = text.find(',');
-    auto origin = trim(text.substr(0, comma));
+    auto origin = pwa::trim(text.substr(0, comma), pwa::white_space);
     if (!origin.empty()) {
       // An origin is compared with the browser's Origin field byte for byte, which never ends
       // in "/" nor holds a path.

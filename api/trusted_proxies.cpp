@@ -3,18 +3,13 @@
 #include <boost/asio/ip/address.hpp>
 #include <optional>
 
+#include "pwa/text.h"
+
 namespace api {
 
 namespace {
 
 namespace ip = boost::asio::ip;
-
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view space = " \t";
-  auto first = text.find_first_not_of(space);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
 
 // IPv4 clients of a dual-stack socket appear as ::ffff:a.b.c.d; they are the same clients as
 // a.b.c.d, which is how the server names its peers.
@@ -37,7 +32,7 @@ std::vector<std::string_view> forwarded_hops(const pwa::server::Request& request
     std::string_view value(field->value().data(), field->value().size());
     while (true) {
       auto comma = value.find(',');
-      hops.push_back(trim(value.substr(0, comma)));
+      hops.push_back(pwa::trim(value.substr(0, comma)));
       if (comma == std::string_view::npos) break;
       value.remove_prefix(comma + 1);
     }
@@ -51,7 +46,7 @@ pwa::Result<TrustedProxies> TrustedProxies::parse(std::string_view list) {
   TrustedProxies proxies;
   while (true) {
     auto comma = list.find(',');
-    auto entry = trim(list.substr(0, comma));
+    auto entry = pwa::trim(list.substr(0, comma));
     if (!entry.empty()) {
       std::string text(entry);
       boost::system::error_code ec;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pwa/server/content_type.h"
+#include "pwa/text.h"
 
 namespace pwa::server {
 
@@ -18,13 +19,6 @@ namespace {
 constexpr int gzip_window_bits = 16 + 15;
 constexpr int raw_deflate_window_bits = -15;
 constexpr std::size_t sniff_length = 512;
-
-std::string_view trim(std::string_view token) {
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!token.empty() && blank(token.front())) token.remove_prefix(1);
-  while (!token.empty() && blank(token.back())) token.remove_suffix(1);
-  return token;
-}
 
 std::string cache_id(std::string_view key, std::string_view encoding) {
   // The encoding never holds a newline, so the pair reads back unambiguously.
