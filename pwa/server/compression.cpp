@@ -93,11 +93,6 @@ std::optional<std::string> deflate_bytes(std::string_view data, int window_bits,
   return out;
 }
 
-bool has_body(http::status status) {
-  auto code = static_cast<unsigned>(status);
-  return code >= 200 && status != http::status::no_content && status != http::status::not_modified;
-}
-
 std::string joined_field(const Request& request, http::field field) {
   std::string value;
   auto [first, last] = request.equal_range(field);
@@ -128,7 +123,7 @@ void encode(Response& response, std::string_view encoding, int level, bool head,
   // A body already encoded by the site is not encoded twice.
   if (response.count(http::field::content_encoding) > 0) return;
 
-  bool body_sent = has_body(response.result()) && !head;
+  bool body_sent = status_has_body(response.result()) && !head;
   std::string compressed;
   if (body_sent) {
     auto cached = key.empty() ? nullptr : cache.find(key, encoding);
@@ -143,7 +138,7 @@ void encode(Response& response, std::string_view encoding, int level, bool head,
     }
   }
 
-  if (response.count(http::field::content_type) == 0 && has_body(response.result())) {
+  if (response.count(http::field::content_type) == 0 && status_has_body(response.result())) {
     std::string_view body = response.body();
     response.set(http::field::content_type, sniff_content_type(body.substr(0, sniff_length)));
   }
