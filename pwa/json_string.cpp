@@ -1,13 +1,14 @@
 #include "pwa/json_string.h"
 
+#include "pwa/hex.h"
+
 namespace pwa {
 
 namespace {
 
 void append_unicode_escape(std::string& out, unsigned code) {
-  static constexpr char hex[] = "0123456789abcdef";
   out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += hex[(code >> shift) & 0xF];
+  append_hex(out, code, 4);
 }
 
 }  // namespace

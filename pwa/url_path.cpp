@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "pwa/hex.h"
 #include "pwa/url.h"
 
 namespace pwa::detail {
@@ -88,7 +89,6 @@ std::string without_dot_segments(std::string_view path) {
 }  // namespace
 
 std::string encoded_path(std::string_view path) {
-  static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;
   if (!path.starts_with('/')) out += '/';
   for (std::size_t i = 0; i < path.size(); ++i) {
@@ -97,8 +97,7 @@ std::string encoded_path(std::string_view path) {
       out += static_cast<char>(c);
     } else {
       out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 0xF];
+      append_hex(out, c, 2, HexCase::upper);
     }
   }
   return without_dot_segments(out);
