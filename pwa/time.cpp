@@ -71,6 +71,31 @@ void append_clock(std::string& out, const Civil& c) {
   append_padded(out, c.second, 2);
 }
 
+// "2006-01-02".
+void append_calendar_date(std::string& out, const Civil& c) {
+  append_padded(out, c.year, 4);
+  out += '-';
+  append_padded(out, c.month, 2);
+  out += '-';
+  append_padded(out, c.day, 2);
+}
+
+// "Mon, 02 Jan 2006 15:04:05", the zone left to the caller.
+void append_rfc1123_clock(std::string& out, const Civil& c) {
+  static constexpr const char* weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  out += weekdays[c.weekday];
+  out += ", ";
+  append_padded(out, c.day, 2);
+  out += ' ';
+  out += months[c.month - 1];
+  out += ' ';
+  append_padded(out, c.year, 4);
+  out += ' ';
+  append_clock(out, c);
+}
+
 Error bad_time(std::string_view text) {
   return Error{"parsing time \"" + std::string(text) + "\" as RFC 3339: cannot parse"};
 }
@@ -81,11 +106,7 @@ Result<std::string> format_rfc3339(const Timestamp& time) {
   Civil c = civil(time);
   if (c.year < 0 || c.year > 9999) return Error{"year outside of range [0,9999]"};
   std::string out;
-  append_padded(out, c.year, 4);
-  out += '-';
-  append_padded(out, c.month, 2);
-  out += '-';
-  append_padded(out, c.day, 2);
+  append_calendar_date(out, c);
   out += 'T';
   append_clock(out, c);
   if (time.nanoseconds != 0) {
@@ -162,25 +183,36 @@ Result<Timestamp> parse_rfc3339(std::string_view text) {
 }
 
 std::string format_rfc1123(const Timestamp& time) {
-  static constexpr const char* weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  Civil c = civil(time);
-  std::string out = weekdays[c.weekday];
-  out += ", ";
-  append_padded(out, c.day, 2);
-  out += ' ';
-  out += months[c.month - 1];
-  out += ' ';
-  append_padded(out, c.year, 4);
-  out += ' ';
-  append_clock(out, c);
+  std::string out;
+  append_rfc1123_clock(out, civil(time));
   out += ' ';
   if (time.offset_seconds == 0) {
     out += "UTC";
   } else {
     append_offset(out, time.offset_seconds, false);
   }
+  return out;
+}
+
+std::string format_http_date(std::int64_t unix_seconds) {
+  Timestamp time;
+  time.unix_seconds = unix_seconds;
+  std::string out;
+  append_rfc1123_clock(out, civil(time));
+  out += " GMT";
+  return out;
+}
+
+std::string format_utc_text(Timestamp time) {
+  time.offset_seconds = 0;
+  Civil c = civil(time);
+  std::string out;
+  append_calendar_date(out, c);
+  out += ' ';
+  append_clock(out, c);
+  out += '.';
+  append_padded(out, time.nanoseconds, 9);
+  out += " +0000 UTC";
   return out;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Points in time with nanoseconds and the zone offset they were given in, in the two text forms
-// the site uses: RFC 3339 (in JSON) and RFC 1123 (shown to visitors).
+// Points in time with nanoseconds and the zone offset they were given in, and every text form
+// the program writes them in: RFC 3339 (in JSON), RFC 1123 (shown to visitors and in HTTP's
+// Date field) and the UTC text a version is made from.
 
 #include <cstdint>
 #include <string>
@@ -29,5 +30,9 @@ Result<Timestamp> parse_rfc3339(std::string_view text);
 // "Mon, 02 Jan 2006 15:04:05 UTC" in the timestamp's own zone: "UTC" for UTC, otherwise the
 // offset as a sign and four digits.
 std::string format_rfc1123(const Timestamp& time);
+// "Sun, 06 Nov 1994 08:49:37 GMT": RFC 1123 as HTTP's date fields write it, always in UTC.
+std::string format_http_date(std::int64_t unix_seconds);
+// "2006-01-02 15:04:05.000000000 +0000 UTC": the time in UTC, to the nanosecond.
+std::string format_utc_text(Timestamp time);
 
 }  // namespace pwa

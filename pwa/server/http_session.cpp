@@ -14,6 +14,7 @@
 
 #include "pwa/server/fatal_log.h"
 #include "pwa/server/later_answer.h"
+#include "pwa/time.h"
 
 namespace pwa::server {
 
@@ -30,17 +31,10 @@ constexpr std::string_view continue_line = "HTTP/1.1 100 Continue\r\n\r\n";
 // The Date field's value ("Sun, 06 Nov 1994 08:49:37 GMT"), made once a second per thread.
 std::string_view current_date() {
   thread_local std::time_t made_for = -1;
-  thread_local char text[40];
+  thread_local std::string text;
   std::time_t now = std::time(nullptr);
   if (now != made_for) {
-    static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[utc.tm_wday],
-                  utc.tm_mday, months[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min,
-                  utc.tm_sec);
+    text = format_http_date(now);
     made_for = now;
   }
   return text;

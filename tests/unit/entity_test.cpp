@@ -132,4 +132,13 @@ TEST(Rfc1123, InTheTimestampsOwnZone) {
             "Sat, 19 Dec 2026 23:00:00 -0300");
 }
 
+TEST(TimeTexts, HttpDatesAndVersionTextsAreInUtcWhateverZoneTheTimeCarries) {
+  EXPECT_EQ(pwa::format_http_date(784111777), "Sun, 06 Nov 1994 08:49:37 GMT");
+  EXPECT_EQ(pwa::format_http_date(0), "Thu, 01 Jan 1970 00:00:00 GMT");
+  EXPECT_EQ(pwa::format_utc_text(at("2026-12-20T02:03:04.05+05:45")),
+            "2026-12-19 20:18:04.050000000 +0000 UTC");
+  EXPECT_EQ(pwa::format_utc_text(at("2026-01-02T03:04:05Z")),
+            "2026-01-02 03:04:05.000000000 +0000 UTC");
+}
+
 }  // namespace
