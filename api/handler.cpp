@@ -4,7 +4,7 @@
 
 #include "api/comment_form.h"
 #include "pwa/json.h"
-#include "pwa/server/fatal_log.h"
+#include "pwa/server/error_log.h"
 #include "pwa/server/later_answer.h"
 
 namespace api {

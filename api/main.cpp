@@ -15,13 +15,13 @@
 #include "api/seed.h"
 #include "api/settings.h"
 #include "api/store.h"
-#include "pwa/server/fatal_log.h"
+#include "pwa/server/error_log.h"
 #include "pwa/server/http_server.h"
 
 namespace {
 
 int fail(const std::string& error) {
-  pwa::server::log_fatal(error);
+  pwa::server::log_error(error);
   return 1;
 }
 

@@ -54,14 +54,14 @@ int main() {
   // serving site keeps serving without it and reports only what ends it.
   if (setting("GEN_STATIC_SITE") == "true") {
     if (copy_error.empty()) return 0;
-    pwa::server::log_fatal(copy_error);
+    pwa::server::log_error(copy_error);
     return 1;
   }
 
   // Tests move the server off its usual port with ORBELUNE_ADDRESS.
   std::string_view address = setting("ORBELUNE_ADDRESS");
   if (auto error = server.listen_and_serve(address.empty() ? ":8000" : address); !error.empty()) {
-    pwa::server::log_fatal(error);
+    pwa::server::log_error(error);
     return 1;
   }
   return 0;

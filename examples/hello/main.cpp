@@ -16,7 +16,7 @@ int main() {
   server.compress(1);
   const char* address = std::getenv("HELLO_ADDRESS");
   if (auto error = server.listen_and_serve(address ? address : ":8080"); !error.empty()) {
-    pwa::server::log_fatal(error);
+    pwa::server::log_error(error);
     return 1;
   }
   return 0;

@@ -22,7 +22,7 @@ void Server::compress(int) {
 std::string Server::listen_and_serve(std::string_view) {
   std::abort();
 }
-void log_fatal(std::string_view) {
+void log_error(std::string_view) {
   std::abort();
 }
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "pwa/server/fatal_log.h"
+#include "pwa/server/error_log.h"
 #include "pwa/server/later_answer.h"
 #include "pwa/time.h"
 

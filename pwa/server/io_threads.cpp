@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "pwa/server/fatal_log.h"
+#include "pwa/server/error_log.h"
 
 namespace pwa::server {
 

@@ -6,7 +6,7 @@
 #include <boost/asio/ip/v6_only.hpp>
 #include <fstream>
 
-#include "pwa/server/fatal_log.h"
+#include "pwa/server/error_log.h"
 #include "pwa/server/listen_address.h"
 
 namespace pwa::server {

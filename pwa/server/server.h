@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "pwa/router.h"
+#include "pwa/server/error_log.h"
 #include "pwa/server/shell.h"
 
 namespace pwa::server {
@@ -39,8 +40,5 @@ class Server {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// Writes `message` to standard error as one line behind the local date and time.
-void log_fatal(std::string_view message);
 
 }  // namespace pwa::server

@@ -25,7 +25,7 @@
 #include <string>
 #include <thread>
 
-#include "pwa/server/fatal_log.h"
+#include "pwa/server/error_log.h"
 #include "pwa/server/later_answer.h"
 
 namespace {
@@ -550,9 +550,9 @@ TEST(HttpServerRun, AStopBeforeOrDuringTheStartIsNotLost) {
   }
 }
 
-TEST(FatalLog, WritesOneLineBehindTheLocalTime) {
+TEST(ErrorLog, WritesOneLineBehindTheLocalTime) {
   testing::internal::CaptureStderr();
-  log_fatal("listen tcp :8000: bind: address already in use");
+  log_error("listen tcp :8000: bind: address already in use");
   auto line = testing::internal::GetCapturedStderr();
   EXPECT_THAT(line, testing::MatchesRegex("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
                                           "listen tcp :8000: bind: address already in use\n"));

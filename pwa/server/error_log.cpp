@@ -1,4 +1,4 @@
-#include "pwa/server/fatal_log.h"
+#include "pwa/server/error_log.h"
 
 #include <cstdio>
 #include <ctime>
@@ -6,9 +6,7 @@
 
 namespace pwa::server {
 
-namespace {
-
-void write_line(std::string_view message) {
+void log_error(std::string_view message) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   char stamp[32] = "0000/00/00 00:00:00 ";
@@ -19,16 +17,6 @@ void write_line(std::string_view message) {
   // One write, so lines from several threads don't interleave.
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
-}
-
-}  // namespace
-
-void log_fatal(std::string_view message) {
-  write_line(message);
-}
-
-void log_error(std::string_view message) {
-  write_line(message);
 }
 
 }  // namespace pwa::server
