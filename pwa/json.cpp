@@ -8,10 +8,11 @@
 namespace pwa {
 
 void JsonObjectWriter::key(std::string_view name) {
-  if (!first_) out_ += ',';
+  bool spaced = spacing_ == JsonSpacing::spaced;
+  if (!first_) out_ += spaced ? ", " : ",";
   first_ = false;
   append_json_string(out_, name);
-  out_ += ':';
+  out_ += spaced ? ": " : ":";
 }
 
 void JsonObjectWriter::string(std::string_view name, std::string_view value) {
@@ -30,6 +31,11 @@ Result<bool> JsonObjectWriter::time(std::string_view name, const Timestamp& valu
   key(name);
   append_json_string(out_, *text);
   return true;
+}
+
+void JsonObjectWriter::raw(std::string_view name, std::string_view json) {
+  key(name);
+  out_ += json;
 }
 
 namespace {

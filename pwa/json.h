@@ -1,7 +1,8 @@
 #pragma once
 
-// JSON for records: a compact object writer whose strings escape "<", ">" and "&", and strict
-// reading helpers over RapidJSON where a member of the wrong type fails the whole value.
+// JSON for records and the shell's files: an object writer whose strings escape "<", ">" and
+// "&", and strict reading helpers over RapidJSON where a member of the wrong type fails the
+// whole value.
 
 #include <rapidjson/document.h>
 
@@ -14,20 +15,30 @@
 
 namespace pwa {
 
-// Writes one object member after another: {"a":"x","b":true}.
+// compact: {"a":"x","b":true}, as data travels; spaced: {"a": "x", "b": true}, for a script that
+// people read.
+enum class JsonSpacing { compact, spaced };
+
+// Writes one object member after another.
 class JsonObjectWriter {
  public:
-  explicit JsonObjectWriter(std::string& out) : out_(out) { out_ += '{'; }
+  explicit JsonObjectWriter(std::string& out, JsonSpacing spacing = JsonSpacing::compact)
+      : out_(out), spacing_(spacing) {
+    out_ += '{';
+  }
   void string(std::string_view key, std::string_view value);
   void boolean(std::string_view key, bool value);
   // Fails, and writes nothing more, for a time that has no RFC 3339 form.
   Result<bool> time(std::string_view key, const Timestamp& value);
+  // `json` as it stands: an array or object written beforehand.
+  void raw(std::string_view key, std::string_view json);
   void close() { out_ += '}'; }
 
  private:
   void key(std::string_view name);
 
   std::string& out_;
+  JsonSpacing spacing_;
   bool first_ = true;
 };
 

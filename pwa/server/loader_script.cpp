@@ -1,17 +1,13 @@
-#include "pwa/json_string.h"
+#include "pwa/json.h"
 #include "pwa/server/shell_resources.h"
 
 namespace pwa::server {
 
 std::string loader_script(const Shell& shell) {
-  std::string settings = "{";
-  for (const auto& [name, value] : shell.settings) {
-    if (settings.size() > 1) settings += ", ";
-    append_json_string(settings, name);
-    settings += ": ";
-    append_json_string(settings, value);
-  }
-  settings += "}";
+  std::string settings;
+  JsonObjectWriter object(settings, JsonSpacing::spaced);
+  for (const auto& [name, value] : shell.settings) object.string(name, value);
+  object.close();
   return "// Starts the app: the offline worker first, then the WebAssembly module.\n"
          "\"use strict\";\n"
          "window.pwa = {\n"
