@@ -339,7 +339,7 @@ void BrowserHost::fetch(HttpRequest request, HttpCallback done) {
            headers, request.body.data(), request.body.size());
 }
 
-void BrowserHost::sha256(std::string data, std::function<void(Result<std::string>)> done) {
+void BrowserHost::sha256(std::string data, Callback<void(Result<std::string>)> done) {
   auto id = await_promise([done = std::move(done)](int status, std::string bytes) {
     if (status < 0) {
       done(Error{std::move(bytes)});

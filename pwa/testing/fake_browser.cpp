@@ -337,7 +337,7 @@ void FakeBrowser::fetch(HttpRequest request, HttpCallback done) {
   }
 }
 
-void FakeBrowser::sha256(std::string data, std::function<void(Result<std::string>)> done) {
+void FakeBrowser::sha256(std::string data, Callback<void(Result<std::string>)> done) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);

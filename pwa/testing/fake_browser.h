@@ -128,7 +128,7 @@ class FakeBrowser final : public engine::Host {
   bool app_update_available() override { return app_update_available_; }
   void post(Callback<void()> callback) override { loop_.push_back(std::move(callback)); }
   void fetch(HttpRequest request, HttpCallback done) override;
-  void sha256(std::string data, std::function<void(Result<std::string>)> done) override;
+  void sha256(std::string data, Callback<void(Result<std::string>)> done) override;
   Result<std::optional<std::string>> local_storage_get(const std::string& key) override;
   Result<bool> local_storage_set(const std::string& key, const std::string& value) override;
   void log_error(std::string_view message) override { errors_.emplace_back(message); }
