@@ -58,9 +58,10 @@ Result<std::string> with_path(std::string_view url, std::string_view path) {
     return Error{"parse \"" + std::string(url) + "\": missing host"};
   }
   std::string_view query;
+  // A "?" inside the fragment starts no query.
+  auto fragment = url.find('#', authority_end);
   auto query_start = url.find('?', authority_end);
-  if (query_start != std::string_view::npos) {
-    auto fragment = url.find('#', query_start);
+  if (query_start < fragment) {
     query = url.substr(query_start, fragment == std::string_view::npos ? std::string_view::npos
                                                                        : fragment - query_start);
   }
