@@ -11,9 +11,9 @@ void blogLinks::LoadPosts(Context& context) {
     getFromApi(task, "/blogpost", [self, &task](Result<std::string> body) {
       if (!body) return task.log_error(body.error());
       // Only this step, on the UI thread and while the list is shown, touches the list.
-      task.dispatch([self, body = std::move(*body)](Context& context) {
+      task.dispatch([self, body = std::move(*body)](Context& ui) {
         auto decoded = decode_blogposts(body);
-        if (!decoded) return context.log_error(decoded.error());
+        if (!decoded) return ui.log_error(decoded.error());
         self->blogposts = std::move(*decoded);
       });
     });

@@ -332,9 +332,9 @@ std::string lowercase(std::string text) {
 }  // namespace
 
 struct HttpServer::Impl {
-  Impl(ClientHandler handler, Options options)
-      : handler(std::move(handler)),
-        options(options),
+  Impl(ClientHandler client_handler, Options server_options)
+      : handler(std::move(client_handler)),
+        options(server_options),
         strand(asio::make_strand(io)),
         acceptor(strand),
         signals(strand),
@@ -415,9 +415,9 @@ std::string HttpServer::Impl::listen(std::string_view address) {
 
   std::string first_error;
   for (const auto& endpoint : endpoints) {
-    auto error = open(endpoint, dual_stack, address);
-    if (error.empty()) return "";
-    if (first_error.empty()) first_error = std::move(error);
+    auto failure = open(endpoint, dual_stack, address);
+    if (failure.empty()) return "";
+    if (first_error.empty()) first_error = std::move(failure);
   }
   return first_error;
 }
