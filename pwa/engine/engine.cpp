@@ -178,6 +178,7 @@ void Engine::handle_action(const std::shared_ptr<ComponentMount>& mount, std::st
   component_handlers_.push_back({mount, std::move(name), std::move(handler)});
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the override's signature is the interface's
 void Engine::set_state(const std::string& key, std::any value) {
   state_[key] = value;
   std::erase_if(observers_, [](const Observer& o) {
