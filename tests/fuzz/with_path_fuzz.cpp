@@ -20,7 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto joined = pwa::with_path(page, path);
   auto page_url = boost::urls::parse_uri(page);
-  if (!page_url) return 0;  // the page's own address always parses in a browser
+  // The page's own address is one a browser accepted. Boost.URL also takes "h:8p" as port 8
+  // and path "p", which no browser does.
+  if (!page_url || !page_url->has_authority()) return 0;
+  if (!page_url->encoded_path().empty() && !page_url->encoded_path().starts_with('/')) return 0;
   if (!joined) return 0;
   auto url = boost::urls::parse_uri(*joined);
   FUZZ_CHECK(url);
