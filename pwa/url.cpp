@@ -69,8 +69,13 @@ Result<std::string> with_path(std::string_view url, std::string_view path) {
   std::string out(url.substr(0, authority_end));
   if (!path.starts_with('/')) out += '/';
   static constexpr char hex[] = "0123456789ABCDEF";
-  for (unsigned char c : path) {
-    if (stays_in_path(c)) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    auto c = static_cast<unsigned char>(path[i]);
+    // An escape already made stays; a "%" that starts none would make the address invalid.
+    bool stray_percent = c == '%' && (i + 2 >= path.size() ||
+                                      !std::isxdigit(static_cast<unsigned char>(path[i + 1])) ||
+                                      !std::isxdigit(static_cast<unsigned char>(path[i + 2])));
+    if (stays_in_path(c) && !stray_percent) {
       out += static_cast<char>(c);
     } else {
       out += '%';

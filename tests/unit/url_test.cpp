@@ -21,4 +21,21 @@ TEST(WithPath, AQuestionMarkInTheFragmentStartsNoQuery) {
   }
 }
 
+TEST(WithPath, APercentSignThatStartsNoEscapeIsEscapedItself) {
+  struct Case {
+    const char* path;
+    const char* joined;
+  };
+  for (auto [path, joined] : {
+           Case{"web/100%.html", "http://h/web/100%25.html"},
+           Case{"web/%4", "http://h/web/%254"},
+           Case{"web/%zz%41", "http://h/web/%25zz%41"},
+           Case{"web/a%20b", "http://h/web/a%20b"},
+       }) {
+    auto result = pwa::with_path("http://h/p", path);
+    ASSERT_TRUE(result) << path;
+    EXPECT_EQ(*result, joined) << path;
+  }
+}
+
 }  // namespace
