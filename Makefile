@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 30
 WERROR ?=
 werror_flag = $(if $(WERROR),-DORBELUNE_WERROR=$(WERROR))
 
-.PHONY: all deps native browser build run test unit e2e bench format clean \
+.PHONY: all deps native browser build run test unit e2e bench lighthouse format clean \
 	asan unit-asan fuzz-build fuzz-regression fuzz lint checks
 
 all: build
@@ -82,6 +82,10 @@ lint:
 
 bench: build
 	@tests/bench/run
+
+# Lighthouse's four scores for every route, as a first visit sees them.
+lighthouse: build
+	@node tests/lighthouse/run.js
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -1,7 +1,8 @@
 #include "src/blog_page.h"
 
-#include "src/block.h"
+#include "src/blog_reader.h"
 #include "src/bloglinks.h"
+#include "src/html.h"
 #include "src/page.h"
 
 using namespace pwa;
@@ -20,10 +21,15 @@ void BlogPage::onUpdateBlogPost(Context& context, const Action& action) {
   context.print("Called the update-blogpost ActionHandler\n");
   currentPostPath = action.tag("blogpost");
   display = true;
+  // The reader learns from this copy of the post's state whether it loaded (to keep it) or
+  // failed (to show the copy kept before).
+  currentPost = {};
+  context.observe_state(htmlState(currentPostPath), &currentPost,
+                        [this, path = currentPostPath] { return currentPostPath == path; });
 }
 
 Node BlogPage::render() {
   return newPage().Title("Blog").LeftBar(blogLinks{}).Main(when(display, [this] {
-    return newHTMLBlock().Class("right").Class("contentblock").Src(currentPostPath);
+    return newBlogReader().Src(currentPostPath).Post(currentPost);
   }));
 }

@@ -1,21 +1,49 @@
 #include "src/bloglinks.h"
 
 #include "pwa/event.h"
+#include "pwa/storage.h"
 #include "src/api.h"
 #include "src/block.h"
 
 using namespace pwa;
 
+namespace {
+
+// The list as last received, so that the blog still lists its posts while the API is out of
+// reach. The answer is kept as it came, and only once it has decoded.
+constexpr const char* storedListKey = "blogposts";
+
+Step showListStep(blogLinks* self, std::string body, bool store) {
+  return [self, body = std::move(body), store](Context& context) {
+    auto decoded = decode_blogposts(body);
+    if (!decoded) return context.log_error(decoded.error());
+    self->blogposts = std::move(*decoded);
+    if (!store) return;
+    if (auto written = write_local_bytes(context, storedListKey, body); !written) {
+      context.log_error(written.error());
+    }
+  };
+}
+
+void showStoredList(blogLinks* self, TaskContext& task) {
+  std::optional<std::string> stored;
+  if (auto read = read_local_bytes(task, storedListKey, stored); !read) {
+    return task.log_error(read.error());
+  }
+  if (stored) task.dispatch(showListStep(self, std::move(*stored), false));
+}
+
+}  // namespace
+
 void blogLinks::LoadPosts(Context& context) {
   context.async([self = this](TaskContext& task) {
     getFromApi(task, "/blogpost", [self, &task](Result<std::string> body) {
-      if (!body) return task.log_error(body.error());
+      if (!body) {
+        task.log_error(body.error());
+        return showStoredList(self, task);
+      }
       // Only this step, on the UI thread and while the list is shown, touches the list.
-      task.dispatch([self, body = std::move(*body)](Context& ui) {
-        auto decoded = decode_blogposts(body);
-        if (!decoded) return ui.log_error(decoded.error());
-        self->blogposts = std::move(*decoded);
-      });
+      task.dispatch(showListStep(self, std::move(*body), true));
     });
   });
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The blog's list of posts, from the site API, in the order received. A click on a title asks
-// the blog page to show that post ("update-blogpost").
+// the blog page to show that post ("update-blogpost"). When the API cannot be reached, the list
+// last received is shown from local storage.
 
 #include <vector>
 

@@ -90,6 +90,16 @@ std::string loader_script(const Shell& shell) {
         offerUpdate(registration.waiting);
       }
     }).catch((err) => console.error("offline worker registration failed:", err));
+
+    // The worker says whether the network answers; the page shows it by a class on the root
+    // element alone, so the drawn page stays as the server sent it.
+    const markOffline = (offline) => document.documentElement.classList.toggle("pwa-offline", offline);
+    navigator.serviceWorker.addEventListener("message", (event) => {
+      if (event.data && event.data.type === "network") markOffline(!event.data.reachable);
+    });
+    navigator.serviceWorker.ready.then((registration) => {
+      if (registration && registration.active) registration.active.postMessage({ type: "network?" });
+    });
   }
 
   const loader = document.getElementById("app-wasm-loader");

@@ -92,4 +92,47 @@ TEST_F(Blog, APostWithoutPathShowsAnEmptyReader) {
   EXPECT_EQ(browser.errors(), std::vector<std::string>{"getting html failed"});
 }
 
+// What was read while online stays readable once the API and the post's host are out of reach:
+// the list and each post shown, the one on another host too.
+TEST_F(Blog, ThePostsReadBeforeShowAgainWhenNothingAnswers) {
+  const std::string elsewhere = "https://posts.example/far.html";
+  const std::string list =
+      R"([{"title":"Near","path":"/web/blocks/posts/a.html"},{"title":"Far","path":")" + elsewhere +
+      R"("},{"title":"Unread","path":"/web/blocks/posts/b.html"}])";
+  browser.serve("/blogpost", 200, list);
+  browser.serve(elsewhere, 200, "<p>far away</p>");
+  browser.open(app, "/blog");
+  browser.click(browser.find_all(".blogpost-titles")[0]);
+  browser.click(browser.find_all(".blogpost-titles")[1]);
+  EXPECT_EQ(reader(), "<div><div><p>far away</p></div></div>");
+
+  for (auto url : {std::string("/blogpost"), elsewhere, origin + "/web/blocks/posts/a.html",
+                   origin + "/web/blocks/posts/b.html"}) {
+    browser.serve_error(url, "Failed to fetch");
+  }
+  browser.reload_page();
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Posts", "Near", "Far", "Unread"}));
+  const std::pair<int, std::string> shown[] = {
+      {0, "<div><div><p>post a</p></div></div>"},
+      {1, "<div><div><p>far away</p></div></div>"},
+      {2, "<div></div>"},  // never read: nothing to show, as before
+  };
+  for (const auto& [index, html] : shown) {
+    browser.click(browser.find_all(".blogpost-titles")[index]);
+    EXPECT_EQ(reader(), html) << index;
+  }
+}
+
+// Only a list that decodes replaces the one kept; an unreadable answer leaves it for later.
+TEST_F(Blog, AnAnswerThatIsNoListIsNotKept) {
+  browser.serve("/blogpost", 200, posts);
+  browser.open(app, "/blog");
+  browser.serve("/blogpost", 500, "<html>oops</html>");
+  browser.reload_page();
+  EXPECT_EQ(titles(), std::vector<std::string>{"Posts"});
+  browser.serve_error("/blogpost", "Failed to fetch");
+  browser.reload_page();
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Posts", "Second", "First"}));
+}
+
 }  // namespace
