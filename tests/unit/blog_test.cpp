@@ -107,7 +107,7 @@ TEST_F(Blog, ThePostsReadBeforeShowAgainWhenNothingAnswers) {
   EXPECT_EQ(reader(), "<div><div><p>far away</p></div></div>");
 
   for (const auto& url : {std::string("/blogpost"), elsewhere, origin + "/web/blocks/posts/a.html",
-                   origin + "/web/blocks/posts/b.html"}) {
+                          origin + "/web/blocks/posts/b.html"}) {
     browser.serve_error(url, "Failed to fetch");
   }
   browser.reload_page();
