@@ -9,6 +9,8 @@ FUZZ_SECONDS ?= 30
 # keeps whatever its folder was configured with.
 WERROR ?=
 werror_flag = $(if $(WERROR),-DORBELUNE_WERROR=$(WERROR))
+# What the sanitizer builds' tests run with (CMakeLists.txt gives ctest the same).
+ubsan_options = halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/sanitizer/ubsan.supp
 
 .PHONY: all deps native browser build run test unit e2e bench lighthouse format clean \
 	asan unit-asan fuzz-build fuzz-regression fuzz lint checks
@@ -66,7 +68,7 @@ fuzz-regression:
 # Each target for FUZZ_SECONDS. New inputs go to build/fuzz/corpus, never into the seeds; a
 # fault stops the run and leaves its input in build/fuzz/ (add it to the seeds once fixed).
 fuzz: fuzz-build
-	@set -e; cd build/fuzz; for source in ../../tests/fuzz/*_fuzz.cpp; do \
+	@set -e; export UBSAN_OPTIONS="$(ubsan_options)"; cd build/fuzz; for source in ../../tests/fuzz/*_fuzz.cpp; do \
 	  name=$$(basename $$source .cpp); mkdir -p corpus/$$name; \
 	  if tests/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	       -artifact_prefix=$$name- corpus/$$name ../../tests/fuzz/corpus/$$name >$$name.log 2>&1; then \
@@ -78,7 +80,7 @@ fuzz: fuzz-build
 
 # clang-tidy over the native build's compilation database, and the formatting check.
 lint:
-	@scripts/lint
+	@JOBS=$(JOBS) scripts/lint
 
 bench: build
 	@tests/bench/run
