@@ -1,5 +1,6 @@
 # Orbelune: `make run` serves the site on port 8000, `make test` builds both builds and runs
-# every test. Both install whatever is missing first.
+# every test, `make dev` serves it and rebuilds and restarts on every saved change. All install
+# whatever is missing first.
 
 JOBS ?= $(shell nproc)
 export NODE_PATH := /usr/share/nodejs
@@ -12,7 +13,7 @@ werror_flag = $(if $(WERROR),-DORBELUNE_WERROR=$(WERROR))
 # What the sanitizer builds' tests run with (CMakeLists.txt gives ctest the same).
 ubsan_options = halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/sanitizer/ubsan.supp
 
-.PHONY: all deps native browser build run test unit e2e bench lighthouse format clean \
+.PHONY: all deps native browser build run dev test unit e2e bench lighthouse format clean \
 	asan unit-asan fuzz-build fuzz-regression fuzz lint checks
 
 all: build
@@ -32,6 +33,9 @@ build: native browser
 
 run: build
 	@scripts/run
+
+dev: deps
+	@JOBS=$(JOBS) scripts/dev
 
 # Everything CI checks: both builds with warnings as errors, the unit tests plain and under
 # ASan + UBSan, the end-to-end tests, every fuzz target over its corpus, and the lint. The

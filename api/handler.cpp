@@ -44,8 +44,8 @@ bool reads(const Request& request) {
 
 }  // namespace
 
-Response ApiHandler::handle(const Request& request, const std::string& client) const {
-  Response response = route(request, client);
+Response ApiHandler::handle(const Request& request, const std::string& peer) const {
+  Response response = route(request, proxies_.client(request, peer));
   cors_.apply(request, response);
   return response;
 }

@@ -15,6 +15,7 @@
 #include "api/online_check.h"
 #include "api/rate_limit.h"
 #include "api/store.h"
+#include "api/trusted_proxies.h"
 #include "pwa/server/http.h"
 
 namespace api {
@@ -23,12 +24,17 @@ constexpr std::size_t max_comment_body_bytes = 8 * 1024;
 
 class ApiHandler {
  public:
-  ApiHandler(Store& store, RateLimiter& limiter, OnlineChecker& checker, Cors cors)
-      : store_(store), limiter_(limiter), checker_(checker), cors_(std::move(cors)) {}
+  ApiHandler(Store& store, RateLimiter& limiter, OnlineChecker& checker, Cors cors,
+             TrustedProxies proxies = {})
+      : store_(store),
+        limiter_(limiter),
+        checker_(checker),
+        cors_(std::move(cors)),
+        proxies_(std::move(proxies)) {}
 
-  // `client` is the asking peer's address, which the comment rate limit counts by.
-  pwa::server::Response handle(const pwa::server::Request& request,
-                               const std::string& client) const;
+  // `peer` is the asking peer's address; the comment rate limit counts by the client behind
+  // it, which is the peer itself unless the peer is a trusted proxy.
+  pwa::server::Response handle(const pwa::server::Request& request, const std::string& peer) const;
 
  private:
   pwa::server::Response route(const pwa::server::Request& request, const std::string& client) const;
@@ -43,6 +49,7 @@ class ApiHandler {
   RateLimiter& limiter_;
   OnlineChecker& checker_;
   const Cors cors_;
+  const TrustedProxies proxies_;
 };
 
 }  // namespace api

@@ -1,13 +1,16 @@
 // The site API's entry point: settings, the database, the seeded posts, the allow-list, then
-// serving until SIGINT or SIGTERM, after which the database is closed.
+// serving until SIGINT or SIGTERM, after which the database is closed. With a command after the
+// program's name, it runs that owner's command instead and ends.
 
 #include <algorithm>
+#include <iostream>
 #include <thread>
 
 #include "api/allowlist.h"
 #include "api/cors.h"
 #include "api/handler.h"
 #include "api/online_check.h"
+#include "api/owner_commands.h"
 #include "api/rate_limit.h"
 #include "api/seed.h"
 #include "api/settings.h"
@@ -24,7 +27,11 @@ int fail(const std::string& error) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    return api::run_owner_command(std::vector<std::string>(argv + 1, argv + argc),
+                                  api::database_from_environment(), std::cout, std::cerr);
+  }
   auto settings = api::settings_from_environment();
   if (!settings) return fail(settings.error());
 
@@ -38,10 +45,11 @@ int main() {
 
   api::RateLimiter limiter(settings->comments_per_minute, std::chrono::minutes(1));
   api::OnlineChecker checker(std::move(*allowlist), api::ProbeOptions{});
-  api::ApiHandler handler(**store, limiter, checker, api::Cors(settings->origins));
+  api::ApiHandler handler(**store, limiter, checker, api::Cors(settings->origins),
+                          settings->trusted_proxies);
 
-  // An online check may wait seconds for a distant site; enough threads keep the other
-  // exchanges answering meanwhile. Every request the API serves fits in a few kilobytes.
+  // A new comment waits until it is on disk; enough threads keep the other exchanges answering
+  // meanwhile. Every request the API serves fits in a few kilobytes.
   pwa::server::HttpServer::Options options;
   options.threads = std::max(16, static_cast<int>(std::thread::hardware_concurrency()));
   options.body_limit = 8 * 1024;

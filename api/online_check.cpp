@@ -1,40 +1,80 @@
 #include "api/online_check.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace api {
 
+namespace {
+
+// Enough for the Galaxies page's links to be looked at side by side; more would only let one
+// slow site hold more threads.
+constexpr std::size_t max_lookers = 4;
+
+}  // namespace
+
 OnlineChecker::OnlineChecker(std::vector<std::string> allowlist, ProbeOptions options,
                              std::chrono::milliseconds remember_for)
+    : OnlineChecker(
+          std::move(allowlist),
+          [options = std::move(options)](const std::string& address) {
+            return probe(address, options);
+          },
+          remember_for) {}
+
+OnlineChecker::OnlineChecker(std::vector<std::string> allowlist, Look look,
+                             std::chrono::milliseconds remember_for)
     : allowed_(allowlist.begin(), allowlist.end()),
-      options_(std::move(options)),
-      remember_for_(remember_for) {}
+      look_(std::move(look)),
+      remember_for_(remember_for) {
+  std::size_t lookers = std::min(max_lookers, allowed_.size());
+  for (std::size_t i = 0; i < lookers; ++i) lookers_.emplace_back([this] { look_while_running(); });
+}
+
+OnlineChecker::~OnlineChecker() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  queue_changed_.notify_all();
+  for (auto& looker : lookers_) looker.join();
+}
 
 bool OnlineChecker::online(const std::string& address) {
   if (!allowed(address)) return false;
-  std::unique_lock lock(mutex_);
-  // Entries exist only for allow-listed addresses, so the map stays as small as the list.
+  std::lock_guard lock(mutex_);
   Entry& entry = entries_[address];
-  look_ended_.wait(lock, [&] { return !entry.looking; });
-  auto now = std::chrono::steady_clock::now();
-  if (entry.looked && now - entry.looked_at < remember_for_) return entry.online;
-
-  entry.looking = true;
-  lock.unlock();
-  ProbeResult result;
-  try {
-    result = probe(address, options_);
-  } catch (const std::exception&) {
-    // Whatever went wrong, the entry must stop looking, or every later visitor would wait.
-    result.online = false;
+  bool fresh = entry.looked && std::chrono::steady_clock::now() - entry.looked_at < remember_for_;
+  if (!fresh && !entry.queued && !stopping_) {
+    entry.queued = true;
+    queue_.push_back(address);
+    queue_changed_.notify_one();
   }
-  lock.lock();
-  entry.looking = false;
-  entry.looked = true;
-  entry.online = result.online;
-  entry.looked_at = std::chrono::steady_clock::now();
-  look_ended_.notify_all();
-  return result.online;
+  return entry.online;
+}
+
+void OnlineChecker::look_while_running() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    queue_changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (stopping_) return;
+    std::string address = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    bool online = false;
+    try {
+      online = look_(address).online;
+    } catch (const std::exception&) {
+      // Whatever went wrong, the entry must leave the queue, or the address would never be
+      // looked at again.
+    }
+    lock.lock();
+    Entry& entry = entries_[address];
+    entry.queued = false;
+    entry.looked = true;
+    entry.online = online;
+    entry.looked_at = std::chrono::steady_clock::now();
+  }
 }
 
 }  // namespace api

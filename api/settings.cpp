@@ -43,6 +43,8 @@ pwa::Result<std::vector<std::string>> parse_origins(std::string_view text) {
 
 }  // namespace
 
+constexpr const char* default_database = "orbelune-api.db";
+
 pwa::Result<Settings> read_settings(const Lookup& lookup) {
   auto value = [&](const char* name, const std::string& fallback) {
     auto found = lookup(name);
@@ -50,7 +52,7 @@ pwa::Result<Settings> read_settings(const Lookup& lookup) {
   };
   Settings settings;
   settings.address = value("ORBELUNE_API_ADDRESS", "127.0.0.1:8001");
-  settings.database = value("ORBELUNE_API_DB", "orbelune-api.db");
+  settings.database = value("ORBELUNE_API_DB", default_database);
   settings.allowlist = value("ORBELUNE_API_ALLOWLIST", source_dir + "/allowlist.txt");
   settings.seed = value("ORBELUNE_API_SEED", source_dir + "/seed/blogposts.json");
 
@@ -67,7 +69,16 @@ pwa::Result<Settings> read_settings(const Lookup& lookup) {
                       "\" is not a whole number of comments per minute, 1 or more"};
   }
   settings.comments_per_minute = number;
+
+  auto proxies = TrustedProxies::parse(value("ORBELUNE_API_TRUSTED_PROXIES", ""));
+  if (!proxies) return pwa::Error{"ORBELUNE_API_TRUSTED_PROXIES: " + proxies.error()};
+  settings.trusted_proxies = std::move(*proxies);
   return settings;
+}
+
+std::string database_from_environment() {
+  const char* found = std::getenv("ORBELUNE_API_DB");
+  return found && *found ? found : default_database;
 }
 
 pwa::Result<Settings> settings_from_environment() {

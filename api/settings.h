@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api/trusted_proxies.h"
 #include "pwa/result.h"
 
 namespace api {
@@ -18,10 +19,14 @@ struct Settings {
   std::string allowlist;             // ORBELUNE_API_ALLOWLIST
   std::string seed;                  // ORBELUNE_API_SEED
   int comments_per_minute = 5;       // ORBELUNE_API_RATE
+  TrustedProxies trusted_proxies;    // ORBELUNE_API_TRUSTED_PROXIES, comma-separated
 };
 
 // A variable's value, or nothing when it isn't set. An empty value counts as not set.
 using Lookup = std::function<std::optional<std::string>(const char* name)>;
+
+// ORBELUNE_API_DB alone, for the owner's commands, which need no other setting.
+std::string database_from_environment();
 
 // Fails, naming the variable, for a value that can't be used.
 pwa::Result<Settings> read_settings(const Lookup& lookup);

@@ -1,12 +1,20 @@
 #include "api/sqlite.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace api {
 
-pwa::Result<Database> Database::open(const std::string& path) {
+pwa::Result<Database> Database::open(const std::string& path, OpenMode mode) {
   sqlite3* db = nullptr;
   // The connection is guarded by its owner's lock, so SQLite's own locking is left out.
-  int code = sqlite3_open_v2(
-      path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  if (mode == OpenMode::create_when_missing) flags |= SQLITE_OPEN_CREATE;
+  int code = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (code != SQLITE_OK) {
     std::string text =
         "sqlite: open " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
@@ -28,6 +36,35 @@ Database& Database::operator=(Database&& other) noexcept {
 
 pwa::Result<bool> Database::execute(const char* sql) {
   if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return error("exec");
+  return true;
+}
+
+pwa::Result<bool> Database::backup_to(const std::string& path) {
+  // Made here, exclusively, so that a file of the same name (the served database itself, say)
+  // can't be overwritten; SQLite takes an empty file for an empty database.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return pwa::Error{"backup " + path + ": " + std::strerror(errno)};
+  ::close(fd);
+  auto fail = [&path](std::string text) {
+    std::remove(path.c_str());
+    std::remove((path + "-journal").c_str());
+    return pwa::Error{"backup " + path + ": " + text};
+  };
+  auto copy = Database::open(path, OpenMode::existing_only);
+  if (!copy) return fail(copy.error());
+  sqlite3_backup* backup = sqlite3_backup_init(copy->db_, "main", db_, "main");
+  if (!backup) return fail(sqlite3_errmsg(copy->db_));
+  // All pages in one step, inside one read transaction: a snapshot, whatever others write
+  // meanwhile. Only a writer holding a lock makes it wait, and then only for a moment.
+  int code = SQLITE_OK;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    code = sqlite3_backup_step(backup, -1);
+    if (code != SQLITE_BUSY && code != SQLITE_LOCKED) break;
+    sqlite3_sleep(50);
+  }
+  sqlite3_backup_finish(backup);
+  if (code != SQLITE_DONE) return fail(sqlite3_errstr(code));
+  if (auto closed = copy->close(); !closed.empty()) return fail(closed);
   return true;
 }
 

@@ -13,10 +13,13 @@
 
 namespace api {
 
+enum class OpenMode { create_when_missing, existing_only };
+
 class Database {
  public:
-  // Opens (creating when missing) the database file for reading and writing.
-  static pwa::Result<Database> open(const std::string& path);
+  // Opens the database file for reading and writing.
+  static pwa::Result<Database> open(const std::string& path,
+                                    OpenMode mode = OpenMode::create_when_missing);
   Database() = default;
   ~Database() { close(); }
   Database(Database&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
@@ -26,6 +29,11 @@ class Database {
 
   // Runs statements that take no values and whose rows, if any, are not needed.
   pwa::Result<bool> execute(const char* sql);
+  // How many rows the last INSERT, UPDATE or DELETE changed.
+  int changes() const { return sqlite3_changes(db_); }
+  // A consistent copy of the whole database in a new file at `path`, made while others may go
+  // on writing; an existing file is never overwritten, and a failed copy leaves no file.
+  pwa::Result<bool> backup_to(const std::string& path);
   // The connection's last error, prefixed by what was being done.
   pwa::Error error(std::string_view doing) const;
   // Closes the connection; every statement must have been finalized. Returns the error text,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <set>
 
 #include "pwa/hex.h"
 
@@ -77,8 +78,8 @@ class Transaction {
 
 }  // namespace
 
-pwa::Result<std::unique_ptr<Store>> Store::open(const std::string& path) {
-  auto db = Database::open(path);
+pwa::Result<std::unique_ptr<Store>> Store::open(const std::string& path, OpenMode mode) {
+  auto db = Database::open(path, mode);
   if (!db) return pwa::Error{db.error()};
   std::unique_ptr<Store> store(new Store(std::move(*db)));
   if (auto prepared = store->prepare_schema(); !prepared) {
@@ -127,23 +128,34 @@ pwa::Result<std::shared_ptr<const CommentList>> Store::comments() {
   std::lock_guard lock(mutex_);
   if (closed_) return pwa::Error{"the store is closed"};
   // data_version moves whenever another connection (another process) has committed, which is
-  // the only way the list can change besides add_comment here, which drops the cache itself.
+  // the only way the list can change besides this store's own writes, which drop the cache.
   auto version = data_version();
   if (!version) return pwa::Error{version.error()};
   if (cached_ && *version == cached_version_) return cached_;
-  auto list = read_comments();
-  if (!list) return list;
-  cached_ = *list;
+  auto comments = read_comments(0);
+  if (!comments) return pwa::Error{comments.error()};
+  auto list = make_comment_list(*comments);
+  if (!list) return pwa::Error{list.error()};
+  cached_ = std::make_shared<const CommentList>(std::move(*list));
   cached_version_ = *version;
   return cached_;
 }
 
-pwa::Result<std::shared_ptr<const CommentList>> Store::read_comments() {
+pwa::Result<std::vector<Comment>> Store::newest_comments(std::size_t limit) {
+  std::lock_guard lock(mutex_);
+  if (closed_) return pwa::Error{"the store is closed"};
+  return read_comments(limit);
+}
+
+pwa::Result<std::vector<Comment>> Store::read_comments(std::size_t limit) {
+  // LIMIT -1 is SQLite's "no limit".
   auto statement =
       Statement::prepare(db_,
                          "SELECT id, name, website, email, message, time_ns FROM comments "
-                         "ORDER BY time_ns DESC, rowid DESC");
+                         "ORDER BY time_ns DESC, rowid DESC LIMIT ?1");
   if (!statement) return pwa::Error{statement.error()};
+  auto most = limit == 0 ? std::int64_t{-1} : static_cast<std::int64_t>(limit);
+  if (auto bound = statement->bind(1, most); !bound) return pwa::Error{bound.error()};
   std::vector<Comment> comments;
   while (true) {
     auto row = statement->step();
@@ -157,9 +169,29 @@ pwa::Result<std::shared_ptr<const CommentList>> Store::read_comments() {
     comment.Message = statement->text(4);
     comment.PostDate = from_nanoseconds(statement->integer(5));
   }
-  auto list = make_comment_list(comments);
-  if (!list) return pwa::Error{list.error()};
-  return std::make_shared<const CommentList>(std::move(*list));
+  return comments;
+}
+
+pwa::Result<bool> Store::delete_comments(const std::vector<std::string>& ids) {
+  std::lock_guard lock(mutex_);
+  if (closed_) return pwa::Error{"the store is closed"};
+  Transaction transaction(db_);
+  if (auto begun = transaction.begin(); !begun) return pwa::Error{begun.error()};
+  std::string missing;
+  std::set<std::string> seen;
+  for (const auto& id : ids) {
+    // An id given twice is still one comment, found the first time.
+    if (!seen.insert(id).second) continue;
+    auto statement = Statement::prepare(db_, "DELETE FROM comments WHERE id = ?1");
+    if (!statement) return pwa::Error{statement.error()};
+    if (auto bound = statement->bind(1, id); !bound) return pwa::Error{bound.error()};
+    if (auto done = statement->step(); !done) return pwa::Error{done.error()};
+    if (db_.changes() == 0) missing += (missing.empty() ? "" : ", ") + id;
+  }
+  if (!missing.empty()) return pwa::Error{"no comment has the id " + missing};
+  if (auto committed = transaction.commit(); !committed) return pwa::Error{committed.error()};
+  cached_.reset();
+  return true;
 }
 
 pwa::Result<Comment> Store::add_comment(const Comment& comment) {
@@ -176,9 +208,9 @@ pwa::Result<Comment> Store::add_comment(const Comment& comment) {
                          "INSERT INTO comments(id, name, website, email, message, time_ns) "
                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
   if (!statement) return pwa::Error{statement.error()};
-  for (const auto& bound : {statement->bind(1, *id), statement->bind(2, comment.Name),
-                            statement->bind(3, comment.Website), statement->bind(4, comment.Email),
-                            statement->bind(5, comment.Message), statement->bind(6, time_ns)}) {
+  for (auto bound : {statement->bind(1, *id), statement->bind(2, comment.Name),
+                     statement->bind(3, comment.Website), statement->bind(4, comment.Email),
+                     statement->bind(5, comment.Message), statement->bind(6, time_ns)}) {
     if (!bound) return pwa::Error{bound.error()};
   }
   if (auto done = statement->step(); !done) return pwa::Error{done.error()};
@@ -225,28 +257,59 @@ pwa::Result<std::size_t> Store::seed_posts(const std::vector<BlogPost>& posts) {
   if (*row && count->integer(0) > 0) return std::size_t{0};
 
   for (const auto& post : posts) {
-    auto time_ns = to_nanoseconds(post.PostDate);
-    if (!time_ns) return pwa::Error{"post \"" + post.Title + "\": " + time_ns.error()};
     std::string id = post.ID;
     if (id.empty()) {
       auto made = random_id();
       if (!made) return pwa::Error{made.error()};
       id = std::move(*made);
     }
-    auto insert = Statement::prepare(
-        db_, "INSERT INTO posts(id, title, author, path, time_ns) VALUES (?1, ?2, ?3, ?4, ?5)");
-    if (!insert) return pwa::Error{insert.error()};
-    for (const auto& bound :
-         {insert->bind(1, id), insert->bind(2, post.Title), insert->bind(3, post.Author),
-          insert->bind(4, post.Path), insert->bind(5, *time_ns)}) {
-      if (!bound) return pwa::Error{bound.error()};
-    }
-    if (auto done = insert->step(); !done) {
-      return pwa::Error{"post \"" + post.Title + "\": " + done.error()};
+    if (auto inserted = insert_post(post, id); !inserted) {
+      return pwa::Error{"post \"" + post.Title + "\": " + inserted.error()};
     }
   }
   if (auto committed = transaction.commit(); !committed) return pwa::Error{committed.error()};
   return posts.size();
+}
+
+pwa::Result<bool> Store::insert_post(const BlogPost& post, const std::string& id) {
+  auto time_ns = to_nanoseconds(post.PostDate);
+  if (!time_ns) return pwa::Error{time_ns.error()};
+  auto insert = Statement::prepare(
+      db_, "INSERT INTO posts(id, title, author, path, time_ns) VALUES (?1, ?2, ?3, ?4, ?5)");
+  if (!insert) return pwa::Error{insert.error()};
+  for (auto bound : {insert->bind(1, id), insert->bind(2, post.Title), insert->bind(3, post.Author),
+                     insert->bind(4, post.Path), insert->bind(5, *time_ns)}) {
+    if (!bound) return pwa::Error{bound.error()};
+  }
+  if (auto done = insert->step(); !done) return pwa::Error{done.error()};
+  return true;
+}
+
+pwa::Result<BlogPost> Store::add_post(const BlogPost& post) {
+  std::lock_guard lock(mutex_);
+  if (closed_) return pwa::Error{"the store is closed"};
+  auto id = random_id();
+  if (!id) return pwa::Error{id.error()};
+  if (auto inserted = insert_post(post, *id); !inserted) return pwa::Error{inserted.error()};
+  BlogPost stored = post;
+  stored.ID = *id;
+  return stored;
+}
+
+pwa::Result<bool> Store::delete_post(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  if (closed_) return pwa::Error{"the store is closed"};
+  auto statement = Statement::prepare(db_, "DELETE FROM posts WHERE id = ?1");
+  if (!statement) return pwa::Error{statement.error()};
+  if (auto bound = statement->bind(1, id); !bound) return pwa::Error{bound.error()};
+  if (auto done = statement->step(); !done) return pwa::Error{done.error()};
+  return db_.changes() > 0;
+}
+
+pwa::Result<bool> Store::backup_to(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  if (closed_) return pwa::Error{"the store is closed"};
+  return db_.backup_to(path);
 }
 
 std::string Store::close() {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "pwa/callback.h"
+
 namespace pwa {
 
 class Context;
@@ -36,6 +38,6 @@ struct Action {
   }
 };
 
-using ActionHandler = std::function<void(Context&, const Action&)>;
+using ActionHandler = Callback<void(Context&, const Action&)>;
 
 }  // namespace pwa

@@ -18,6 +18,12 @@ class App {
     router_.route(std::move(path), page);
   }
 
+  // The page shown at any path that has no route of its own.
+  template <class Page>
+  void fallback(const Page& page) {
+    router_.fallback(page);
+  }
+
   // Runs `handler` as an asynchronous task each time `action` is posted.
   void handle(std::string action, GlobalActionHandler handler) {
     global_handlers_[std::move(action)] = std::move(handler);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <type_traits>
 
@@ -41,9 +42,17 @@ class Component {
   virtual const void* type() const = 0;
   // Copies the configuration fields of `fresh`, a component of the same type, into this one and
   // tells whether any of them had a different value.
-  virtual bool take_configuration(const Component& fresh) = 0;
+  bool take_configuration(const Component& fresh) { return configure(fresh, true); }
   // Whether `other`, a component of the same type, has the same configuration.
-  virtual bool same_configuration(const Component& other) const = 0;
+  bool same_configuration(const Component& other) const {
+    // Comparing only: configure leaves the fields alone when not taking.
+    return !const_cast<Component*>(this)->configure(other, false);
+  }
+
+ protected:
+  // Whether any configuration field differs from `other`'s; copies them first when `take`.
+  // One function per type for both jobs: each is code the browser downloads.
+  virtual bool configure(const Component& other, bool take) = 0;
 };
 
 // The configuration fields of a component type, as member pointers:
@@ -59,6 +68,8 @@ template <class T>
 struct is_function : std::false_type {};
 template <class R, class... A>
 struct is_function<std::function<R(A...)>> : std::true_type {};
+template <class R, class... A>
+struct is_function<Callback<R(A...)>> : std::true_type {};
 
 // Callbacks cannot be compared: two set callbacks count as different, so the fresh one is taken.
 template <class T>
@@ -69,6 +80,18 @@ bool field_equal(const T& a, const T& b) {
     return a == b;
   }
 }
+
+// Whether a configuration field differs from the fresh one, which it takes when `take`. The
+// common field types have one shared copy out of line instead of one per component type.
+template <class T>
+bool configure_field(T& self, const T& other, bool take) {
+  bool differs = !field_equal(self, other);
+  if (take) self = other;
+  return differs;
+}
+bool configure_field(std::string& self, const std::string& other, bool take);
+bool configure_field(Node& self, const Node& other, bool take);
+bool configure_field(Nodes& self, const Nodes& other, bool take);
 
 template <class T>
 const void* type_tag() {
@@ -85,39 +108,27 @@ template <class Derived, class Base = Component>
 class ComponentOf : public Base {
  public:
   std::shared_ptr<Component> clone() const override {
-    return std::make_shared<Derived>(static_cast<const Derived&>(*this));
+    // Held as a Component with the default deleter, so every type shares one kind of control
+    // block instead of bringing its own.
+    return std::shared_ptr<Component>(
+        static_cast<Component*>(new Derived(static_cast<const Derived&>(*this))));
   }
 
   const void* type() const override { return detail::type_tag<Derived>(); }
 
-  bool take_configuration(const Component& fresh) override {
-    bool changed = false;
+ protected:
+  bool configure(const Component& other_component, bool take) override {
+    bool differs = false;
     if constexpr (requires { Derived::configuration(); }) {
       auto& self = static_cast<Derived&>(*this);
-      const auto& other = static_cast<const Derived&>(fresh);
-      std::apply(
-          [&](auto... member) {
-            ((changed |= !detail::field_equal(self.*member, other.*member),
-              self.*member = other.*member),
-             ...);
-          },
-          Derived::configuration());
-    }
-    return changed;
-  }
-
-  bool same_configuration(const Component& other_component) const override {
-    bool same = true;
-    if constexpr (requires { Derived::configuration(); }) {
-      const auto& self = static_cast<const Derived&>(*this);
       const auto& other = static_cast<const Derived&>(other_component);
       std::apply(
           [&](auto... member) {
-            ((same = same && detail::field_equal(self.*member, other.*member)), ...);
+            ((differs |= detail::configure_field(self.*member, other.*member, take)), ...);
           },
           Derived::configuration());
     }
-    return same;
+    return differs;
   }
 };
 

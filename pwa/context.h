@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "pwa/action.h"
+#include "pwa/callback.h"
 #include "pwa/http.h"
 #include "pwa/result.h"
 
@@ -20,9 +21,11 @@ namespace pwa {
 class Context;
 class TaskContext;
 
-using Step = std::function<void(Context&)>;
-using Task = std::function<void(TaskContext&)>;
-using GlobalActionHandler = std::function<void(TaskContext&, const Action&)>;
+using Step = Callback<void(Context&)>;
+using Task = Callback<void(TaskContext&)>;
+using GlobalActionHandler = Callback<void(TaskContext&, const Action&)>;
+using StateReceiver = Callback<void(const std::any&)>;
+using Condition = Callback<bool()>;
 
 // What the UI thread and tasks share: the action bus, the state store, local storage, HTTP and
 // the two output channels.
@@ -51,7 +54,7 @@ class Services {
 
   virtual void fetch(HttpRequest request, HttpCallback done) = 0;
   // The SHA-256 digest of `data`, as 32 raw bytes.
-  virtual void sha256(std::string data, std::function<void(Result<std::string>)> done) = 0;
+  virtual void sha256(std::string data, Callback<void(Result<std::string>)> done) = 0;
 
   // The address of the page open in the browser.
   virtual std::string page_url() = 0;
@@ -94,8 +97,7 @@ class Context : public Services {
   // while the component is mounted and `condition` holds. The current value, if any, is copied
   // at once.
   template <class T>
-  // NOLINTNEXTLINE(performance-unnecessary-value-param): moved on; the check misreads templates
-  void observe_state(const std::string& key, T* receiver, std::function<bool()> condition) {
+  void observe_state(const std::string& key, T* receiver, Condition condition) {
     observe(
         key,
         [receiver](const std::any& value) {
@@ -103,8 +105,7 @@ class Context : public Services {
         },
         std::move(condition));
   }
-  virtual void observe(const std::string& key, std::function<void(const std::any&)> receive,
-                       std::function<bool()> condition) = 0;
+  virtual void observe(const std::string& key, StateReceiver receive, Condition condition) = 0;
 
   // Calls the resize hook of every component inside this one, then renders it again.
   virtual void resize_children() = 0;

@@ -10,9 +10,28 @@ namespace pwa {
 
 namespace {
 
+// Which bytes need an entity: 1 in text and attributes, 2 in attributes only.
+constexpr std::array<unsigned char, 256> special_bytes = [] {
+  std::array<unsigned char, 256> table{};
+  table['&'] = table['<'] = table['>'] = 1;
+  table['"'] = table['\''] = 2;
+  return table;
+}();
+
+// Text is copied in runs between the bytes that need an entity: most text has none, and one
+// append per run costs far less than one per character.
 void append_escaped(std::string& out, std::string_view text, bool attribute) {
-  for (char c : text) {
-    switch (c) {
+  const unsigned char limit = attribute ? 2 : 1;
+  auto special = [limit](char c) {
+    auto kind = special_bytes[static_cast<unsigned char>(c)];
+    return kind != 0 && kind <= limit;
+  };
+  const char* run = text.data();
+  const char* end = run + text.size();
+  for (const char* p = run; p != end; ++p) {
+    if (!special(*p)) continue;
+    out.append(run, p);
+    switch (*p) {
       case '&':
         out += "&amp;";
         break;
@@ -23,15 +42,14 @@ void append_escaped(std::string& out, std::string_view text, bool attribute) {
         out += "&gt;";
         break;
       case '"':
-        attribute ? out += "&#34;" : out += c;
-        break;
-      case '\'':
-        attribute ? out += "&#39;" : out += c;
+        out += "&#34;";
         break;
       default:
-        out += c;
+        out += "&#39;";
     }
+    run = p + 1;
   }
+  out.append(run, end);
 }
 
 bool is_blank(char c) {
@@ -113,11 +131,11 @@ void write_html(std::string& out, const Node& node, Context& context) {
     case Node::Kind::text:
       append_escaped_text(out, node.text());
       return;
-    case Node::Kind::raw_html: {
-      auto root = raw_html_root(node.text());
-      out += root.empty() ? std::string_view("<div></div>") : root;
+    case Node::Kind::raw_html:
+      // The browser keeps only the first element; a server page that showed more would
+      // change under the visitor when the app takes it over.
+      out += shown_raw_html(node.text());
       return;
-    }
     case Node::Kind::group:
       for (const auto& child : node.children()) write_html(out, child, context);
       return;

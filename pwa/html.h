@@ -22,6 +22,11 @@ void append_escaped_attribute(std::string& out, std::string_view value);
 // opens with an element's tag, and empty otherwise (such a node shows as an empty div).
 std::string_view raw_html_root(std::string_view html);
 
+// The HTML of what a raw HTML node shows: the first element that its root's markup parses to,
+// written back as the browser writes it (attributes quoted, end tags added, text past that
+// element dropped), or "<div></div>" when the text doesn't open with a tag.
+std::string shown_raw_html(std::string_view html);
+
 // Elements that never have children or a closing tag.
 bool is_void_element(std::string_view tag);
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "pwa/callback.h"
 #include "pwa/result.h"
 
 namespace pwa {
@@ -37,6 +38,6 @@ struct HttpResponse {
 };
 
 // Called once, with the answer or with the error that kept it from arriving or being read.
-using HttpCallback = std::function<void(Result<HttpResponse>)>;
+using HttpCallback = Callback<void(Result<HttpResponse>)>;
 
 }  // namespace pwa

@@ -2,6 +2,9 @@
 
 #include <rapidjson/error/en.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace pwa {
 
 void JsonObjectWriter::key(std::string_view name) {
@@ -29,15 +32,60 @@ Result<bool> JsonObjectWriter::time(std::string_view name, const Timestamp& valu
   return true;
 }
 
+namespace {
+
+Error invalid_at(std::size_t offset, std::string_view what) {
+  return Error{"invalid JSON at offset " + std::to_string(offset) + ": " + std::string(what)};
+}
+
+std::string_view key_of(const rapidjson::Value::Member& member) {
+  return {member.name.GetString(), member.name.GetStringLength()};
+}
+
+// RapidJSON keeps every member of an object, and lookups find the first of two with one name,
+// so a second one would be read by nobody while a proxy or another reader might take it.
+Result<bool> refuse_duplicate_keys(const rapidjson::Value& root) {
+  std::vector<const rapidjson::Value*> pending{&root};
+  std::vector<std::string_view> keys;
+  while (!pending.empty()) {
+    const rapidjson::Value* value = pending.back();
+    pending.pop_back();
+    if (value->IsArray()) {
+      for (const auto& element : value->GetArray()) pending.push_back(&element);
+    } else if (value->IsObject()) {
+      keys.clear();
+      for (const auto& member : value->GetObject()) {
+        keys.push_back(key_of(member));
+        pending.push_back(&member.value);
+      }
+      std::sort(keys.begin(), keys.end());
+      auto twice = std::adjacent_find(keys.begin(), keys.end());
+      if (twice != keys.end()) {
+        return Error{"invalid JSON: duplicate key " + json_string(*twice)};
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 Result<rapidjson::Document> parse_json(std::string_view text) {
+  // The parser takes a NUL for the end of its input and would ignore whatever follows, and JSON
+  // allows the byte nowhere, not even inside strings.
+  if (auto nul = text.find('\0'); nul != std::string_view::npos) {
+    return invalid_at(nul, "a NUL byte");
+  }
+  // JSON text exchanged between systems carries no byte order mark.
+  if (text.starts_with("\xEF\xBB\xBF")) return invalid_at(0, "a byte order mark");
   rapidjson::Document document;
   document.Parse(text.data(), text.size());
   if (document.HasParseError()) {
     if (text.empty()) return Error{"unexpected end of JSON input"};
-    return Error{std::string("invalid JSON at offset ") +
-                 std::to_string(document.GetErrorOffset()) + ": " +
-                 rapidjson::GetParseError_En(document.GetParseError())};
+    return invalid_at(document.GetErrorOffset(),
+                      rapidjson::GetParseError_En(document.GetParseError()));
   }
+  if (auto unique = refuse_duplicate_keys(document); !unique) return Error{unique.error()};
   return document;
 }
 

@@ -31,6 +31,22 @@ Node::Node(std::shared_ptr<Component> component) {
   data_ = std::move(data);
 }
 
+Node Node::with_key(std::string key) const& {
+  if (!data_ || data_->key == key) return *this;
+  auto data = std::make_shared<detail::NodeData>(*data_);
+  data->key = std::move(key);
+  return Node(std::move(data));
+}
+
+Node Node::with_key(std::string key) && {
+  // Nodes are values: only data that nobody else holds is keyed in place.
+  if (data_ && data_.use_count() == 1) {
+    data_->key = std::move(key);
+    return std::move(*this);
+  }
+  return static_cast<const Node&>(*this).with_key(std::move(key));
+}
+
 const std::string* Node::attribute(std::string_view name) const {
   for (const auto& attribute : data_->attributes) {
     if (attribute.name == name) return &attribute.value;
@@ -43,7 +59,7 @@ bool operator==(const Node& a, const Node& b) {
   if (!a.data_ || !b.data_) return false;
   const auto& x = *a.data_;
   const auto& y = *b.data_;
-  if (x.kind != y.kind) return false;
+  if (x.kind != y.kind || x.key != y.key) return false;
   switch (x.kind) {
     case Node::Kind::text:
     case Node::Kind::raw_html:
@@ -147,8 +163,22 @@ Element& Element::text(std::string text) {
   return *this;
 }
 
+Element& Element::key(std::string key) {
+  data_->key = std::move(key);
+  return *this;
+}
+
 void Element::add_child(const Nodes& children) {
-  for (const auto& child : children) append_filtered(data_->children, child);
+  for (const auto& child : children) add_child(child);
+}
+
+void Element::add_child(const Node& child) {
+  auto& children = data_->children;
+  std::size_t first = children.size();
+  append_filtered(children, child);
+  for (std::size_t i = first; i < children.size() && !data_->keyed_children; ++i) {
+    data_->keyed_children = !children[i].key().empty();
+  }
 }
 
 Element elem(std::string tag) {

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "pwa/callback.h"
+
 namespace pwa {
 
 class Component;
@@ -26,7 +28,7 @@ enum class EventKind : std::uint8_t { click, change, submit, mouse_over, mouse_m
 // The DOM's name of an event kind ("click", "mouseover", ...).
 std::string_view event_name(EventKind kind);
 
-using EventHandler = std::function<void(Context&, Event&)>;
+using EventHandler = Callback<void(Context&, Event&)>;
 
 struct Attribute {
   std::string name;
@@ -84,6 +86,10 @@ struct NodeData {
   std::vector<Listener> listeners;       // element
   std::vector<Node> children;            // element, group
   std::shared_ptr<Component> component;  // component
+  std::string key;                       // empty for none
+  // element: whether a child carried a key when it was added, so that patching a long
+  // unkeyed list need not look at every child to know it
+  bool keyed_children = false;
 };
 
 }  // namespace detail
@@ -118,6 +124,14 @@ class Node {
   const std::vector<Listener>& listeners() const { return data_->listeners; }
   const std::vector<Node>& children() const { return data_->children; }
   const std::shared_ptr<Component>& component() const { return data_->component; }
+  // What identifies the node among its siblings across renders; empty when it has none.
+  // An element takes its key before it goes into a list.
+  const std::string& key() const { return data_->key; }
+  bool has_keyed_children() const { return data_->keyed_children; }
+  // The node with `key`: keyed siblings are matched by key, so a moved item moves its DOM
+  // node, and a component its state, instead of taking on its new neighbour's.
+  Node with_key(std::string key) const&;
+  Node with_key(std::string key) &&;
 
   // The value of an attribute, or nullptr when it is not set.
   const std::string* attribute(std::string_view name) const;
@@ -188,6 +202,9 @@ class Element {
   // Appends a text node.
   Element& text(std::string text);
 
+  // Identifies the element among its siblings (see Node::with_key).
+  Element& key(std::string key);
+
   // Appends children, filtered: a Node, an Element, a component or a list of nodes each.
   template <class... Args>
   Element& body(Args&&... children) {
@@ -199,7 +216,7 @@ class Element {
 
  private:
   void add_child(const Nodes& children);
-  void add_child(const Node& child) { append_filtered(data_->children, child); }
+  void add_child(const Node& child);
   template <class C>
   requires(!std::same_as<std::decay_t<C>, Nodes> &&
            !std::same_as<std::decay_t<C>, Node>) void add_child(C&& child) {
@@ -245,6 +262,34 @@ template <class T, class Build>
 Node range(const std::vector<T>& items, Build&& build) {
   Nodes out;
   for (std::size_t i = 0; i < items.size(); ++i) append_filtered(out, Node(build(i, items[i])));
+  return group(std::move(out));
+}
+
+namespace detail {
+
+inline std::string key_text(std::string key) {
+  return key;
+}
+template <class T>
+requires std::integral<T> std::string key_text(T key) {
+  return std::to_string(key);
+}
+
+}  // namespace detail
+
+// A keyed range: yields build(index, item) for each item, keyed by key_of(item) (a text or a
+// whole number), so that the items' nodes follow them when the list changes. Each item should
+// build one node.
+template <class T, class KeyOf, class Build>
+requires std::invocable<KeyOf, const T&> Node range(const std::vector<T>& items, KeyOf&& key_of,
+                                                    Build&& build) {
+  Nodes out;
+  out.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    Node built(build(i, items[i]));
+    if (built.empty()) continue;
+    append_filtered(out, std::move(built).with_key(detail::key_text(key_of(items[i]))));
+  }
   return group(std::move(out));
 }
 

@@ -16,7 +16,7 @@ std::shared_ptr<Component> Router::page_for(std::string_view path) const {
   for (const auto& route : routes_) {
     if (route.path == path) return route.make();
   }
-  return nullptr;
+  return fallback_ ? fallback_() : nullptr;
 }
 
 std::vector<std::string> Router::paths() const {

@@ -24,7 +24,16 @@ class Router {
     add(std::move(path), [] { return std::make_shared<Page>(); });
   }
 
-  // A fresh page for `path`, or nullptr when no route has exactly that path.
+  // Binds every path that no route has to the type of `page`: for an application of one page
+  // that is served from wherever its files are put.
+  template <class Page>
+  requires std::derived_from<Page, Component> && std::default_initializable<Page>
+  void fallback(const Page& /*page*/) {
+    fallback_ = [] { return std::make_shared<Page>(); };
+  }
+
+  // A fresh page for `path`, or the fallback's (nullptr without one) when no route has exactly
+  // that path.
   std::shared_ptr<Component> page_for(std::string_view path) const;
 
   // The routed paths, in the order they were bound.
@@ -39,6 +48,7 @@ class Router {
   void add(std::string path, std::function<std::shared_ptr<Component>()> make);
 
   std::vector<Route> routes_;
+  std::function<std::shared_ptr<Component>()> fallback_;
 };
 
 }  // namespace pwa

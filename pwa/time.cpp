@@ -107,9 +107,13 @@ Result<std::string> format_rfc3339(const Timestamp& time) {
 }
 
 Result<Timestamp> parse_rfc3339(std::string_view text) {
+  // The separators may be written in lower case ("t", "z").
+  auto is = [&](std::size_t at, char upper) {
+    return at < text.size() && (text[at] == upper || text[at] == upper - 'A' + 'a');
+  };
   int year, month, day, hour, minute, second;
   if (!digits(text, 0, 4, year) || text.size() < 20 || text[4] != '-' ||
-      !digits(text, 5, 2, month) || text[7] != '-' || !digits(text, 8, 2, day) || text[10] != 'T' ||
+      !digits(text, 5, 2, month) || text[7] != '-' || !digits(text, 8, 2, day) || !is(10, 'T') ||
       !digits(text, 11, 2, hour) || text[13] != ':' || !digits(text, 14, 2, minute) ||
       text[16] != ':' || !digits(text, 17, 2, second)) {
     return bad_time(text);
@@ -127,7 +131,7 @@ Result<Timestamp> parse_rfc3339(std::string_view text) {
     nanoseconds = fraction;
   }
   std::int32_t offset = 0;
-  if (at < text.size() && text[at] == 'Z') {
+  if (is(at, 'Z')) {
     ++at;
   } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
     int hours, minutes;
@@ -144,7 +148,13 @@ Result<Timestamp> parse_rfc3339(std::string_view text) {
 
   date::year_month_day ymd{date::year{year}, date::month{static_cast<unsigned>(month)},
                            date::day{static_cast<unsigned>(day)}};
-  if (!ymd.ok() || hour > 23 || minute > 59 || second > 59) {
+  // A leap second (":60") can only end a UTC day. Seconds here count days of 86400 of them, so
+  // it reads as the first second of the next day, after every other second of its own.
+  constexpr int minutes_per_day = 24 * 60;
+  int utc_minute =
+      ((hour * 60 + minute - offset / 60) % minutes_per_day + minutes_per_day) % minutes_per_day;
+  bool leap_second = second == 60 && utc_minute == minutes_per_day - 1;
+  if (!ymd.ok() || hour > 23 || minute > 59 || (second > 59 && !leap_second)) {
     return Error{"parsing time \"" + std::string(text) + "\": field out of range"};
   }
   std::int64_t days = date::sys_days{ymd}.time_since_epoch().count();

@@ -9,7 +9,7 @@ std::string ApiURL(Services& context) {
 }
 
 void getFromApi(Services& context, const std::string& path,
-                std::function<void(Result<std::string>)> done) {
+                pwa::Callback<void(Result<std::string>)> done) {
   context.fetch(HttpRequest::get(ApiURL(context) + path),
                 [done = std::move(done)](Result<HttpResponse> response) {
                   if (!response) return done(Error{response.error()});
@@ -18,7 +18,7 @@ void getFromApi(Services& context, const std::string& path,
 }
 
 void checkOnline(Services& context, const std::string& address,
-                 std::function<void(Result<bool>)> done) {
+                 pwa::Callback<void(Result<bool>)> done) {
   std::string body;
   JsonObjectWriter request(body);
   request.string("url", address);
@@ -40,7 +40,7 @@ void checkOnline(Services& context, const std::string& address,
                 });
 }
 
-void postComment(Services& context, const Comment& comment, std::function<void(Result<int>)> done) {
+void postComment(Services& context, const Comment& comment, pwa::Callback<void(Result<int>)> done) {
   auto body = encode_comment(comment);
   if (!body) return done(Error{body.error()});
   auto request = HttpRequest::post(ApiURL(context) + "/comment", std::move(*body));

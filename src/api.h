@@ -2,10 +2,10 @@
 
 // The site API: its base address and the exchanges made with it.
 
-#include <functional>
 #include <string>
 
 #include "entity/comment.h"
+#include "pwa/callback.h"
 #include "pwa/context.h"
 #include "pwa/result.h"
 
@@ -16,12 +16,12 @@ std::string ApiURL(pwa::Services& context);
 // GET ApiURL + `path`, handing over the whole body whatever the status (comment list, comment
 // digest, post list).
 void getFromApi(pwa::Services& context, const std::string& path,
-                std::function<void(pwa::Result<std::string>)> done);
+                pwa::Callback<void(pwa::Result<std::string>)> done);
 
 // POST ApiURL + "/checkonline" with {"url": address}: whether the site answers, as the API says.
 void checkOnline(pwa::Services& context, const std::string& address,
-                 std::function<void(pwa::Result<bool>)> done);
+                 pwa::Callback<void(pwa::Result<bool>)> done);
 
 // POST ApiURL + "/comment" with the comment as JSON: the answer's status code, body unread.
 void postComment(pwa::Services& context, const Comment& comment,
-                 std::function<void(pwa::Result<int>)> done);
+                 pwa::Callback<void(pwa::Result<int>)> done);

@@ -58,15 +58,17 @@ Node blogLinks::render() {
               .style("margin-top", "10px")
               .style("text-decoration", "underline")
               .text("Posts"),
-          range(blogposts, [this](std::size_t index, const BlogPost& post) {
-            return p()
-                .cls("blogpost-titles")
-                .style("cursor", "pointer")
-                .text(post.Title)
-                .on_click([this, index](Context& context, Event&) {
-                  if (index >= blogposts.size()) return;
-                  context.post_action(
-                      Action("update-blogpost", {}, {{"blogpost", blogposts[index].Path}}));
-                });
-          }));
+          range(
+              blogposts, [](const BlogPost& post) { return post.ID; },
+              [this](std::size_t index, const BlogPost& post) {
+                return p()
+                    .cls("blogpost-titles")
+                    .style("cursor", "pointer")
+                    .text(post.Title)
+                    .on_click([this, index](Context& context, Event&) {
+                      if (index >= blogposts.size()) return;
+                      context.post_action(
+                          Action("update-blogpost", {}, {{"blogpost", blogposts[index].Path}}));
+                    });
+              }));
 }

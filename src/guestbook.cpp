@@ -114,6 +114,8 @@ void guestbook::loadCommentsTask(guestbook* self, TaskContext& task) {
 
 void guestbook::onSubmit(Context& context, Event& event) {
   event.prevent_default();
+  // A second press while the first send is unanswered would store the comment twice.
+  if (sending) return;
   if (name.empty() || message.empty()) {
     return context.print("Error: one or more field(s) are empty. For now unhandled\n");
   }
@@ -122,9 +124,11 @@ void guestbook::onSubmit(Context& context, Event& event) {
     gbModalOpen = true;
     return;
   }
+  sending = true;
   // Cleared and reloaded once the send has been answered, and only while still on the page.
   auto after_send = [self = this](Context& answered) {
     answered.dispatch([self](Context& c) {
+      self->sending = false;
       self->clear();
       c.post_action(Action("guestbook-loadcomments"));
     });
@@ -138,6 +142,12 @@ void guestbook::clear() {
   message.clear();
   website.clear();
   email.clear();
+}
+
+Element guestbook::send_button() const {
+  auto button = input().attr("type", "submit").attr("value", "Send!").flag("disabled", sending);
+  if (sending) button.attr("aria-busy", "true");
+  return button;
 }
 
 Node guestbook::render() {
@@ -166,10 +176,10 @@ Node guestbook::render() {
                                         .attr("cols", "30")
                                         .flag("required")
                                         .on_change(store(message))),
-                          div()
-                              .cls("submit-field")
-                              .body(input().attr("type", "submit").attr("value", "Send!")))),
+                          div().cls("submit-field").body(send_button()))),
       when(gbModalOpen, [this] { return newGuestbookAlertModal([this] { gbModalOpen = false; }); }),
-      div().body(
-          range(comments, [](std::size_t, const Comment& c) { return newGuestbookComment(c); })));
+      // Keyed by id, so that a new comment on top is one node more.
+      div().body(range(
+          comments, [](const Comment& c) { return c.ID; },
+          [](std::size_t, const Comment& c) { return newGuestbookComment(c); })));
 }

@@ -4,12 +4,12 @@
 // local storage and is downloaded again only when the site API's digest of it has changed.
 
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "entity/comment.h"
 #include "pwa/action.h"
+#include "pwa/callback.h"
 #include "pwa/component.h"
 #include "pwa/context.h"
 #include "pwa/event.h"
@@ -17,9 +17,9 @@
 // Sends a valid comment (name, e-mail, website, message) and calls `done`, with the context it
 // was given, once the send has been answered, whatever the answer.
 using SubmitComment =
-    std::function<void(pwa::Context& context, const std::string& name, const std::string& email,
+    pwa::Callback<void(pwa::Context& context, const std::string& name, const std::string& email,
                        const std::string& website, const std::string& message,
-                       std::function<void(pwa::Context&)> done)>;
+                       pwa::Callback<void(pwa::Context&)> done)>;
 
 class guestbook final : public pwa::ComponentOf<guestbook> {
  public:
@@ -30,6 +30,8 @@ class guestbook final : public pwa::ComponentOf<guestbook> {
   std::string message;
   std::array<unsigned char, 32> lastHash{};
   bool gbModalOpen = false;
+  // A comment is on its way and unanswered: further submits do nothing meanwhile.
+  bool sending = false;
   SubmitComment OnSubmit;
 
   static auto configuration() { return pwa::fields(&guestbook::OnSubmit); }
@@ -49,6 +51,8 @@ class guestbook final : public pwa::ComponentOf<guestbook> {
   static pwa::Step decodeStep(guestbook* self, std::string bytes);
   // The full load, run inside an asynchronous task.
   static void loadCommentsTask(guestbook* self, pwa::TaskContext& task);
+  // "Send!", showing while a send is unanswered that it is busy.
+  pwa::Element send_button() const;
 };
 
 guestbook newGuestbook(SubmitComment on_submit);

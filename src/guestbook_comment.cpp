@@ -19,7 +19,7 @@ Node guestbookComment::render() {
       div().cls("comment-message").body(p().text(Comment.Message)));
 }
 
-guestbookAlertModal newGuestbookAlertModal(std::function<void()> on_close) {
+guestbookAlertModal newGuestbookAlertModal(pwa::Callback<void()> on_close) {
   guestbookAlertModal modal;
   modal.OnClose = std::move(on_close);
   return modal;

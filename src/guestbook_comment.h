@@ -2,10 +2,10 @@
 
 // The view of one guestbook comment, and the modal that states the form's length limits.
 
-#include <functional>
 #include <string>
 
 #include "entity/comment.h"
+#include "pwa/callback.h"
 #include "pwa/component.h"
 
 class guestbookComment final : public pwa::ComponentOf<guestbookComment> {
@@ -23,7 +23,7 @@ guestbookComment newGuestbookComment(const ::Comment& comment);
 class guestbookAlertModal final : public pwa::ComponentOf<guestbookAlertModal> {
  public:
   int PreviousAttempts = 0;
-  std::function<void()> OnClose;
+  pwa::Callback<void()> OnClose;
 
   static auto configuration() {
     return pwa::fields(&guestbookAlertModal::PreviousAttempts, &guestbookAlertModal::OnClose);
@@ -32,4 +32,4 @@ class guestbookAlertModal final : public pwa::ComponentOf<guestbookAlertModal> {
   pwa::Node render() override;
 };
 
-guestbookAlertModal newGuestbookAlertModal(std::function<void()> on_close);
+guestbookAlertModal newGuestbookAlertModal(pwa::Callback<void()> on_close);

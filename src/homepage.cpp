@@ -25,7 +25,7 @@ pwa::Node Homepage::render() {
 
 void Homepage::sendComment(pwa::Context& context, const std::string& name, const std::string& email,
                            const std::string& website, const std::string& message,
-                           std::function<void(pwa::Context&)> done) {
+                           pwa::Callback<void(pwa::Context&)> done) {
   Comment comment;
   comment.Name = name;
   comment.Email = email;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
+#include "pwa/callback.h"
 #include "pwa/component.h"
 #include "pwa/context.h"
 
@@ -15,7 +15,7 @@ class Homepage final : public pwa::ComponentOf<Homepage> {
   // again, and a failure to send prints "err: " and the error.
   static void sendComment(pwa::Context& context, const std::string& name, const std::string& email,
                           const std::string& website, const std::string& message,
-                          std::function<void(pwa::Context&)> done);
+                          pwa::Callback<void(pwa::Context&)> done);
 };
 
 Homepage NewHomepage();

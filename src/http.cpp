@@ -14,7 +14,7 @@ bool has_control_character(const std::string& address) {
 }  // namespace
 
 void get(pwa::Services& context, const std::string& path,
-         std::function<void(pwa::Result<std::string>)> done) {
+         pwa::Callback<void(pwa::Result<std::string>)> done) {
   pwa::Result<std::string> address = path;
   if (!path.starts_with("http")) {
     address = pwa::with_path(context.page_url(), path);

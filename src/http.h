@@ -2,9 +2,9 @@
 
 // Fetching HTML fragments over HTTP.
 
-#include <functional>
 #include <string>
 
+#include "pwa/callback.h"
 #include "pwa/context.h"
 #include "pwa/result.h"
 
@@ -12,4 +12,4 @@
 // the open page's address in place of its path. `done` gets the body, or the failure: no
 // answer, or a status of 400 or more.
 void get(pwa::Services& context, const std::string& path,
-         std::function<void(pwa::Result<std::string>)> done);
+         pwa::Callback<void(pwa::Result<std::string>)> done);

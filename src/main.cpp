@@ -44,10 +44,19 @@ int main() {
   app.run_when_on_browser();
 
   pwa::server::Server server(app.router(), orbelune_shell());
-  server.write_static_copy("./staticsite");  // a failed copy doesn't keep the site from serving
+  // The copy's pages name themselves at the address it will be served at.
+  std::string_view public_url = setting("ORBELUNE_PUBLIC_URL");
+  auto copy_error = server.write_static_copy(
+      "./staticsite", public_url.empty() ? "http://localhost:8000" : public_url);
   server.compress(1);
 
-  if (setting("GEN_STATIC_SITE") == "true") return 0;
+  // Writing the copy is all this mode does, so a deploy script must see when it failed; a
+  // serving site keeps serving without it and reports only what ends it.
+  if (setting("GEN_STATIC_SITE") == "true") {
+    if (copy_error.empty()) return 0;
+    pwa::server::log_fatal(copy_error);
+    return 1;
+  }
 
   // Tests move the server off its usual port with ORBELUNE_ADDRESS.
   std::string_view address = setting("ORBELUNE_ADDRESS");

@@ -68,8 +68,8 @@ Node musicPlayer::songEntry(const std::string& id) {
 }
 
 Node musicPlayer::render() {
-  auto list = div().body(
-      range(songs, [this](const std::string& id, const song&) { return songEntry(id); }));
+  auto list = div().body(range(
+      songs, [this](const std::string& id, const song&) { return songEntry(id).with_key(id); }));
   if (currentlySelectedSong.empty()) return list;
   const song& playing = songs[currentlySelectedSong];
   return div().body(p().cls("p-h3").text("Currently playing: " + playing.ITitle),

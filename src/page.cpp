@@ -56,7 +56,6 @@ std::string visible(bool hidden) {
 }
 
 Node page::render() {
-  if (IbackgroundClass.empty()) IbackgroundClass = "background";
   return div().cls("main").body(
       newHeader(), div().cls("left").body(newNavbar(), IleftBar),
       div().style("display", visible(hideRightContent)).cls("right").id("right").body(Imain));

@@ -1,6 +1,7 @@
 #include "src/shell_settings.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "src/song_files.h"
 
@@ -47,8 +48,14 @@ pwa::server::Shell orbelune_shell() {
       "/web/blocks/snippets/bannerpanel.html",
   };
   for (auto& url : offline_songs()) shell.cache_resources.push_back(std::move(url));
+  shell.loader_aliases = {"/orbelune.js"};
+  shell.wasm_aliases = {"/orbelune.wasm"};
+  shell.module_name = "OrbeluneModule";  // the browser build's export name (CMakeLists.txt)
   // The site API's base address; empty sends its requests to the site's own origin.
   const char* api_url = std::getenv("API_URL");
   shell.settings["apiUrl"] = api_url ? api_url : "";
+  // Set by scripts/dev, whose open pages reload themselves after each saved change.
+  const char* dev = std::getenv("ORBELUNE_DEV");
+  shell.reload_on_new_version = dev && std::string_view(dev) == "true";
   return shell;
 }

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -18,23 +19,6 @@ BrowserHost* the_host = nullptr;
 
 // The page's side. Strings arrive as (pointer, length) pairs; blocks go back (see bridge.h).
 // clang-format off
-
-EM_JS(void, js_set_title, (const char* title, std::size_t length), {
-  document.title = Module.pwaBridge.text(title, length);
-});
-
-// The layer behind the page: one element, first in the body, made the first time it is needed.
-EM_JS(void, js_set_background, (const char* classes, std::size_t classes_length, const char* html,
-                                std::size_t html_length), {
-  let layer = document.getElementById("app-background");
-  if (!layer) {
-    layer = document.createElement("div");
-    layer.id = "app-background";
-    document.body.insertBefore(layer, document.body.firstChild);
-  }
-  layer.className = Module.pwaBridge.text(classes, classes_length);
-  layer.innerHTML = Module.pwaBridge.text(html, html_length);
-});
 
 // What the server handed over through the loader script (window.pwa.settings).
 EM_JS(std::uint32_t*, js_setting, (const char* name, std::size_t length), {
@@ -131,7 +115,41 @@ EM_JS(void, js_console_log, (const char* text, std::size_t length), {
 // the document and in the bubbling phase, so element handlers have had their say first.
 EM_JS(void, js_install_host, (), {
   const bridge = Module.pwaBridge;
-  bridge.listeners = new WeakMap();
+  // DOM nodes by the handles the host gives out, and the names of the edit buffer.
+  bridge.nodes = [undefined];
+  bridge.names = [];
+  bridge.latin1 = new TextDecoder("latin1");
+  bridge.utf8 = new TextDecoder();
+  // One function serves every listener: each node keeps its own (type, listener) pairs, so
+  // removing one finds exactly the pair added, and a released node takes its pairs with it.
+  const dispatch = function(event) {
+    const node = event.currentTarget;
+    const value = event.target && typeof event.target.value === "string" ? event.target.value : "";
+    const pointer = typeof event.clientX === "number" && typeof event.clientY === "number";
+    // A handler may remove listeners of this node: those removed don't run any more.
+    for (const entry of node.pwaListeners.slice()) {
+      if (entry.type !== event.type || !node.pwaListeners.includes(entry)) continue;
+      if (_pwa_on_event(entry.listener, value ? bridge.put(value) : 0, pointer,
+                        pointer ? Math.round(event.clientX) : 0,
+                        pointer ? Math.round(event.clientY) : 0)) {
+        event.preventDefault();
+      }
+    }
+  };
+  bridge.listen = function(node, type, listener) {
+    if (!node.pwaListeners) node.pwaListeners = [];
+    node.pwaListeners.push({type: type, listener: listener});
+    node.addEventListener(type, dispatch);
+  };
+  bridge.unlisten = function(node, type, listener) {
+    const entries = node.pwaListeners || [];
+    const at = entries.findIndex(function(e) { return e.type === type && e.listener === listener; });
+    if (at < 0) return;
+    entries.splice(at, 1);
+    if (!entries.some(function(e) { return e.type === type; })) {
+      node.removeEventListener(type, dispatch);
+    }
+  };
   bridge.drains = new MessageChannel();
   bridge.drains.port1.onmessage = function() { _pwa_drain_posted(); };
   // Settles pending request `id` once: then() with both arms, so a failure inside the C++
@@ -180,6 +198,13 @@ class PageCallbacks {
  public:
   static engine::HostEvents* events() { return the_host ? the_host->events_ : nullptr; }
 
+  // Whatever a callback from the page wrote is on the page by the time it returns.
+  struct ApplyOnReturn {
+    ~ApplyOnReturn() {
+      if (the_host) the_host->apply_edits();
+    }
+  };
+
   static void drain_posted() {
     if (!the_host) return;
     the_host->drain_scheduled_ = false;
@@ -189,10 +214,12 @@ class PageCallbacks {
 
   static void settle(std::uint32_t id, int status, std::string bytes) {
     if (!the_host) return;
-    auto found = the_host->pending_.find(id);
-    if (found == the_host->pending_.end()) return;
+    auto& pending = the_host->pending_;
+    auto found = std::find_if(pending.begin(), pending.end(),
+                              [id](const auto& entry) { return entry.first == id; });
+    if (found == pending.end()) return;
     auto settle = std::move(found->second);
-    the_host->pending_.erase(found);
+    pending.erase(found);
     settle(status, std::move(bytes));
   }
 };
@@ -206,35 +233,42 @@ using pwa::browser::take_string;
 
 EMSCRIPTEN_KEEPALIVE int pwa_on_event(std::uint32_t listener, std::uint32_t* value, int has_pointer,
                                       int client_x, int client_y) {
+  PageCallbacks::ApplyOnReturn apply;
   pwa::engine::EventData data{take_string(value), has_pointer != 0, client_x, client_y};
   auto* events = PageCallbacks::events();
   return events && events->on_event(listener, data) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int pwa_on_link(std::uint32_t* path) {
+  PageCallbacks::ApplyOnReturn apply;
   std::string text = take_string(path);
   auto* events = PageCallbacks::events();
   return events && events->on_link(text) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void pwa_on_history(std::uint32_t* path) {
+  PageCallbacks::ApplyOnReturn apply;
   std::string text = take_string(path);
   if (auto* events = PageCallbacks::events()) events->on_history(text);
 }
 
 EMSCRIPTEN_KEEPALIVE void pwa_on_resize() {
+  PageCallbacks::ApplyOnReturn apply;
   if (auto* events = PageCallbacks::events()) events->on_resize();
 }
 
 EMSCRIPTEN_KEEPALIVE void pwa_on_app_update() {
+  PageCallbacks::ApplyOnReturn apply;
   if (auto* events = PageCallbacks::events()) events->on_app_update();
 }
 
 EMSCRIPTEN_KEEPALIVE void pwa_drain_posted() {
+  PageCallbacks::ApplyOnReturn apply;
   PageCallbacks::drain_posted();
 }
 
 EMSCRIPTEN_KEEPALIVE void pwa_settle(std::uint32_t id, int status, std::uint32_t* bytes) {
+  PageCallbacks::ApplyOnReturn apply;
   PageCallbacks::settle(id, status, take_string(bytes));
 }
 
@@ -250,14 +284,6 @@ BrowserHost::BrowserHost() {
 
 BrowserHost::~BrowserHost() {
   if (the_host == this) the_host = nullptr;
-}
-
-void BrowserHost::set_title(std::string_view title) {
-  js_set_title(title.data(), title.size());
-}
-
-void BrowserHost::set_background(std::string_view classes, std::string_view html) {
-  js_set_background(classes.data(), classes.size(), html.data(), html.size());
 }
 
 int BrowserHost::window_width() {
@@ -284,7 +310,7 @@ bool BrowserHost::app_update_available() {
   return js_app_update_available() != 0;
 }
 
-void BrowserHost::post(std::function<void()> callback) {
+void BrowserHost::post(Callback<void()> callback) {
   posted_.push_back(std::move(callback));
   if (drain_scheduled_) return;
   drain_scheduled_ = true;
@@ -293,7 +319,7 @@ void BrowserHost::post(std::function<void()> callback) {
 
 std::uint32_t BrowserHost::await_promise(Settle settle) {
   std::uint32_t id = next_pending_++;
-  pending_.emplace(id, std::move(settle));
+  pending_.emplace_back(id, std::move(settle));
   return id;
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 
 // The engine's host in a real browser: the DOM, the window, fetch, Web Crypto, localStorage and
-// the console, reached through small pieces of the page's JavaScript.
+// the console, reached through small pieces of the page's JavaScript. DOM writes go through
+// one edit buffer; reads go straight to the page.
 
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "pwa/browser/edit_buffer.h"
 #include "pwa/engine/host.h"
 
 namespace pwa::browser {
@@ -35,12 +37,14 @@ class BrowserHost final : public engine::Host {
   void add_listener(engine::DomNode node, EventKind kind, engine::ListenerId listener) override;
   void remove_listener(engine::DomNode node, EventKind kind, engine::ListenerId listener) override;
   void append_child(engine::DomNode parent, engine::DomNode child) override;
+  void insert_before(engine::DomNode parent, engine::DomNode node, engine::DomNode before) override;
   void replace(engine::DomNode old_node, engine::DomNode replacement) override;
   void remove(engine::DomNode node) override;
   void release(engine::DomNode node) override;
   void show_page(engine::DomNode root) override;
   void set_title(std::string_view title) override;
   void set_background(std::string_view classes, std::string_view html) override;
+  void end_of_pass() override;
 
   int window_width() override;
   std::string page_url() override;
@@ -49,7 +53,7 @@ class BrowserHost final : public engine::Host {
   void reload() override;
   bool app_update_available() override;
 
-  void post(std::function<void()> callback) override;
+  void post(Callback<void()> callback) override;
 
   void fetch(HttpRequest request, HttpCallback done) override;
   void sha256(std::string data, std::function<void(Result<std::string>)> done) override;
@@ -67,11 +71,21 @@ class BrowserHost final : public engine::Host {
   using Settle = std::function<void(int status, std::string bytes)>;
   std::uint32_t await_promise(Settle settle);
 
+  engine::DomNode new_node();
+  // Hands the recorded DOM writes to the page. Also called whenever control goes back to the
+  // page, so no write waits for a pass that doesn't come.
+  void apply_edits();
+
   engine::HostEvents* events_ = nullptr;
-  std::vector<std::function<void()>> posted_;
+  EditBuffer edits_;
+  Edits applying_;  // the batch on its way to the page
+  bool in_apply_ = false;
+  engine::DomNode next_node_ = 1;
+  std::vector<engine::DomNode> free_nodes_;
+  std::vector<Callback<void()>> posted_;
   bool drain_scheduled_ = false;
-  // Kept until their promise settles, then called once.
-  std::unordered_map<std::uint32_t, Settle> pending_;
+  // Kept until their promise settles, then called once. Few are pending at a time.
+  std::vector<std::pair<std::uint32_t, Settle>> pending_;
   std::uint32_t next_pending_ = 1;
   std::string unfinished_line_;  // printed after the last line break
 };

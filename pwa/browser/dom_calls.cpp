@@ -1,8 +1,12 @@
-// The DOM side of the browser host: nodes as handles in the bridge's table.
+// The DOM side of the browser host: writes are recorded into the edit buffer and the page
+// applies them in one go when the engine ends a pass, or at the latest when control goes back to
+// the page. Node handles are given out here, so that a node can be used in the same buffer that
+// creates it.
 
 #include <emscripten.h>
 
 #include <cstddef>
+#include <utility>
 
 #include "pwa/browser/bridge.h"
 #include "pwa/browser/browser_host.h"
@@ -14,190 +18,326 @@ using engine::ListenerId;
 
 namespace {
 
-// Strings arrive as (pointer, length) pairs. Calls that throw on names the browser refuses log
-// the error and carry on, so one bad attribute of a component doesn't stop the whole update.
+// Reads the buffer laid out in edit_buffer.h. Both the words and the texts are copied first: a
+// DOM write may fire an event whose handler, back in wasm, grows the memory or records more.
+// Calls that throw on names the browser refuses log the error and carry on, so one bad attribute
+// of a component doesn't stop the whole update.
 // clang-format off
-EM_JS(DomNode, js_create_element, (const char* tag, std::size_t tag_length), {
+EM_JS(void, js_apply_edits, (const std::uint32_t* words, std::size_t count, const char* texts,
+                             std::size_t texts_length), {
   const bridge = Module.pwaBridge;
-  let element;
-  try {
-    element = document.createElement(bridge.text(tag, tag_length));
-  } catch (err) {
-    console.error(String(err));
-    element = document.createElement("div");
-  }
-  return bridge.keep(element);
-});
-
-EM_JS(DomNode, js_create_text, (const char* text, std::size_t length), {
-  const bridge = Module.pwaBridge;
-  return bridge.keep(document.createTextNode(bridge.text(text, length)));
-});
-
-EM_JS(DomNode, js_create_raw_html, (const char* html, std::size_t length), {
-  const bridge = Module.pwaBridge;
-  const parsed = document.createElement("template");
-  parsed.innerHTML = bridge.text(html, length);
-  return bridge.keep(parsed.content.firstElementChild || document.createElement("div"));
-});
-
-EM_JS(void, js_set_text, (DomNode node, const char* text, std::size_t length), {
-  const bridge = Module.pwaBridge;
-  bridge.objects[node].textContent = bridge.text(text, length);
-});
-
-EM_JS(void, js_set_attribute, (DomNode node, const char* name, std::size_t name_length,
-                               const char* value, std::size_t value_length), {
-  const bridge = Module.pwaBridge;
-  try {
-    bridge.objects[node].setAttribute(bridge.text(name, name_length),
-                                      bridge.text(value, value_length));
-  } catch (err) {
-    console.error(String(err));
-  }
-});
-
-EM_JS(void, js_remove_attribute, (DomNode node, const char* name, std::size_t length), {
-  const bridge = Module.pwaBridge;
-  bridge.objects[node].removeAttribute(bridge.text(name, length));
-});
-
-EM_JS(void, js_set_style, (DomNode node, const char* property, std::size_t property_length,
-                           const char* value, std::size_t value_length), {
-  const bridge = Module.pwaBridge;
-  bridge.objects[node].style.setProperty(bridge.text(property, property_length),
-                                         bridge.text(value, value_length));
-});
-
-EM_JS(void, js_remove_style, (DomNode node, const char* property, std::size_t length), {
-  const bridge = Module.pwaBridge;
-  bridge.objects[node].style.removeProperty(bridge.text(property, length));
-});
-
-// Each node keeps its listeners by id, so removing one finds exactly the function added and a
-// released node takes its listeners with it.
-EM_JS(void, js_add_listener, (DomNode node, const char* type, std::size_t type_length,
-                              ListenerId listener), {
-  const bridge = Module.pwaBridge;
-  const target = bridge.objects[node];
-  const listen = function(event) {
-    const value = event.target && typeof event.target.value === "string" ? event.target.value : "";
-    const pointer = typeof event.clientX === "number" && typeof event.clientY === "number";
-    if (_pwa_on_event(listener, bridge.put(value), pointer,
-                      pointer ? Math.round(event.clientX) : 0,
-                      pointer ? Math.round(event.clientY) : 0)) {
-      event.preventDefault();
-    }
+  const nodes = bridge.nodes;
+  const names = bridge.names;
+  const ops = HEAPU32.slice(words >> 2, (words >> 2) + count);
+  const bytes = HEAPU8.slice(texts, texts + texts_length);
+  // One decoding for every ASCII text of the pass: each byte is then one character.
+  const ascii = bridge.latin1.decode(bytes);
+  let at = 0;
+  const text = function() {
+    const start = ops[at++];
+    const length = ops[at++];
+    if (length & 0x80000000) return ascii.substring(start, start + (length & 0x7fffffff));
+    return bridge.utf8.decode(bytes.subarray(start, start + length));
   };
-  let added = bridge.listeners.get(target);
-  if (!added) bridge.listeners.set(target, added = new Map());
-  added.set(listener, listen);
-  target.addEventListener(bridge.text(type, type_length), listen);
-});
-
-EM_JS(void, js_remove_listener, (DomNode node, const char* type, std::size_t type_length,
-                                 ListenerId listener), {
-  const bridge = Module.pwaBridge;
-  const target = bridge.objects[node];
-  const added = bridge.listeners.get(target);
-  const listen = added && added.get(listener);
-  if (!listen) return;
-  target.removeEventListener(bridge.text(type, type_length), listen);
-  added.delete(listener);
-});
-
-EM_JS(void, js_append_child, (DomNode parent, DomNode child), {
-  const objects = Module.pwaBridge.objects;
-  objects[parent].appendChild(objects[child]);
-});
-
-EM_JS(void, js_replace, (DomNode old_node, DomNode replacement), {
-  const objects = Module.pwaBridge.objects;
-  objects[old_node].replaceWith(objects[replacement]);
-});
-
-EM_JS(void, js_remove, (DomNode node), { Module.pwaBridge.objects[node].remove(); });
-
-EM_JS(void, js_release, (DomNode node), { Module.pwaBridge.drop(node); });
-
-// The live page takes the place of the one shown so far in one operation: no frame shows an
-// empty page between the two.
-EM_JS(void, js_show_page, (DomNode root), {
-  let shown = document.getElementById("app-pre-render");
-  if (!shown) {
-    shown = document.createElement("div");
-    shown.id = "app-pre-render";
-    document.body.appendChild(shown);
+  while (at < count) {
+    const op = ops[at++];
+    try {
+      switch (op) {
+        case 1: { const index = ops[at++]; names[index] = text(); break; }
+        case 2: {
+          const node = ops[at++];
+          const tag = names[ops[at++]];
+          try {
+            nodes[node] = document.createElement(tag);
+          } catch (err) {
+            nodes[node] = document.createElement("div");
+            throw err;
+          }
+          break;
+        }
+        case 3: { const node = ops[at++]; nodes[node] = document.createTextNode(text()); break; }
+        case 4: {
+          const node = ops[at++];
+          const parsed = document.createElement("template");
+          parsed.innerHTML = text();
+          nodes[node] = parsed.content.firstElementChild || document.createElement("div");
+          break;
+        }
+        case 5: { const node = nodes[ops[at++]]; node.textContent = text(); break; }
+        case 6: {
+          const node = nodes[ops[at++]];
+          const name = names[ops[at++]];
+          node.setAttribute(name, text());
+          break;
+        }
+        case 7: {
+          const node = nodes[ops[at++]];
+          const name = names[ops[at++]];
+          node.removeAttribute(name);
+          break;
+        }
+        case 8: {
+          const node = nodes[ops[at++]];
+          const property = names[ops[at++]];
+          node.style.setProperty(property, text());
+          break;
+        }
+        case 9: {
+          const node = nodes[ops[at++]];
+          const property = names[ops[at++]];
+          node.style.removeProperty(property);
+          break;
+        }
+        case 10: {
+          const node = nodes[ops[at++]];
+          const type = names[ops[at++]];
+          bridge.listen(node, type, ops[at++]);
+          break;
+        }
+        case 11: {
+          const node = nodes[ops[at++]];
+          const type = names[ops[at++]];
+          bridge.unlisten(node, type, ops[at++]);
+          break;
+        }
+        case 12: {
+          const parent = nodes[ops[at++]];
+          const child = nodes[ops[at++]];
+          parent.appendChild(child);
+          break;
+        }
+        case 13: {
+          const parent = nodes[ops[at++]];
+          const node = nodes[ops[at++]];
+          const before = ops[at++];
+          parent.insertBefore(node, before ? nodes[before] : null);
+          break;
+        }
+        case 14: {
+          const old = nodes[ops[at++]];
+          const replacement = nodes[ops[at++]];
+          old.replaceWith(replacement);
+          break;
+        }
+        case 15:
+        case 16: {
+          // A run of removals and releases, as taking many children off goes. When it takes
+          // off every child of a parent, emptying the parent in one write is much cheaper.
+          const removed = [];
+          const released = [];
+          for (at--; at < count && (ops[at] === 15 || ops[at] === 16); at += 2) {
+            (ops[at] === 15 ? removed : released).push(ops[at + 1]);
+          }
+          const first = removed.length ? nodes[removed[0]] : undefined;
+          const parent = first && first.parentNode;
+          if (parent && removed.length > 1 && parent.childNodes.length === removed.length &&
+              removed.every(function(node) { return nodes[node].parentNode === parent; })) {
+            parent.textContent = "";
+          } else {
+            for (const node of removed) {
+              try {
+                nodes[node].remove();
+              } catch (err) {
+                console.error(String(err));
+              }
+            }
+          }
+          for (const node of released) nodes[node] = undefined;
+          break;
+        }
+        case 17: {
+          // The live page takes the place of the one shown so far in one operation: no frame
+          // shows an empty page between the two.
+          const root = nodes[ops[at++]];
+          let shown = document.getElementById("app-pre-render");
+          if (!shown) {
+            shown = document.createElement("div");
+            shown.id = "app-pre-render";
+            document.body.appendChild(shown);
+          }
+          shown.replaceChildren(root);
+          const loader = document.getElementById("app-wasm-loader");
+          if (loader) loader.style.display = "none";
+          break;
+        }
+        case 18: document.title = text(); break;
+        case 19: {
+          // The layer behind the page: one element, first in the body, made the first time.
+          const classes = text();
+          const html = text();
+          let layer = document.getElementById("app-background");
+          if (!layer) {
+            layer = document.createElement("div");
+            layer.id = "app-background";
+            document.body.insertBefore(layer, document.body.firstChild);
+          }
+          layer.className = classes;
+          layer.innerHTML = html;
+          break;
+        }
+        default:
+          // A buffer that makes no sense any more is dropped rather than misread.
+          console.error("unknown DOM edit " + op);
+          return;
+      }
+    } catch (err) {
+      // Every operand is read before the call that may throw, so the next edit is found.
+      console.error(String(err));
+    }
   }
-  shown.replaceChildren(Module.pwaBridge.objects[root]);
-  const loader = document.getElementById("app-wasm-loader");
-  if (loader) loader.style.display = "none";
 });
-
 // clang-format on
 
 }  // namespace
 
+DomNode BrowserHost::new_node() {
+  if (!free_nodes_.empty()) {
+    DomNode node = free_nodes_.back();
+    free_nodes_.pop_back();
+    return node;
+  }
+  return next_node_++;
+}
+
+void BrowserHost::end_of_pass() {
+  apply_edits();
+}
+
+void BrowserHost::apply_edits() {
+  // A write that fires an event runs its handler inside the call below; what that handler
+  // writes waits in the emptied buffer and is applied right after, in order.
+  if (in_apply_) return;
+  in_apply_ = true;
+  while (!edits_.empty()) {
+    edits_.take(applying_);
+    js_apply_edits(applying_.words.data(), applying_.words.size(), applying_.texts.data(),
+                   applying_.texts.size());
+  }
+  in_apply_ = false;
+}
+
 DomNode BrowserHost::create_element(std::string_view tag) {
-  return js_create_element(tag.data(), tag.size());
+  DomNode node = new_node();
+  std::uint32_t name_index = edits_.name(tag);
+  edits_.op(EditOp::create_element);
+  edits_.word(node);
+  edits_.word(name_index);
+  return node;
 }
 
 DomNode BrowserHost::create_text(std::string_view text) {
-  return js_create_text(text.data(), text.size());
+  DomNode node = new_node();
+  edits_.op(EditOp::create_text);
+  edits_.word(node);
+  edits_.text(text);
+  return node;
 }
 
 DomNode BrowserHost::create_raw_html(std::string_view html) {
-  return js_create_raw_html(html.data(), html.size());
+  DomNode node = new_node();
+  edits_.op(EditOp::create_raw_html);
+  edits_.word(node);
+  edits_.text(html);
+  return node;
 }
 
 void BrowserHost::set_text(DomNode node, std::string_view text) {
-  js_set_text(node, text.data(), text.size());
+  edits_.op(EditOp::set_text);
+  edits_.word(node);
+  edits_.text(text);
 }
 
 void BrowserHost::set_attribute(DomNode node, std::string_view name, std::string_view value) {
-  js_set_attribute(node, name.data(), name.size(), value.data(), value.size());
+  std::uint32_t name_index = edits_.name(name);
+  edits_.op(EditOp::set_attribute);
+  edits_.word(node);
+  edits_.word(name_index);
+  edits_.text(value);
 }
 
 void BrowserHost::remove_attribute(DomNode node, std::string_view name) {
-  js_remove_attribute(node, name.data(), name.size());
+  std::uint32_t name_index = edits_.name(name);
+  edits_.op(EditOp::remove_attribute);
+  edits_.word(node);
+  edits_.word(name_index);
 }
 
 void BrowserHost::set_style(DomNode node, std::string_view property, std::string_view value) {
-  js_set_style(node, property.data(), property.size(), value.data(), value.size());
+  std::uint32_t name_index = edits_.name(property);
+  edits_.op(EditOp::set_style);
+  edits_.word(node);
+  edits_.word(name_index);
+  edits_.text(value);
 }
 
 void BrowserHost::remove_style(DomNode node, std::string_view property) {
-  js_remove_style(node, property.data(), property.size());
+  std::uint32_t name_index = edits_.name(property);
+  edits_.op(EditOp::remove_style);
+  edits_.word(node);
+  edits_.word(name_index);
 }
 
 void BrowserHost::add_listener(DomNode node, EventKind kind, ListenerId listener) {
-  auto type = event_name(kind);
-  js_add_listener(node, type.data(), type.size(), listener);
+  std::uint32_t name_index = edits_.name(event_name(kind));
+  edits_.op(EditOp::add_listener);
+  edits_.word(node);
+  edits_.word(name_index);
+  edits_.word(listener);
 }
 
 void BrowserHost::remove_listener(DomNode node, EventKind kind, ListenerId listener) {
-  auto type = event_name(kind);
-  js_remove_listener(node, type.data(), type.size(), listener);
+  std::uint32_t name_index = edits_.name(event_name(kind));
+  edits_.op(EditOp::remove_listener);
+  edits_.word(node);
+  edits_.word(name_index);
+  edits_.word(listener);
 }
 
 void BrowserHost::append_child(DomNode parent, DomNode child) {
-  js_append_child(parent, child);
+  edits_.op(EditOp::append_child);
+  edits_.word(parent);
+  edits_.word(child);
+}
+
+void BrowserHost::insert_before(DomNode parent, DomNode node, DomNode before) {
+  edits_.op(EditOp::insert_before);
+  edits_.word(parent);
+  edits_.word(node);
+  edits_.word(before);
 }
 
 void BrowserHost::replace(DomNode old_node, DomNode replacement) {
-  js_replace(old_node, replacement);
+  edits_.op(EditOp::replace);
+  edits_.word(old_node);
+  edits_.word(replacement);
 }
 
 void BrowserHost::remove(DomNode node) {
-  js_remove(node);
+  edits_.op(EditOp::remove);
+  edits_.word(node);
 }
 
 void BrowserHost::release(DomNode node) {
-  js_release(node);
+  edits_.op(EditOp::release);
+  edits_.word(node);
+  // Given out again only after this release: the page applies the buffer in order.
+  free_nodes_.push_back(node);
 }
 
 void BrowserHost::show_page(DomNode root) {
-  js_show_page(root);
+  edits_.op(EditOp::show_page);
+  edits_.word(root);
+}
+
+void BrowserHost::set_title(std::string_view title) {
+  edits_.op(EditOp::set_title);
+  edits_.text(title);
+}
+
+void BrowserHost::set_background(std::string_view classes, std::string_view html) {
+  edits_.op(EditOp::set_background);
+  edits_.text(classes);
+  edits_.text(html);
 }
 
 }  // namespace pwa::browser

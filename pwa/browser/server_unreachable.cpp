@@ -13,7 +13,7 @@ Server::Server(const Router&, Shell) {
   std::abort();
 }
 Server::~Server() = default;
-std::string Server::write_static_copy(std::string_view) {
+std::string Server::write_static_copy(std::string_view, std::string_view) {
   std::abort();
 }
 void Server::compress(int) {

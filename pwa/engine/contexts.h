@@ -32,7 +32,7 @@ class EngineServices : public Base, public std::enable_shared_from_this<Derived>
                          [keep = this->shared_from_this(), done = std::move(done)](
                              Result<HttpResponse> result) { done(std::move(result)); });
   }
-  void sha256(std::string data, std::function<void(Result<std::string>)> done) override {
+  void sha256(std::string data, Callback<void(Result<std::string>)> done) override {
     engine_.host().sha256(std::move(data),
                           [keep = this->shared_from_this(), done = std::move(done)](
                               Result<std::string> result) { done(std::move(result)); });
@@ -62,8 +62,7 @@ class ComponentContext final : public EngineServices<Context, ComponentContext> 
   void handle_action(std::string name, ActionHandler handler) override {
     engine_.handle_action(mount_, std::move(name), std::move(handler));
   }
-  void observe(const std::string& key, std::function<void(const std::any&)> receive,
-               std::function<bool()> condition) override {
+  void observe(const std::string& key, StateReceiver receive, Condition condition) override {
     engine_.observe(mount_, key, std::move(receive), std::move(condition));
   }
   void resize_children() override { engine_.resize_children(*mount_); }
@@ -71,9 +70,9 @@ class ComponentContext final : public EngineServices<Context, ComponentContext> 
   std::pair<int, int> pointer_position() override { return engine_.pointer_position(); }
   bool app_update_available() override { return engine_.host().app_update_available(); }
   void reload() override { engine_.host().reload(); }
-  void set_document_title(std::string_view title) override { engine_.host().set_title(title); }
+  void set_document_title(std::string_view title) override { engine_.set_title(title); }
   void set_background(std::string_view classes, std::string_view html) override {
-    engine_.host().set_background(classes, html);
+    engine_.set_background(classes, html);
   }
 
  private:

@@ -60,6 +60,9 @@ class Host {
   virtual void add_listener(DomNode node, EventKind kind, ListenerId listener) = 0;
   virtual void remove_listener(DomNode node, EventKind kind, ListenerId listener) = 0;
   virtual void append_child(DomNode parent, DomNode child) = 0;
+  // Puts `node` (taken from wherever it is) into `parent` just before its child `before`, or
+  // last when `before` is 0: a keyed child moves with one such call.
+  virtual void insert_before(DomNode parent, DomNode node, DomNode before) = 0;
   virtual void replace(DomNode old_node, DomNode replacement) = 0;
   virtual void remove(DomNode node) = 0;
   virtual void release(DomNode node) = 0;
@@ -69,6 +72,9 @@ class Host {
   virtual void set_title(std::string_view title) = 0;
   // Puts `html` into a layer behind the page (made the first time), with `classes` on it.
   virtual void set_background(std::string_view classes, std::string_view html) = 0;
+  // The engine has finished an update pass (or a mount): a host that holds DOM writes back
+  // hands them to the page now.
+  virtual void end_of_pass() {}
 
   // The window.
   virtual int window_width() = 0;
@@ -81,7 +87,7 @@ class Host {
   virtual bool app_update_available() = 0;
 
   // Runs `callback` later on the UI thread, after the current one has returned.
-  virtual void post(std::function<void()> callback) = 0;
+  virtual void post(Callback<void()> callback) = 0;
 
   // I/O.
   virtual void fetch(HttpRequest request, HttpCallback done) = 0;

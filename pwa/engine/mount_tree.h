@@ -3,6 +3,7 @@
 // The engine's picture of what is on the page: one MountedNode per node shown, and one
 // ComponentMount per mounted component.
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -21,11 +22,13 @@ struct MountedNode {
   MountedNode* parent = nullptr;
   ComponentMount* owner = nullptr;                          // whose render holds this node
   std::vector<std::unique_ptr<MountedNode>> children;       // elements
+  bool keyed_children = false;                              // elements: as last shown
   std::vector<std::pair<EventKind, ListenerId>> listeners;  // elements
   std::shared_ptr<ComponentMount> component;                // components
 };
 
-struct ComponentMount {
+// Queued work holds a mount weakly, so a dismounted component's steps fall away by themselves.
+struct ComponentMount : std::enable_shared_from_this<ComponentMount> {
   std::shared_ptr<Component> component;
   ComponentMount* parent = nullptr;  // the enclosing component
   int depth = 0;
@@ -33,5 +36,8 @@ struct ComponentMount {
   bool alive = true;
   bool dirty = false;
 };
+
+// A hook or step run for one component, with that component's context.
+using Hook = Callback<void(Component&, Context&)>;
 
 }  // namespace pwa::engine

@@ -158,7 +158,64 @@ void encode(Response& response, std::string_view encoding, int level, bool head,
   response.body() = std::move(compressed);
 }
 
+// A compressor of its own per stream: streams of one thread interleave.
+class DeflatingStream : public BodyStream {
+ public:
+  DeflatingStream(std::shared_ptr<BodyStream> source, int window_bits, int level)
+      : source_(std::move(source)), input_(64 * 1024) {
+    ready_ = deflateInit2(&stream_, level, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  }
+  ~DeflatingStream() override {
+    if (ready_) deflateEnd(&stream_);
+  }
+  bool ready() const { return ready_; }
+
+  std::optional<std::uint64_t> size() const override { return std::nullopt; }
+
+  std::size_t read(char* out, std::size_t capacity, std::error_code& error) override {
+    if (finished_) return 0;
+    stream_.next_out = reinterpret_cast<Bytef*>(out);
+    auto given = static_cast<uInt>(std::min<std::size_t>(capacity, 1u << 30));
+    stream_.avail_out = given;
+    while (stream_.avail_out > 0) {
+      if (stream_.avail_in == 0 && !source_done_) {
+        auto got = source_->read(input_.data(), input_.size(), error);
+        if (error) return 0;
+        source_done_ = got == 0;
+        stream_.next_in = reinterpret_cast<Bytef*>(input_.data());
+        stream_.avail_in = static_cast<uInt>(got);
+      }
+      int result = deflate(&stream_, source_done_ ? Z_FINISH : Z_NO_FLUSH);
+      if (result == Z_STREAM_END) {
+        finished_ = true;
+        break;
+      }
+      if (result != Z_OK && result != Z_BUF_ERROR) {
+        error = std::make_error_code(std::errc::io_error);
+        return 0;
+      }
+    }
+    return given - stream_.avail_out;
+  }
+
+ private:
+  std::shared_ptr<BodyStream> source_;
+  std::vector<char> input_;
+  z_stream stream_{};
+  bool ready_ = false;
+  bool source_done_ = false;
+  bool finished_ = false;
+};
+
 }  // namespace
+
+std::shared_ptr<BodyStream> deflating_stream(std::shared_ptr<BodyStream> source,
+                                             std::string_view encoding, int level) {
+  int window = encoding == "gzip" ? gzip_window_bits : raw_deflate_window_bits;
+  auto stream = std::make_shared<DeflatingStream>(std::move(source), window, level);
+  if (!stream->ready()) return nullptr;
+  return stream;
+}
 
 void mark_cacheable(Response& response, std::string_view key) {
   if (!key.empty()) response.set(cache_key_field, key);

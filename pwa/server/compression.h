@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 #include "pwa/server/http.h"
+#include "pwa/server/reply.h"
 
 namespace pwa::server {
 
@@ -59,6 +60,11 @@ class CompressedCache {
 
 // "gzip", "deflate" or "" for an Accept-Encoding value (several fields joined by commas).
 std::string_view select_encoding(std::string_view accept_encoding);
+
+// `source`'s bytes compressed as `encoding` ("gzip" or "deflate") at zlib `level` while they
+// are read, for bodies too large to compress whole; null when zlib cannot be set up.
+std::shared_ptr<BodyStream> deflating_stream(std::shared_ptr<BodyStream> source,
+                                             std::string_view encoding, int level);
 
 // `site` behind the compression layer, compressing at zlib `level` (-1 to 9; anything else
 // throws std::invalid_argument).

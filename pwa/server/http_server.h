@@ -1,11 +1,15 @@
 #pragma once
 
-// The HTTP/1.1 server: one io_context run by a pool of threads, a session per connection that
+// The HTTP/1.1 server: a thread per core, each with its own io_context and its own acceptor on
+// the shared port, and a session per connection that stays on the thread that accepted it,
 // reads a request, asks the handler, and writes the answer, with keep-alive. Slow clients are
 // cut off: a request's header must arrive within header_timeout, a kept-alive connection may
 // wait idle_timeout for its next request, a body must arrive within idle_timeout, and each
 // piece of an answer must leave within idle_timeout.
 // Headers are limited to 8 KiB (431 beyond) and bodies to Options::body_limit (413 beyond).
+// Requests that could be read two ways are refused with 400 and the connection closed: an
+// HTTP/1.1 request without Host, two Host fields, a Transfer-Encoding not ending in chunked.
+// A failure inside one connection (memory running out, say) closes that connection only.
 
 #include <chrono>
 #include <cstddef>
@@ -15,6 +19,7 @@
 #include <thread>
 
 #include "pwa/server/http.h"
+#include "pwa/server/http_session.h"
 
 namespace pwa::server {
 
@@ -30,6 +35,8 @@ class HttpServer {
   explicit HttpServer(Handler handler);
   HttpServer(Handler handler, Options options);
   HttpServer(ClientHandler handler, Options options);
+  // A handler whose answers are already in the form the connection sends.
+  HttpServer(ReplyHandler handler, Options options);
   // Stop the server and let run() return before destroying it.
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
@@ -40,8 +47,8 @@ class HttpServer {
   std::string listen(std::string_view address);
   // The port listened on, 0 before listen().
   unsigned short port() const;
-  // Serves on `threads` threads until stop() or SIGINT/SIGTERM; returns the error text if
-  // serving fails, "" after a stop. A stopped server stays stopped.
+  // Serves on `threads` threads until stop() or SIGINT/SIGTERM (caught from listen() on);
+  // returns the error text if serving fails, "" after a stop. A stopped server stays stopped.
   std::string run();
   // Closes the listener and every connection; safe from any thread, before or during run().
   void stop();
@@ -54,5 +61,7 @@ class HttpServer {
 // Listens on `address` and serves `handler` until the process is stopped. Returns the error
 // text when listening or serving fails, "" after a stop.
 std::string listen_and_serve(std::string_view address, Handler handler);
+std::string listen_and_serve(std::string_view address, ReplyHandler handler,
+                             HttpServer::Options options);
 
 }  // namespace pwa::server

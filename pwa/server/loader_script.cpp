@@ -24,6 +24,12 @@ std::string loader_script(const Shell& shell) {
          "  wasmPath: " +
          json_string(wasm_path) +
          ",\n"
+         "  moduleName: " +
+         json_string(shell.module_name) +
+         ",\n"
+         "  reloadOnNewVersion: " +
+         (shell.reload_on_new_version ? "true" : "false") +
+         ",\n"
          R"js(  appUpdateAvailable: false,
 };
 
@@ -53,14 +59,20 @@ std::string loader_script(const Shell& shell) {
     check();
   });
 
+  // While developing, the page takes each new version at once instead of offering it.
+  const announceUpdate = () => {
+    if (pwa.reloadOnNewVersion) return location.reload();
+    pwa.appUpdateAvailable = true;
+    window.dispatchEvent(new Event("pwa-app-update"));
+  };
+
   let update = null;  // the newest version's hand-over, once one installed under an old one
   const offerUpdate = (worker) => {
     const handover = takeOver(worker);
     update = handover;
     handover.then(() => {
       if (worker.state === "redundant") return;  // replaced by a newer one, offered in turn
-      pwa.appUpdateAvailable = true;
-      window.dispatchEvent(new Event("pwa-app-update"));
+      announceUpdate();
     });
   };
   const watched = new WeakSet();
@@ -77,7 +89,29 @@ std::string loader_script(const Shell& shell) {
   pwa.takeUpdate = () => !update ? Promise.resolve() : Promise.race([
     update, new Promise((resolve) => setTimeout(resolve, 10000))]);
 
-  if ("serviceWorker" in navigator) {
+  // While developing, a saved change restarts the server with a new version: every answer's
+  // ETag names it, so the page asks for a small one until the name changes, and then reloads.
+  // No worker is kept: its cache would answer the reload with the old version, and one left
+  // from an earlier run is removed for the same reason.
+  const watchVersion = () => {
+    const current = '"' + pwa.version + '"';
+    const ask = () => fetch("/app.css", { method: "HEAD", cache: "no-store" })
+      .then((response) => {
+        const etag = response.headers.get("ETag");
+        if (etag && etag !== current) return announceUpdate();
+        setTimeout(ask, 200);
+      }, () => setTimeout(ask, 200));  // down while it restarts
+    ask();
+  };
+
+  if (pwa.reloadOnNewVersion) {
+    if ("serviceWorker" in navigator) {
+      navigator.serviceWorker.getRegistrations()
+        .then((registrations) => registrations.forEach((registration) => registration.unregister()));
+    }
+    if (self.caches) caches.keys().then((names) => names.forEach((name) => caches.delete(name)));
+    watchVersion();
+  } else if ("serviceWorker" in navigator) {
     navigator.serviceWorker.register("/app-worker.js").then((registration) => {
       if (!registration) return;  // workers blocked, as some test browsers do
       registration.addEventListener("updatefound", () => {
@@ -114,8 +148,9 @@ std::string loader_script(const Shell& shell) {
 
   const stopSpinning = () => { if (icon) icon.classList.remove("pwa-spin"); };
   const start = async () => {
-    if (typeof OrbeluneModule !== "function") throw new Error("the module's support script did not load");
-    const module = await OrbeluneModule({
+    const createModule = window[pwa.moduleName];
+    if (typeof createModule !== "function") throw new Error("the module's support script did not load");
+    const module = await createModule({
       noInitialRun: true,
       locateFile: (file) => file.endsWith(".wasm") ? pwa.wasmPath : file,
     });

@@ -29,7 +29,7 @@ class RenderContext final : public Context {
   void fetch(HttpRequest, HttpCallback done) override {
     done(Error{"no requests are sent while rendering on the server"});
   }
-  void sha256(std::string, std::function<void(Result<std::string>)> done) override {
+  void sha256(std::string, Callback<void(Result<std::string>)> done) override {
     done(Error{"no digests are made while rendering on the server"});
   }
   std::string page_url() override { return {}; }
@@ -43,8 +43,7 @@ class RenderContext final : public Context {
   void defer(Step) override {}
   void async(Task) override {}
   void handle_action(std::string, ActionHandler) override {}
-  void observe(const std::string&, std::function<void(const std::any&)>,
-               std::function<bool()>) override {}
+  void observe(const std::string&, StateReceiver, Condition) override {}
   void resize_children() override {}
   int window_width() override { return 0; }
   std::pair<int, int> pointer_position() override { return {0, 0}; }

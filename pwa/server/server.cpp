@@ -3,6 +3,7 @@
 #include "pwa/server/compression.h"
 #include "pwa/server/http_server.h"
 #include "pwa/server/site.h"
+#include "pwa/server/site_responder.h"
 #include "pwa/server/static_export.h"
 
 namespace pwa::server {
@@ -12,6 +13,7 @@ struct Server::Impl {
       : site(router, std::move(shell)), handler(site.handler()) {}
   Site site;
   Handler handler;
+  int level = SiteResponder::no_compression;
 };
 
 Server::Server(const Router& router, Shell shell)
@@ -19,16 +21,26 @@ Server::Server(const Router& router, Shell shell)
 
 Server::~Server() = default;
 
-std::string Server::write_static_copy(std::string_view directory) {
-  return generate_static_site(impl_->site.handler(), directory, impl_->site.export_paths());
+std::string Server::write_static_copy(std::string_view directory, std::string_view public_url) {
+  return generate_static_site(impl_->site.handler(), directory, impl_->site.export_paths(),
+                              public_url);
 }
 
 void Server::compress(int level) {
   impl_->handler = pwa::server::compress(impl_->site.handler(), level);
+  impl_->level = level;
 }
 
 std::string Server::listen_and_serve(std::string_view address) {
-  return pwa::server::listen_and_serve(address, impl_->handler);
+  SiteResponder responder(impl_->site, impl_->handler, impl_->level);
+  HttpServer::Options options;
+  // The site reads no request bodies: a small limit keeps a flood of large ones cheap.
+  options.body_limit = site_body_limit;
+  return pwa::server::listen_and_serve(
+      address, ReplyHandler([&responder](const Request& request, const std::string&) {
+        return responder(request);
+      }),
+      options);
 }
 
 }  // namespace pwa::server

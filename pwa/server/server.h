@@ -3,6 +3,7 @@
 // The server side of the app, as the entry point uses it. This header names no server library,
 // so the browser build compiles the same entry point (where none of it is ever reached).
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,14 +15,18 @@ namespace pwa::server {
 
 class Server {
  public:
+  // The largest request body the site takes (413 beyond); it reads none.
+  static constexpr std::size_t site_body_limit = 8 * 1024;
+
   Server(const Router& router, Shell shell);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Writes what a visitor of each route and shell resource gets into `directory`. Returns the
-  // first failure's text, or "" when everything was written.
-  std::string write_static_copy(std::string_view directory);
+  // Writes what a visitor of each route and shell resource gets into `directory`, as served at
+  // `public_url` (an http or https address of a host alone). Returns the first failure's text,
+  // or "" when everything was written.
+  std::string write_static_copy(std::string_view directory, std::string_view public_url);
 
   // Puts the compression layer, at `level`, in front of the site.
   void compress(int level);

@@ -12,6 +12,7 @@ Shell Shell::resolved() const {
   if (shell.icon.large.empty()) shell.icon.large = shell.icon.default_icon;
   if (shell.background_color.empty()) shell.background_color = "#2d2c2c";
   if (shell.theme_color.empty()) shell.theme_color = shell.background_color;
+  if (shell.module_name.empty()) shell.module_name = "Module";
   return shell;
 }
 

@@ -31,8 +31,18 @@ struct Shell {
   std::vector<std::string> styles;
   std::vector<std::string> cache_resources;
   std::string version;  // empty: a new one at each start
+  // Further paths that answer with the loader script ("/app.js") and the module ("/app.wasm"),
+  // for pages that still name the app's older files.
+  std::vector<std::string> loader_aliases;
+  std::vector<std::string> wasm_aliases;
+  // The function that the support script defines to start the module (its export name);
+  // "Module", the compiler's own default, when empty.
+  std::string module_name;
   // Settings handed to the browser build through the loader script, by name.
   std::map<std::string, std::string> settings;
+  // For the edit loop only: the page keeps no offline copy and reloads itself as soon as the
+  // server runs a new version, instead of offering the update.
+  bool reload_on_new_version = false;
 
   // The settings with every default filled in.
   Shell resolved() const;

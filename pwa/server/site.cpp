@@ -1,6 +1,11 @@
 #include "pwa/server/site.h"
 
+#include <algorithm>
+#include <boost/beast/core/string.hpp>
 #include <boost/url/parse.hpp>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "pwa/server/compression.h"
 #include "pwa/server/content_type.h"
@@ -13,8 +18,9 @@ namespace pwa::server {
 
 namespace {
 
-constexpr std::string_view loader_alias = "/orbelune.js";
-constexpr std::string_view wasm_alias = "/orbelune.wasm";
+bool is_one_of(const std::vector<std::string>& paths, std::string_view path) {
+  return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
 
 Response text_response(const Request& request, http::status status, std::string body,
                        std::string_view content_type) {
@@ -37,6 +43,13 @@ Response constant(const Request& request, std::string_view key, const std::strin
   return response;
 }
 
+bool read_whole_file(const std::filesystem::path& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
 }  // namespace
 
 Site::Site(const Router& router, Shell shell, std::filesystem::path static_root)
@@ -52,6 +65,11 @@ const Site::Generated& Site::generated() {
     g.loader = loader_script(g.shell);
     g.worker = worker_script(g.shell);
     g.style_sheet = shell_style_sheet(g.shell);
+    // The page's head asks for these too, but only once it has been parsed.
+    g.preload = std::string("<") + wasm_path + ">; rel=preload; as=fetch; crossorigin";
+    g.preload += ", </app.css>; rel=preload; as=style";
+    for (const auto& style : g.shell.styles)
+      g.preload += ", <" + style + ">; rel=preload; as=style";
     generated_ = std::move(g);
   });
   return generated_;
@@ -71,40 +89,94 @@ Response Site::handle(const Request& request) {
   return response;
 }
 
-Response Site::answer(const Request& request, const Generated& g) {
-  // Proxies may send the absolute form ("http://host/about"): it is routed by its path too.
-  auto target = boost::urls::parse_origin_form(request.target());
-  if (!target) target = boost::urls::parse_absolute_uri(request.target());
-  if (!target) return not_found(request);
-  std::string path = target->path().empty() ? std::string(1, '/') : std::string(target->path());
+namespace {
 
-  if (path.starts_with("/web/")) return static_file(std::string_view(path).substr(5), request);
-  if (path == "/app.js" || path == loader_alias) {
+bool starts_with_scheme(std::string_view target, std::string_view scheme) {
+  return target.size() > scheme.size() &&
+         boost::beast::iequals(target.substr(0, scheme.size()), scheme);
+}
+
+// The percent-decoded path of a target in origin or absolute form, or nothing when the path
+// itself is malformed. Whatever follows '?' is left alone: browsers send characters there
+// ('[', '{', '|', '^', '`', a stray '%') that a strict parser refuses.
+std::optional<std::string> target_path(std::string_view target) {
+  if (starts_with_scheme(target, "http://") || starts_with_scheme(target, "https://")) {
+    auto authority = target.find("//") + 2;
+    auto path_start = target.find_first_of("/?#", authority);
+    target = path_start == std::string_view::npos ? std::string_view{} : target.substr(path_start);
+  } else if (!target.starts_with('/')) {
+    return std::nullopt;
+  }
+  auto path = target.substr(0, target.find_first_of("?#"));
+  if (path.empty()) return std::string(1, '/');
+  auto parsed = boost::urls::parse_origin_form(path);
+  if (!parsed) return std::nullopt;
+  return std::string(parsed->path());
+}
+
+}  // namespace
+
+Site::Address Site::locate(std::string_view target) const {
+  Address address;
+  auto path = target_path(target);
+  if (!path) return address;
+  address.path = std::move(*path);
+  const auto& p = address.path;
+  auto file = [&](std::string name) {
+    address.kind = Address::Kind::file;
+    address.file = std::move(name);
+    return address;
+  };
+  if (p.starts_with("/web/")) return file(p.substr(5));
+  if (p == "/app.wasm" || is_one_of(settings_.wasm_aliases, p)) return file("app.wasm");
+  if (p == support_script_path) return file("app-runtime.js");
+  if (p == "/robots.txt" || p == "/sitemap.xml" || p == "/ads.txt") return file(p.substr(1));
+  if (p == "/app.js" || is_one_of(settings_.loader_aliases, p) || p == "/app-worker.js" ||
+      p == "/manifest.webmanifest" || p == "/manifest.json" || p == "/app.css") {
+    address.kind = Address::Kind::shell;
+    return address;
+  }
+  address.kind = Address::Kind::page;
+  return address;
+}
+
+Response Site::answer(const Request& request, const Generated& g) {
+  auto address = locate(request.target());
+  const auto& path = address.path;
+  switch (address.kind) {
+    case Address::Kind::none:
+      return not_found(request);
+    case Address::Kind::file:
+      return static_file(address.file, request);
+    case Address::Kind::page:
+      return page(path, request, g);
+    case Address::Kind::shell:
+      break;
+  }
+  if (path == "/app.js" || is_one_of(g.shell.loader_aliases, path)) {
     return constant(request, "shell:/app.js", g.loader, "text/javascript; charset=utf-8");
   }
-  if (path == "/app.wasm" || path == wasm_alias) return static_file("app.wasm", request);
-  if (path == support_script_path) return static_file("app-runtime.js", request);
   if (path == "/app-worker.js") {
     return constant(request, "shell:/app-worker.js", g.worker, "text/javascript; charset=utf-8");
-  }
-  if (path == "/manifest.webmanifest" || path == "/manifest.json") {
-    return constant(request, "shell:/manifest", g.manifest, "application/manifest+json");
   }
   if (path == "/app.css") {
     return constant(request, "shell:/app.css", g.style_sheet, "text/css; charset=utf-8");
   }
-  if (path == "/robots.txt" || path == "/sitemap.xml" || path == "/ads.txt") {
-    return static_file(std::string_view(path).substr(1), request);
-  }
-  return page(path, request, g);
+  return constant(request, "shell:/manifest", g.manifest, "application/manifest+json");
 }
 
-Response Site::static_file(std::string_view decoded, const Request& request) {
+Response Site::static_file(const std::string& decoded, const Request& request) {
   auto file = static_folder_.read(decoded);
   if (!file) return not_found(request);
-  auto content_type = file->content_type.empty() ? std::string(sniff_content_type(file->content))
-                                                 : file->content_type;
-  auto response = text_response(request, http::status::ok, std::move(file->content), content_type);
+  std::string content;
+  if (file->content) {
+    content = *file->content;
+  } else if (!read_whole_file(file->path, content)) {
+    return not_found(request);
+  }
+  auto content_type =
+      file->content_type.empty() ? std::string(sniff_content_type(content)) : file->content_type;
+  auto response = text_response(request, http::status::ok, std::move(content), content_type);
   mark_cacheable(response, file->cache_key);
   return response;
 }
@@ -113,12 +185,21 @@ Response Site::page(std::string_view path, const Request& request, const Generat
   auto component = router_.page_for(path);
   if (!component) return not_found(request);
   // og:url names the address as requested; the document writer escapes it like any attribute.
-  std::string url = "http://";
-  url += request[http::field::host];
-  url += request.target();
-  return text_response(request, http::status::ok,
-                       page_document(g.shell, url, Node(std::move(component))),
-                       "text/html; charset=utf-8");
+  // A target in absolute form names its own authority.
+  std::string_view target = request.target();
+  std::string url;
+  if (starts_with_scheme(target, "http://") || starts_with_scheme(target, "https://")) {
+    url = target.substr(0, target.find('#'));
+  } else {
+    url = "http://";
+    url += request[http::field::host];
+    url += target;
+  }
+  auto response = text_response(request, http::status::ok,
+                                page_document(g.shell, url, Node(std::move(component))),
+                                "text/html; charset=utf-8");
+  response.set(http::field::link, g.preload);
+  return response;
 }
 
 std::vector<std::string> Site::export_paths() const {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,21 @@ class Site {
   // The paths that a static copy of the site holds.
   std::vector<std::string> export_paths() const;
 
+  // What a request target names. The path is split from the query first, so a query is never
+  // a reason for 404; proxies' absolute form ("http://host/about") is routed by its path too.
+  struct Address {
+    enum class Kind { none, file, shell, page } kind = Kind::none;
+    std::string path;  // percent-decoded
+    std::string file;  // for a file: its percent-decoded path inside the static folder
+  };
+  Address locate(std::string_view target) const;
+  // Where a file of the static folder lies on disk, or nothing when the path is refused.
+  std::optional<std::filesystem::path> file_on_disk(std::string_view file) const {
+    return static_folder_.locate(file);
+  }
+  // Every answer's ETag: the version in quotes.
+  const std::string& etag() { return generated().etag; }
+
  private:
   struct Generated {
     Shell shell;  // resolved, with its version
@@ -36,12 +52,13 @@ class Site {
     std::string loader;
     std::string worker;
     std::string style_sheet;
+    std::string preload;  // the pages' Link field
   };
 
   // Fixed by the first request: the version and everything made from it.
   const Generated& generated();
   Response answer(const Request& request, const Generated& generated);
-  Response static_file(std::string_view decoded, const Request& request);
+  Response static_file(const std::string& decoded, const Request& request);
   Response page(std::string_view path, const Request& request, const Generated& generated);
 
   const Router& router_;

@@ -160,6 +160,28 @@ void FakeBrowser::append_child(engine::DomNode parent, engine::DomNode child) {
   FakeDocument::append(node(parent), node(child));
 }
 
+void FakeBrowser::insert_before(engine::DomNode parent, engine::DomNode child,
+                                engine::DomNode before) {
+  count("insert_before");
+  auto* moved = node(child);
+  if (moved->parent) count("move");
+  if (before == 0) {
+    FakeDocument::append(node(parent), moved);
+    return;
+  }
+  auto* next = node(before);
+  if (next == moved) return;  // before itself: where it is
+  // A real DOM refuses a reference node that is not the parent's child: so does this one.
+  if (next->parent != node(parent)) {
+    errors_.emplace_back("insert_before: the reference node is not a child of the parent");
+    return;
+  }
+  FakeDocument::detach(moved);
+  auto& siblings = node(parent)->children;
+  siblings.insert(std::find(siblings.begin(), siblings.end(), next), moved);
+  moved->parent = node(parent);
+}
+
 void FakeBrowser::replace(engine::DomNode old_node, engine::DomNode replacement) {
   count("replace");
   FakeDocument::replace(node(old_node), node(replacement));

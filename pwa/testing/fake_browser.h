@@ -83,7 +83,8 @@ class FakeBrowser final : public engine::Host {
   int reloads() const { return reloads_; }
   engine::Engine& engine() { return *engine_; }
 
-  // How often each DOM write happened, by kind and name ("set_attribute src").
+  // How often each DOM write happened, by kind and name ("set_attribute src"); "move" counts
+  // the insert_before calls that moved a node already in a tree.
   int writes(const std::string& what) const;
   void reset_writes() { writes_.clear(); }
 
@@ -100,12 +101,17 @@ class FakeBrowser final : public engine::Host {
   void add_listener(engine::DomNode node, EventKind kind, engine::ListenerId listener) override;
   void remove_listener(engine::DomNode node, EventKind kind, engine::ListenerId listener) override;
   void append_child(engine::DomNode parent, engine::DomNode child) override;
+  void insert_before(engine::DomNode parent, engine::DomNode node, engine::DomNode before) override;
   void replace(engine::DomNode old_node, engine::DomNode replacement) override;
   void remove(engine::DomNode node) override;
   void release(engine::DomNode node) override;
   void show_page(engine::DomNode root) override;
-  void set_title(std::string_view title) override { title_ = title; }
+  void set_title(std::string_view title) override {
+    count("set_title");
+    title_ = title;
+  }
   void set_background(std::string_view classes, std::string_view html) override {
+    count("set_background");
     background_classes_ = classes;
     background_html_ = html;
   }
@@ -120,7 +126,7 @@ class FakeBrowser final : public engine::Host {
   std::string page_path() override;
   void reload() override { ++reloads_; }
   bool app_update_available() override { return app_update_available_; }
-  void post(std::function<void()> callback) override { loop_.push_back(std::move(callback)); }
+  void post(Callback<void()> callback) override { loop_.push_back(std::move(callback)); }
   void fetch(HttpRequest request, HttpCallback done) override;
   void sha256(std::string data, std::function<void(Result<std::string>)> done) override;
   Result<std::optional<std::string>> local_storage_get(const std::string& key) override;

@@ -128,3 +128,16 @@ test("a fragment missing on the server leaves only its own box empty", { timeout
   assert.match(errors.list[0], /status of 404.*\/web\/blocks\/pages\/undertale\.html/);
   await context.close();
 });
+
+test("a fragment is fetched at the page's own address, without the address's fragment",
+     { timeout: 60000 }, async () => {
+  const { context, page, errors } = await browser.newPage({ width: 1280, serviceWorkers: "block" });
+  const fragments = countRequests(page, "/web/blocks/pages/about.html");
+  // The "?x" after the "#" is part of the fragment, not a query.
+  await page.goto(`${site.url}/about#top?x=2`);
+  await waitLive(page);
+  await waitFragment(page, mainBox, "/web/blocks/pages/about.html");
+  assert.deepEqual(fragments, [`${site.url}/web/blocks/pages/about.html`]);
+  errors.assertNone();
+  await context.close();
+});

@@ -192,6 +192,66 @@ test("after a send the controls keep the sent text and a second press sends noth
   await context.close();
 });
 
+test("a double click during a slow send posts the comment once, and the button shows it is busy",
+     { timeout: 60000 }, async () => {
+  const { context, page, errors } = await openHome();
+  await waitNames(page, ["Bob", "Ann"], "before sending");
+  let answerSend;
+  const sendAnswered = new Promise((resolve) => { answerSend = resolve; });
+  api.answer("POST", "/comment", () => sendAnswered.then(() => ({ body: "ok" })));
+
+  await page.locator("input#name").fill("Tom");
+  await page.locator("textarea#message").fill("hello");
+  const button = page.locator('form.guestbook-form input[type="submit"]');
+  await button.dblclick();
+  await api.waitSent("POST", "/comment", 1);
+  // A submit that reaches the form however the button looks (the keyboard's, a script's).
+  await page.evaluate(() => document.querySelector("form.guestbook-form").requestSubmit());
+  assert.equal(await button.getAttribute("aria-busy"), "true");
+  assert.equal(await button.isDisabled(), true);
+
+  answerSend();
+  await api.waitSent("GET", "/commenthash", 1, "the reload after the send");
+  await page.waitForFunction(() =>
+    !document.querySelector('form.guestbook-form input[type="submit"]').disabled, null,
+    { polling: 50 });
+  assert.equal(await button.getAttribute("aria-busy"), null);
+  assert.equal(api.sent("POST", "/comment").length, 1, "one comment sent");
+  errors.assertNone();
+  await context.close();
+});
+
+// Reading order: each field either right of the one before on its row, or on a row below it.
+test("the form reads Name, Email, Website, Message at both widths", { timeout: 60000 },
+     async () => {
+  for (const width of [1280, 600]) {
+    const { context, page, errors } = await browser.newPage({ width });
+    await page.goto(`${site.url}/`);
+    await waitLive(page);
+    const boxes = [];
+    for (const field of ["name", "email", "website", "message"]) {
+      boxes.push({ field, ...await page.locator(`.input-group-${field}`).boundingBox() });
+    }
+    if (width === 1280) await screenshot(page, "guestbook-form-1280");
+    for (let i = 1; i < boxes.length; i++) {
+      const [before, box] = [boxes[i - 1], boxes[i]];
+      const sameRow = Math.abs(box.y - before.y) < 1;
+      assert.ok(sameRow ? box.x >= before.x + before.width : box.y >= before.y + before.height,
+                `${width} px: ${box.field} follows ${before.field} ` +
+                `(${JSON.stringify(before)} then ${JSON.stringify(box)})`);
+    }
+    const message = boxes[3];
+    const send = await page.locator(".submit-field").boundingBox();
+    assert.ok(send.y >= message.y + message.height, `${width} px: Send is under the message`);
+    if (width === 1280) {
+      assert.ok(Math.abs(boxes[1].y - boxes[0].y) < 1 && Math.abs(boxes[2].y - boxes[0].y) < 1,
+                "1280 px: name, e-mail and website share a row");
+    }
+    errors.assertNone();
+    await context.close();
+  }
+});
+
 test("an over-long name opens the notice instead of sending, and a click closes it",
      { timeout: 60000 }, async () => {
   const { context, page, errors } = await openHome();

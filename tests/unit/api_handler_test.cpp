@@ -197,6 +197,18 @@ TEST_F(ApiHandlerTest, HoldsPostedCommentsToTheGuestbooksRules) {
        "name is not valid UTF-8"},
       {"an escaped lone surrogate", comment_json("Ada", "\\udc00"), http::status::bad_request,
        "message is not valid UTF-8"},
+      {"bytes after a NUL", comment_json("Ada", "hi") + std::string(1, '\0') + "GARBAGE",
+       http::status::bad_request, "a NUL byte"},
+      {"a NUL between members", R"({"name":"Ada",)" + std::string(1, '\0') + R"("message":"hi"})",
+       http::status::bad_request, "a NUL byte"},
+      {"a byte order mark", "\xEF\xBB\xBF" + comment_json("Ada", "hi"), http::status::bad_request,
+       "a byte order mark"},
+      {"a key twice", R"({"name":"Ada","message":"hi","name":"Eve"})", http::status::bad_request,
+       R"(duplicate key "name")"},
+      {"a key twice deep inside", R"({"name":"Ada","message":"hi","x":[{"a":1,"a":2}]})",
+       http::status::bad_request, R"(duplicate key "a")"},
+      {"keys alike but for an escaped NUL", R"({"name":"Ada","message":"hi","a":1,"a\u0000":2})",
+       http::status::ok, ""},
       {"exactly 8 KiB", exactly_8k, http::status::ok, ""},
       {"8 KiB and a byte", exactly_8k + " ", http::status::payload_too_large, "at most 8192"},
   };
@@ -383,10 +395,14 @@ TEST(ApiCheckOnlineTest, LooksOnlyAtAllowListedAddresses) {
   SilentListener unlisted;
   Api api(folder / "api.db", 5, {up.address()});
 
-  Response online = api.post("/checkonline", R"({"url":")" + up.address() + "\"}");
-  EXPECT_EQ(online.result(), http::status::ok);
-  EXPECT_EQ(online[http::field::content_type], "application/json");
-  EXPECT_EQ(online.body(), R"({"status":true})");
+  const std::string ask = R"({"url":")" + up.address() + "\"}";
+  // The first ask starts the look and is answered before it ends.
+  Response first = api.post("/checkonline", ask);
+  EXPECT_EQ(first.result(), http::status::ok);
+  EXPECT_EQ(first[http::field::content_type], "application/json");
+  EXPECT_EQ(first.body(), R"({"status":false})");
+  EXPECT_TRUE(
+      eventually([&] { return api.post("/checkonline", ask).body() == R"({"status":true})"; }));
   EXPECT_EQ(up.connections(), 1);
 
   EXPECT_EQ(api.post("/checkonline", R"({"url":")" + unlisted.address() + "\"}").body(),
@@ -397,6 +413,34 @@ TEST(ApiCheckOnlineTest, LooksOnlyAtAllowListedAddresses) {
   EXPECT_EQ(api.post("/checkonline", "[1]").result(), http::status::bad_request);
   EXPECT_EQ(api.post("/checkonline", R"({"url":5})").result(), http::status::bad_request);
   EXPECT_EQ(api.post("/checkonline", "").result(), http::status::bad_request);
+  EXPECT_EQ(api.post("/checkonline", ask + std::string(1, '\0') + "x").result(),
+            http::status::bad_request);
+  EXPECT_EQ(api.post("/checkonline", R"({"url":"x","url":")" + up.address() + "\"}").result(),
+            http::status::bad_request);
+}
+
+TEST(ApiTrustedProxyTest, GivesEachClientBehindATrustedProxyItsOwnBudget) {
+  test_support::TempFolder folder{"orbelune-api-test"};
+  auto store = Api::open(folder / "api.db");
+  api::RateLimiter limiter(1, std::chrono::minutes(1));
+  api::OnlineChecker checker({}, api::ProbeOptions{});
+  auto proxies = api::TrustedProxies::parse("127.0.0.1");
+  ASSERT_TRUE(proxies);
+  api::ApiHandler handler(*store, limiter, checker, api::Cors({allowed_origin}), *proxies);
+  auto post = [&](const std::string& peer, const std::string& forwarded) {
+    std::vector<std::pair<std::string, std::string>> fields;
+    if (!forwarded.empty()) fields.emplace_back("X-Forwarded-For", forwarded);
+    return handler
+        .handle(make_request(http::verb::post, "/comment", comment_json("Ada", "hi"), fields), peer)
+        .result();
+  };
+  EXPECT_EQ(post("127.0.0.1", "203.0.113.5"), http::status::ok);
+  EXPECT_EQ(post("127.0.0.1", "203.0.113.6"), http::status::ok);
+  // A claim of its own to the left of what the proxy wrote buys a visitor nothing.
+  EXPECT_EQ(post("127.0.0.1", "198.51.100.9, 203.0.113.5"), http::status::too_many_requests);
+  // Nobody else is believed: this peer's one comment was its whole budget.
+  EXPECT_EQ(post("198.51.100.20", "203.0.113.7"), http::status::ok);
+  EXPECT_EQ(post("198.51.100.20", "203.0.113.8"), http::status::too_many_requests);
 }
 
 }  // namespace

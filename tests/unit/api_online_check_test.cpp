@@ -3,10 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "api/allowlist.h"
 #include "api/online_check.h"
@@ -147,24 +151,100 @@ TEST(ApiOnlineCheckerTest, NeverContactsAnAddressOffTheList) {
   EXPECT_FALSE(checker.online("HTTP" + listed.address().substr(4)));
   EXPECT_FALSE(unlisted.connection_waiting());
   EXPECT_EQ(listed.connections(), 0);
-  EXPECT_TRUE(checker.online(listed.address()));
+  EXPECT_TRUE(eventually([&] { return checker.online(listed.address()); }));
+  EXPECT_EQ(listed.connections(), 1);
 }
 
-TEST(ApiOnlineCheckerTest, RemembersAnAnswerForAWhile) {
-  TestSite up(answer_with("204 No Content"));
-  SilentListener never;
-  std::string down = "http://127.0.0.1:" + std::to_string(closed_port()) + "/";
-  api::OnlineChecker remembering({up.address(), down}, quick, std::chrono::minutes(1));
-  EXPECT_TRUE(remembering.online(up.address()));
-  EXPECT_TRUE(remembering.online(up.address()));
-  EXPECT_EQ(up.connections(), 1);
-  EXPECT_FALSE(remembering.online(down));
-  EXPECT_FALSE(remembering.online(down));
+// A look that takes as long as the test wants, counting how often it was made.
+class ScriptedLook {
+ public:
+  api::ProbeResult operator()(const std::string&) {
+    std::unique_lock lock(mutex_);
+    ++looks_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return released_ > 0; });
+    --released_;
+    return {online_, online_ ? 200u : 0u, ""};
+  }
+  void release(bool online) {
+    std::lock_guard lock(mutex_);
+    online_ = online;
+    ++released_;
+    changed_.notify_all();
+  }
+  int looks() {
+    std::lock_guard lock(mutex_);
+    return looks_;
+  }
 
-  api::OnlineChecker forgetting({up.address()}, quick, std::chrono::milliseconds(0));
-  EXPECT_TRUE(forgetting.online(up.address()));
-  EXPECT_TRUE(forgetting.online(up.address()));
-  EXPECT_EQ(up.connections(), 3);
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int looks_ = 0;
+  int released_ = 0;
+  bool online_ = false;
+};
+
+TEST(ApiOnlineCheckerTest, AnswersAtOnceWhileOneSharedLookIsUnderWay) {
+  const std::string site = "http://127.0.0.1:9/";
+  ScriptedLook look;
+  api::OnlineChecker checker({site}, [&look](const std::string& a) { return look(a); });
+  // Each of these returns while the look is held: nobody waits for it.
+  std::vector<std::thread> visitors;
+  std::atomic<int> answered_online{0};
+  for (int i = 0; i < 16; ++i) {
+    visitors.emplace_back([&] {
+      for (int j = 0; j < 10; ++j) answered_online += checker.online(site);
+    });
+  }
+  for (auto& visitor : visitors) visitor.join();
+  EXPECT_EQ(answered_online, 0);  // nothing is known before the first look ends
+  ASSERT_TRUE(eventually([&] { return look.looks() == 1; }));
+
+  look.release(true);
+  EXPECT_TRUE(eventually([&] { return checker.online(site); }));
+  EXPECT_EQ(look.looks(), 1);
+}
+
+TEST(ApiOnlineCheckerTest, RenewsAnAnswerInTheBackgroundOnceItIsOld) {
+  const std::string site = "http://127.0.0.1:9/";
+  {
+    ScriptedLook look;
+    api::OnlineChecker remembering(
+        {site}, [&look](const std::string& a) { return look(a); }, std::chrono::minutes(1));
+    remembering.online(site);
+    look.release(true);
+    ASSERT_TRUE(eventually([&] { return remembering.online(site); }));
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(remembering.online(site));
+    EXPECT_EQ(look.looks(), 1);
+  }
+  ScriptedLook look;
+  api::OnlineChecker forgetting(
+      {site}, [&look](const std::string& a) { return look(a); }, std::chrono::milliseconds(0));
+  forgetting.online(site);
+  look.release(true);
+  ASSERT_TRUE(eventually([&] { return forgetting.online(site); }));
+  // The old answer stands while the new look is under way, and the new one replaces it.
+  ASSERT_TRUE(eventually([&] { return look.looks() == 2; }));
+  EXPECT_TRUE(forgetting.online(site));
+  EXPECT_EQ(look.looks(), 2);
+  look.release(false);
+  EXPECT_TRUE(eventually([&] { return !forgetting.online(site); }));
+  look.release(false);  // lets the look that last ask started end, so the checker can stop
+}
+
+TEST(ApiOnlineCheckerTest, ALookThatFailsUnexpectedlyCountsAsOfflineAndIsMadeAgain) {
+  const std::string site = "http://127.0.0.1:9/";
+  std::atomic<int> looks{0};
+  api::OnlineChecker checker(
+      {site},
+      [&looks](const std::string&) -> api::ProbeResult {
+        if (looks++ == 0) throw std::runtime_error("out of threads");
+        return {true, 200, ""};
+      },
+      std::chrono::milliseconds(0));
+  EXPECT_FALSE(checker.online(site));
+  EXPECT_TRUE(eventually([&] { return checker.online(site); }));
 }
 
 }  // namespace

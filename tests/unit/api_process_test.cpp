@@ -1,108 +1,23 @@
 // The real orbelune-api program on loopback: what it stores outlives it, two of them share one
-// database, and its limits hold over real connections.
+// database, its limits hold over real connections, and a slow online check holds up nobody.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http.hpp>
-#include <chrono>
-#include <map>
-#include <memory>
-#include <stdexcept>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "entity/blogpost.h"
-#include "entity/comment.h"
-#include "tests/unit/api_test_support.h"
-#include "tests/unit/support/child_process.h"
-#include "tests/unit/support/loopback_port.h"
-#include "tests/unit/support/temp_folder.h"
+#include "tests/unit/api_process_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-using tcp = asio::ip::tcp;
+using namespace api_process;
 using namespace std::chrono_literals;
-using Settings = std::map<std::string, std::string>;
-using Answer = http::response<http::string_body>;
-
-// One run of the program, killed and reaped whatever the test does. Its stdout and stderr go
-// to one file.
-class ApiProcess : public test_support::ChildProcess {
- public:
-  ApiProcess(const fs::path& directory, const Settings& settings)
-      : ChildProcess({.program = ORBELUNE_API_BINARY,
-                      .folder = directory,
-                      .drop_prefixes = {"ORBELUNE_API_"},
-                      .set = settings,
-                      .error_file = directory / ("stderr-" + std::to_string(++runs_) + ".txt"),
-                      .output_to_error_file = true}) {}
-
-  // SIGTERM as a host sends it; the exit code, or -1 when it had to be killed.
-  int terminate() {
-    kill(SIGTERM);
-    if (auto code = wait_for_exit(5s)) return *code;
-    kill(SIGKILL);
-    wait_for_exit(5s);
-    return -1;
-  }
-  std::string output() const { return test_support::read_file(error_file()); }
-
- private:
-  static inline int runs_ = 0;
-};
-
-// Starts the program on a free loopback port and waits until it accepts connections.
-std::unique_ptr<ApiProcess> start_api(const fs::path& directory, Settings settings,
-                                      unsigned short& port) {
-  return test_support::start_on_free_port(port, "the API", [&](unsigned short candidate) {
-    settings["ORBELUNE_API_ADDRESS"] = "127.0.0.1:" + std::to_string(candidate);
-    return std::make_unique<ApiProcess>(directory, settings);
-  });
-}
-
-Answer exchange(unsigned short port, http::verb method, std::string_view target,
-                std::string body = "") {
-  asio::io_context io;
-  tcp::socket socket(io);
-  socket.connect({asio::ip::make_address("127.0.0.1"), port});
-  timeval timeout{5, 0};
-  setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  setsockopt(socket.native_handle(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  http::request<http::string_body> request{method, target, 11};
-  request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
-  request.set(http::field::connection, "close");
-  if (method == http::verb::post) request.set(http::field::content_type, "application/json");
-  request.body() = std::move(body);
-  request.prepare_payload();
-  http::write(socket, request);
-  beast::flat_buffer buffer;
-  http::response_parser<http::string_body> parser;
-  parser.skip(method == http::verb::head);  // the length of a GET's body, but none follows
-  http::read(socket, buffer, parser);
-  return parser.release();
-}
-
-std::string comment_json(const std::string& name, const std::string& message) {
-  return R"({"name":")" + name + R"(","message":")" + message + R"("})";
-}
-
-std::vector<std::string> messages(unsigned short port) {
-  auto decoded = decode_comments(exchange(port, http::verb::get, "/comment").body());
-  if (!decoded) throw std::runtime_error(decoded.error());
-  std::vector<std::string> out;
-  for (const auto& comment : *decoded) out.push_back(comment.Message);
-  return out;
-}
+namespace fs = std::filesystem;
+namespace http = boost::beast::http;
 
 class ApiProcessTest : public testing::Test {
  protected:
@@ -178,6 +93,60 @@ TEST_F(ApiProcessTest, LimitsCommentsByTheClientsAddressAndBodiesBySize) {
   EXPECT_EQ(head[http::field::content_length],
             std::to_string(exchange(port, http::verb::get, "/comment").body().size()));
   EXPECT_EQ(api->terminate(), 0) << api->output();
+}
+
+TEST_F(ApiProcessTest, ACheckOfASiteThatNeverAnswersHoldsUpNoOtherRequest) {
+  api_test::TestSite mute("");
+  test_support::write_file(folder / "allowlist.txt", mute.address() + "\n");
+  settings["ORBELUNE_API_ALLOWLIST"] = (folder / "allowlist.txt").string();
+  unsigned short port = 0;
+  auto api = start_api(folder.path(), settings, port);
+  ASSERT_TRUE(api);
+
+  // More checks at once than the API has threads.
+  const std::string ask = R"({"url":")" + mute.address() + "\"}";
+  std::vector<std::thread> visitors;
+  std::atomic<int> offline{0};
+  for (int i = 0; i < 40; ++i) {
+    visitors.emplace_back([&] {
+      offline +=
+          exchange(port, http::verb::post, "/checkonline", ask).body() == R"({"status":false})";
+    });
+  }
+  ASSERT_TRUE(api_test::eventually([&] { return mute.connections() == 1; }));
+  Answer list = exchange(port, http::verb::get, "/comment");
+  EXPECT_EQ(list.result(), http::status::ok);
+  for (auto& visitor : visitors) visitor.join();
+  // Everyone was answered while the one look still waited on the site, which the probe leaves
+  // only at its deadline, seconds later.
+  EXPECT_EQ(mute.hang_ups(), 0);
+  EXPECT_EQ(offline, 40);
+  EXPECT_EQ(mute.connections(), 1);
+  EXPECT_EQ(api->terminate(), 0) << api->output();
+}
+
+TEST_F(ApiProcessTest, TakesTheClientFromXForwardedForOnlyWhenTheProxyIsTrusted) {
+  settings["ORBELUNE_API_RATE"] = "1";
+  settings["ORBELUNE_API_TRUSTED_PROXIES"] = "127.0.0.1";
+  unsigned short port = 0;
+  auto api = start_api(folder.path(), settings, port);
+  ASSERT_TRUE(api);
+  auto post = [&](const char* forwarded) {
+    return exchange(port, http::verb::post, "/comment", comment_json("Ada", "hi"),
+                    {{"X-Forwarded-For", forwarded}})
+        .result();
+  };
+  EXPECT_EQ(post("203.0.113.5"), http::status::ok);
+  EXPECT_EQ(post("203.0.113.6"), http::status::ok);
+  EXPECT_EQ(post("10.0.0.1, 203.0.113.5"), http::status::too_many_requests);
+  EXPECT_EQ(api->terminate(), 0) << api->output();
+
+  settings.erase("ORBELUNE_API_TRUSTED_PROXIES");
+  auto untrusting = start_api(folder.path(), settings, port);
+  ASSERT_TRUE(untrusting);
+  EXPECT_EQ(post("203.0.113.7"), http::status::ok);
+  EXPECT_EQ(post("203.0.113.8"), http::status::too_many_requests);
+  EXPECT_EQ(untrusting->terminate(), 0) << untrusting->output();
 }
 
 TEST_F(ApiProcessTest, RefusesToStartWithABadSetting) {

@@ -28,6 +28,7 @@ TEST(ApiSettingsTest, DefaultsServeTheSiteOnItsUsualPorts) {
   EXPECT_EQ(settings->origins,
             (std::vector<std::string>{"http://localhost:8000", "http://127.0.0.1:8000"}));
   EXPECT_EQ(settings->comments_per_minute, 5);
+  EXPECT_FALSE(settings->trusted_proxies.trusts("127.0.0.1"));
   // The shipped files, wherever the program is started from.
   EXPECT_TRUE(std::filesystem::equivalent(settings->allowlist,
                                           std::string(ORBELUNE_SOURCE_DIR) + "/api/allowlist.txt"));
@@ -42,7 +43,8 @@ TEST(ApiSettingsTest, TakesEachSettingFromItsVariable) {
                      {"ORBELUNE_API_ORIGINS", " https://orbelune.example , ,http://[::1]:8000"},
                      {"ORBELUNE_API_ALLOWLIST", "allow.txt"},
                      {"ORBELUNE_API_SEED", "posts.json"},
-                     {"ORBELUNE_API_RATE", "12"}});
+                     {"ORBELUNE_API_RATE", "12"},
+                     {"ORBELUNE_API_TRUSTED_PROXIES", "127.0.0.1, 10.0.0.0/8"}});
   ASSERT_TRUE(settings) << settings.error();
   EXPECT_EQ(settings->address, ":9001");
   EXPECT_EQ(settings->database, "data/api.db");
@@ -51,6 +53,8 @@ TEST(ApiSettingsTest, TakesEachSettingFromItsVariable) {
   EXPECT_EQ(settings->allowlist, "allow.txt");
   EXPECT_EQ(settings->seed, "posts.json");
   EXPECT_EQ(settings->comments_per_minute, 12);
+  EXPECT_TRUE(settings->trusted_proxies.trusts("10.20.30.40"));
+  EXPECT_FALSE(settings->trusted_proxies.trusts("192.168.0.1"));
 }
 
 TEST(ApiSettingsTest, NamesTheVariableOfAValueItCantUse) {
@@ -63,6 +67,11 @@ TEST(ApiSettingsTest, NamesTheVariableOfAValueItCantUse) {
     auto settings = settings_from({{"ORBELUNE_API_ORIGINS", origins}});
     ASSERT_FALSE(settings) << origins;
     EXPECT_THAT(settings.error(), HasSubstr("ORBELUNE_API_ORIGINS")) << origins;
+  }
+  for (const char* proxies : {"nginx", "127.0.0.1:8080", "10.1.2.3/8", "10.0.0.0/33", "::1/129"}) {
+    auto settings = settings_from({{"ORBELUNE_API_TRUSTED_PROXIES", proxies}});
+    ASSERT_FALSE(settings) << proxies;
+    EXPECT_THAT(settings.error(), HasSubstr("ORBELUNE_API_TRUSTED_PROXIES")) << proxies;
   }
 }
 

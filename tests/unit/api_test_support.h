@@ -49,6 +49,18 @@ inline Request make_request(http::verb method, std::string_view target, std::str
   return request;
 }
 
+// Whether `condition` holds within `limit`, asked every few milliseconds.
+template <class Condition>
+bool eventually(Condition condition,
+                std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 using test_support::listen_on_loopback;
 
 // A loopback port that listens but never accepts: any connection made to it waits in the
@@ -205,6 +217,8 @@ class TestSite {
            std::string(path);
   }
   int connections() const { return connections_; }
+  // Connections the client closed while the site was holding them without a word.
+  int hang_ups() const { return hang_ups_; }
   // Every request header read so far, one after the other.
   std::string requests() const {
     std::lock_guard lock(mutex_);
@@ -258,7 +272,7 @@ class TestSite {
       requests_ += request;
     }
     if (answer_.empty()) {
-      while (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      hold(client);
     } else if (ssl) {
       SSL_write(ssl, answer_.data(), static_cast<int>(answer_.size()));
       SSL_shutdown(ssl);
@@ -266,6 +280,19 @@ class TestSite {
       ::send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
     }
     if (ssl) SSL_free(ssl);
+  }
+
+  // Says nothing until the client gives up or the site stops.
+  void hold(int client) {
+    while (!stopping_) {
+      pollfd entry{client, POLLIN, 0};
+      if (::poll(&entry, 1, 10) <= 0) continue;
+      char byte;
+      if (::recv(client, &byte, 1, MSG_DONTWAIT) == 0) {
+        ++hang_ups_;
+        return;
+      }
+    }
   }
 
   bool handshake(SSL* ssl) {
@@ -287,6 +314,7 @@ class TestSite {
   SSL_CTX* context_ = nullptr;
   std::atomic<bool> stopping_{false};
   std::atomic<int> connections_{0};
+  std::atomic<int> hang_ups_{0};
   mutable std::mutex mutex_;
   std::string requests_;
   std::thread thread_;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "pwa/app.h"
 #include "pwa/component.h"
 #include "pwa/event.h"
@@ -133,6 +135,33 @@ TEST_F(EngineTest, OtherLinksAreLeftToTheBrowser) {
   browser.open(app, "/");
   EXPECT_FALSE(browser.click(browser.find_all("a")[1]));
   EXPECT_NE(browser.find("#home"), nullptr);
+}
+
+struct Titled final : ComponentOf<Titled> {
+  std::string title = "one";
+  Node render() override {
+    return div().id("titled").on_click([this](Context& context, Event&) {
+      context.set_document_title(title);
+      context.set_background("layer", "<p>" + title + "</p>");
+    });
+  }
+};
+
+TEST(DocumentWrites, TheTitleAndBackgroundAreWrittenOnlyWhenTheyChange) {
+  App app;
+  app.route("/", Titled{});
+  FakeBrowser browser;
+  browser.open(app, "/");
+  browser.click(browser.find("#titled"));
+  browser.click(browser.find("#titled"));
+  EXPECT_EQ(browser.writes("set_title"), 1);
+  EXPECT_EQ(browser.writes("set_background"), 1);
+  static_cast<Titled&>(*browser.engine().page()).title = "two";
+  browser.click(browser.find("#titled"));
+  EXPECT_EQ(browser.title(), "two");
+  EXPECT_EQ(browser.background_html(), "<p>two</p>");
+  EXPECT_EQ(browser.writes("set_title"), 2);
+  EXPECT_EQ(browser.writes("set_background"), 2);
 }
 
 // Components that exercise the context: actions, dispatch, observe, storage.
@@ -339,6 +368,144 @@ TEST(UpdatePasses, MergeRequestsAndRenderParentsFirst) {
   EXPECT_EQ(journal.lines,
             (std::vector<std::string>{"render parent", "render first", "render second",
                                       "render parent", "render first", "render second"}));
+}
+
+// Keyed children: rows that follow their items.
+struct Row final : ComponentOf<Row> {
+  std::string Ilabel;
+  int clicks = 0;
+  static auto configuration() { return fields(&Row::Ilabel); }
+  Node render() override {
+    return li()
+        .attr("data-clicks", std::to_string(clicks))
+        .on_click([this](Context&, Event&) { ++clicks; })
+        .text(Ilabel);
+  }
+};
+
+struct Rows final : ComponentOf<Rows> {
+  std::vector<std::string> items;
+  bool components = false;
+  Node render() override {
+    auto label = [](const std::string& item) { return item.substr(0, item.find('#')); };
+    return div().body(
+        elem("button").id("refresh").on_click([](Context&, Event&) {}),
+        ul().body(li().text("head"),  // an unkeyed sibling keeps its place
+                  range(items, label, [&](std::size_t, const std::string& item) -> Node {
+                    if (!components) return li().text(item);
+                    Row row;
+                    row.Ilabel = item;
+                    return row;
+                  })));
+  }
+};
+
+class KeyedChildrenTest : public ::testing::Test {
+ protected:
+  void SetUp() override { app.route("/", Rows{}); }
+  // A fresh tab each time.
+  void open(std::vector<std::string> items, bool components = false) {
+    browser_.emplace();
+    browser().open(app, "/");
+    rows().components = components;
+    show(std::move(items));
+  }
+  void show(std::vector<std::string> items) {
+    rows().items = std::move(items);
+    browser().reset_writes();
+    browser().click(browser().find("#refresh"));
+  }
+  Rows& rows() { return static_cast<Rows&>(*browser().engine().page()); }
+  std::vector<std::string> shown() {
+    std::vector<std::string> texts;
+    for (auto* item : browser().find_all("li")) texts.push_back(item->inner_text());
+    return texts;
+  }
+  static std::vector<std::string> numbered(int count) {
+    std::vector<std::string> items;
+    for (int i = 0; i < count; ++i) items.push_back(std::to_string(i));
+    return items;
+  }
+  static std::vector<std::string> with_head(std::vector<std::string> items) {
+    items.insert(items.begin(), "head");
+    return items;
+  }
+
+  FakeBrowser& browser() { return *browser_; }
+
+  App app;
+  std::optional<FakeBrowser> browser_;
+};
+
+TEST_F(KeyedChildrenTest, SwappingTwoRowsOfAThousandMovesTwoNodes) {
+  auto items = numbered(1000);
+  open(items);
+  std::swap(items[1], items[998]);
+  show(items);
+  EXPECT_EQ(shown(), with_head(items));
+  EXPECT_EQ(browser().writes("move"), 2);
+  EXPECT_EQ(browser().writes("create_element") + browser().writes("create_text"), 0);
+  EXPECT_EQ(browser().writes("set_text"), 0);
+}
+
+TEST_F(KeyedChildrenTest, ReordersTakeTheFewestMovesAndOnlyNewRowsAreMade) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before, after;
+    int moves, inserted, removed;
+  };
+  std::vector<Case> cases = {
+      {"reverse", {"a", "b", "c", "d", "e"}, {"e", "d", "c", "b", "a"}, 4, 0, 0},
+      {"new on top", {"a", "b", "c"}, {"n", "a", "b", "c"}, 0, 1, 0},
+      {"first to last", {"a", "b", "c", "d"}, {"b", "c", "d", "a"}, 1, 0, 0},
+      {"last to first", {"a", "b", "c", "d"}, {"d", "a", "b", "c"}, 1, 0, 0},
+      {"remove the middle", {"a", "b", "c"}, {"a", "c"}, 0, 0, 1},
+      {"all replaced", {"a", "b"}, {"c", "d"}, 0, 2, 2},
+      {"mixed", {"a", "b", "c", "d", "e"}, {"e", "x", "b", "a", "d"}, 2, 1, 1},
+      {"from none", {}, {"a", "b"}, 0, 2, 0},
+      {"to none", {"a", "b"}, {}, 0, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(c.before);
+    show(c.after);
+    EXPECT_EQ(shown(), with_head(c.after));
+    EXPECT_EQ(browser().writes("move"), c.moves);
+    EXPECT_EQ(browser().writes("insert_before") - browser().writes("move"), c.inserted);
+    EXPECT_EQ(browser().writes("remove"), c.removed);
+    EXPECT_TRUE(browser().errors().empty());
+  }
+}
+
+TEST_F(KeyedChildrenTest, AComponentsStateFollowsItsKey) {
+  open({"first", "second"}, true);
+  auto items = browser().find_all("li");
+  browser().click(items[1]);
+  browser().click(items[2]);
+  browser().click(items[2]);
+  show({"second"});
+  EXPECT_EQ(browser().writes("remove"), 1);
+  EXPECT_EQ(browser().writes("set_text"), 0);
+  ASSERT_EQ(shown(), with_head({"second"}));
+  EXPECT_EQ(*browser().find_all("li")[1]->attribute("data-clicks"), "2");
+
+  show({"third", "second"});
+  EXPECT_EQ(*browser().find_all("li")[1]->attribute("data-clicks"), "0");
+  EXPECT_EQ(*browser().find_all("li")[2]->attribute("data-clicks"), "2");
+}
+
+TEST_F(KeyedChildrenTest, DuplicateKeysAreReportedAndMatchedByPosition) {
+  // "a#1" and "a#2" share the key "a".
+  open({"a#1", "b", "a#2"});
+  ASSERT_EQ(browser().errors().size(), 1u);
+  EXPECT_NE(browser().errors()[0].find("duplicate key \"a\""), std::string::npos);
+  show({"b", "a#2", "c", "a#1"});
+  EXPECT_EQ(shown(), with_head({"b", "a#2", "c", "a#1"}));
+  EXPECT_EQ(browser().errors().size(), 2u);
+  // The two "a" rows kept their places and took each other's texts; "b" moved, "c" is new.
+  EXPECT_EQ(browser().writes("set_text"), 2);
+  EXPECT_EQ(browser().writes("move"), 1);
+  EXPECT_EQ(browser().writes("remove"), 0);
 }
 
 }  // namespace

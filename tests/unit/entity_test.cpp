@@ -56,6 +56,15 @@ TEST(CommentJson, DecodingIgnoresUnknownKeysAndLeavesMissingOnesEmpty) {
   EXPECT_TRUE(decode_comments("[]")->empty());
 }
 
+TEST(CommentJson, LowerCaseSeparatorsAndALeapSecondDoNotFailTheList) {
+  auto list = decode_comments(R"([{"name":"A","time":"2026-03-04t05:06:07z"},)"
+                              R"({"name":"B","time":"2016-12-31T23:59:60Z"}])");
+  ASSERT_TRUE(list.ok()) << list.error();
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0].PostDate, at("2026-03-04T05:06:07Z"));
+  EXPECT_EQ((*list)[1].PostDate, at("2017-01-01T00:00:00Z"));
+}
+
 TEST(CommentJson, AWrongTypeOrABadTimeFailsTheWholeBody) {
   for (const char* body :
        {R"([{"name":1}])", R"([{"time":"yesterday"}])", R"([{"time":"2023-13-01T00:00:00Z"}])",
@@ -90,6 +99,13 @@ TEST(Rfc3339, ParsesFractionsAndOffsets) {
       {"2000-03-01T00:00:00.100-05:30", 951888600, 100000000, -19800,
        "2000-03-01T00:00:00.1-05:30"},
       {"2026-12-20T02:03:00.000Z", 1797732180, 0, 0, "2026-12-20T02:03:00Z"},
+      {"2026-03-04t05:06:07z", 1772600767, 0, 0, "2026-03-04T05:06:07Z"},
+      {"2026-03-04t05:06:07.5+01:00", 1772597167, 500000000, 3600, "2026-03-04T05:06:07.5+01:00"},
+      // A leap second reads as the first second of the next day.
+      {"2016-12-31T23:59:60Z", 1483228800, 0, 0, "2017-01-01T00:00:00Z"},
+      {"2016-12-31T23:59:60.25Z", 1483228800, 250000000, 0, "2017-01-01T00:00:00.25Z"},
+      {"2016-12-31T15:59:60-08:00", 1483228800, 0, -28800, "2016-12-31T16:00:00-08:00"},
+      {"2017-01-01T05:29:60+05:30", 1483228800, 0, 19800, "2017-01-01T05:30:00+05:30"},
   };
   for (const auto& c : cases) {
     auto time = pwa::parse_rfc3339(c.text);
@@ -99,9 +115,12 @@ TEST(Rfc3339, ParsesFractionsAndOffsets) {
     EXPECT_EQ(time->offset_seconds, c.offset) << c.text;
     EXPECT_EQ(*pwa::format_rfc3339(*time), c.written);
   }
-  for (const char* bad : {"2023-01-01", "2023-01-01 00:00:00Z", "2023-01-01T00:00:00",
-                          "2023-02-30T00:00:00Z", "2023-01-01T24:00:00Z", "2023-01-01T00:00:00.Z",
-                          "2023-01-01T00:00:00+0100", "2023-01-01T00:00:00Zjunk"}) {
+  for (const char* bad :
+       {"2023-01-01", "2023-01-01 00:00:00Z", "2023-01-01T00:00:00", "2023-02-30T00:00:00Z",
+        "2023-01-01T24:00:00Z", "2023-01-01T00:00:00.Z", "2023-01-01T00:00:00+0100",
+        "2023-01-01T00:00:00Zjunk", "2023-01-01x00:00:00Z", "2023-01-01T00:00:00y",
+        // ":60" only where a leap second can fall: the last minute of a UTC day.
+        "2016-12-31T23:58:60Z", "2016-12-31T23:59:60+01:00", "2016-12-31T23:59:61Z"}) {
     EXPECT_FALSE(pwa::parse_rfc3339(bad).ok()) << bad;
   }
 }

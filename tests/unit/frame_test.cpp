@@ -182,6 +182,33 @@ struct EmptyOverlay final : ComponentOf<EmptyOverlay> {
   Node render() override { return ui::Menu().Menu(text("pane")); }
 };
 
+// A page whose frame is built the same at every render, with a button that only asks for the
+// page to be rendered again.
+struct RerenderedPage final : ComponentOf<RerenderedPage> {
+  Node render() override {
+    return newPage().Title("Same").Main(
+        elem("button").id("again").text("again").on_click([](Context& c, Event&) { c.update(); }));
+  }
+};
+
+TEST(PageFrameLive, ARerenderOfAnUnchangedPageLeavesTheFrameAlone) {
+  App app;
+  app.route("/", RerenderedPage{});
+  FakeBrowser browser;
+  browser.resize(1280);
+  browser.open(app, "/");
+  ASSERT_EQ(browser.background_classes(), "background");
+  // Only the frame's update hook would set these again.
+  browser.set_title("changed elsewhere");
+  browser.set_background("elsewhere", "");
+  browser.reset_writes();
+
+  browser.click(browser.find("#again"));
+  EXPECT_EQ(browser.title(), "changed elsewhere");
+  EXPECT_EQ(browser.background_classes(), "elsewhere");
+  EXPECT_EQ(browser.writes("set_style display"), 0);
+}
+
 TEST(ResponsiveMenuLive, NarrowWithoutOverlayContentShowsNothing) {
   App app;
   app.route("/", EmptyOverlay{});

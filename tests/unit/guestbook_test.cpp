@@ -154,6 +154,21 @@ TEST_F(Guestbook, AGuestbookLeftMidTaskStillCachesButShowsNothing) {
   EXPECT_EQ(browser.errors().size(), 1u);  // only the first visit's empty cache
 }
 
+TEST_F(Guestbook, ANewCommentOnTopIsOneNodeMore) {
+  const std::string newer =
+      R"([{"id":"3","name":"Cy","message":"third","time":"2026-12-20T00:00:00Z"},)" +
+      list_body.substr(1);
+  cache(list_body);
+  browser.hold("/commenthash");
+  browser.serve("/comment", 200, newer);
+  visit();
+  browser.reset_writes();
+  answer("/commenthash", HttpResponse{200, digest_of(newer)});
+  EXPECT_EQ(names(), (std::vector<std::string>{"Cy", "Bob", "<i>Ann</i>"}));
+  EXPECT_EQ(browser.writes("insert_before"), 1);
+  EXPECT_EQ(browser.writes("move") + browser.writes("remove") + browser.writes("set_text"), 0);
+}
+
 class GuestbookForm : public Guestbook {
  protected:
   void SetUp() override {
@@ -196,6 +211,30 @@ TEST_F(GuestbookForm, SendsAValidCommentThenClearsAndReloads) {
   browser.submit(browser.find("form.guestbook-form"));
   EXPECT_EQ(posts(), 1);
   EXPECT_EQ(browser.console().back(), "Error: one or more field(s) are empty. For now unhandled");
+}
+
+TEST_F(GuestbookForm, WhileASendIsUnansweredFurtherSubmitsDoNothing) {
+  browser.hold("/comment");
+  auto* button = browser.find(".submit-field input");
+  ASSERT_EQ(button->attribute("disabled"), nullptr);
+  EXPECT_TRUE(send("Tom", "hello"));
+  // Pressed again, and the form sent again by the keyboard: each submit is still cancelled.
+  EXPECT_TRUE(browser.submit(browser.find("form.guestbook-form")));
+  EXPECT_TRUE(browser.submit(browser.find("form.guestbook-form")));
+  EXPECT_EQ(posts(), 1);
+  EXPECT_NE(button->attribute("disabled"), nullptr);
+  ASSERT_NE(button->attribute("aria-busy"), nullptr);
+  EXPECT_EQ(*button->attribute("aria-busy"), "true");
+  EXPECT_EQ(browser.count_requests("/commenthash"), 0);
+
+  answer("/comment", HttpResponse{200, "ok"});
+  EXPECT_EQ(button->attribute("disabled"), nullptr);
+  EXPECT_EQ(button->attribute("aria-busy"), nullptr);
+  EXPECT_EQ(browser.count_requests("/commenthash"), 1);  // the reload, once
+
+  // Free again: the next comment goes out.
+  send("Ann", "again");
+  EXPECT_EQ(posts(), 2);
 }
 
 TEST_F(GuestbookForm, LimitsCountBytes) {

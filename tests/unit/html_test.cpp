@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "pwa/component.h"
+#include "pwa/json.h"
 #include "pwa/server/render_context.h"
+#include "tests/unit/support/temp_folder.h"
 
 namespace {
 
@@ -39,18 +41,22 @@ TEST(Html, EscapesTextAndAttributeValues) {
             "<p title=\"&#34;&#39;&lt;&amp;&gt;\">&lt;b&gt;Tom &amp; \"Jerry\"&lt;/b&gt;</p>");
 }
 
-TEST(Html, RawHtmlNeedsAnOpeningTag) {
-  struct Case {
-    std::string raw;
-    std::string written;
-  } cases[] = {
-      {"  <div><p>a</p><p>b</p></div>\n", "<div><p>a</p><p>b</p></div>"},
-      {"plain text", "<div></div>"},
-      {"<!-- note --><p>x</p>", "<div></div>"},
-      {"", "<div></div>"},
-      {"< p>", "<div></div>"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(html(raw(c.raw)), c.written) << c.raw;
+// The cases and what Chromium shows for each, kept in one file that the browser test checks
+// against Chromium itself.
+TEST(Html, RawHtmlIsWrittenAsTheBrowserShowsIt) {
+  auto cases = parse_json(test_support::read_file(std::string(ORBELUNE_SOURCE_DIR) +
+                                                  "/tests/data/raw_html_shown.json"));
+  ASSERT_TRUE(cases.ok()) << cases.error();
+  ASSERT_TRUE(cases->IsArray() && !cases->Empty());
+  for (const auto& c : cases->GetArray()) {
+    std::string raw_text(c[0].GetString(), c[0].GetStringLength());
+    EXPECT_EQ(html(raw(raw_text)), c[1].GetString()) << raw_text;
+  }
+}
+
+TEST(Html, RawHtmlInsideAnElementShowsItsFirstElementOnly) {
+  EXPECT_EQ(html(div().cls("block").body(raw("<p>one</p><p>two</p>"), text("&"))),
+            "<div class=\"block\"><p>one</p>&amp;</div>");
 }
 
 struct Leaf final : ComponentOf<Leaf> {

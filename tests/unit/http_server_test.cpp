@@ -15,6 +15,8 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -263,6 +265,165 @@ TEST(HttpServerRun, ServesUntilStoppedFromAnotherThread) {
   server.stop();
   runner.join();
   EXPECT_EQ(result, "");
+}
+
+// The framing rules that keep one request from being read as two: each case is answered 400
+// once and the connection closed, so whatever follows is never served.
+TEST_F(HttpServerTest, RefusesRequestsThatCouldBeReadTwoWays) {
+  const std::string smuggled = "GET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::string cases[] = {
+      "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n",
+      "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: identity\r\n\r\n",
+      "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, identity\r\n\r\n",
+      "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n",
+      "GET / HTTP/1.1\r\n\r\n",
+      "GET / HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n",
+      "GET / HTTP/1.0\r\nHost: x\r\nHost: y\r\n\r\n",
+  };
+  for (const auto& request : cases) {
+    SCOPED_TRACE(request);
+    Client client(port());
+    client.send(request + smuggled);
+    boost::system::error_code ec;
+    auto answer = client.read_to_end(ec);
+    EXPECT_THAT(answer, StartsWith("HTTP/1.1 400 Bad Request\r\n"));
+    EXPECT_THAT(answer, testing::Not(HasSubstr("smuggled")));
+    EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << "a second answer";
+  }
+}
+
+TEST_F(HttpServerTest, TakesHttp10WithoutHostAndSkipsEmptyLinesBeforeARequest) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"GET /old HTTP/1.0\r\n\r\n", "GET /old"},
+      {"\r\n\r\nGET /late HTTP/1.1\r\nHost: x\r\n\r\n", "GET /late"},
+  };
+  for (const auto& [request, body] : cases) {
+    SCOPED_TRACE(request);
+    Client client(port());
+    client.send(request);
+    auto answer = client.receive();
+    EXPECT_EQ(answer.result(), http::status::ok);
+    EXPECT_EQ(answer.body(), body);
+  }
+  // Between two requests on one connection too.
+  Client client(port());
+  client.send("GET /a HTTP/1.1\r\nHost: x\r\n\r\n\r\nGET /b HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(client.receive().body(), "GET /a");
+  EXPECT_EQ(client.receive().body(), "GET /b");
+}
+
+// A body whose announced length cannot be held: the allocation fails inside that connection's
+// read, which must cost the connection and nothing else.
+TEST_F(HttpServerTest, AFailureInsideOneConnectionClosesOnlyThatOne) {
+  halt();
+  start({2, 1s, 1s, std::size_t{1} << 46});
+  testing::internal::CaptureStderr();
+  {
+    Client greedy(port());
+    greedy.send("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 35184372088832\r\n\r\nx");
+    EXPECT_TRUE(greedy.closed_by_server());
+  }
+  Client client(port());
+  client.send("GET /after HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(client.receive().body(), "GET /after");
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("http: connection dropped: "));
+}
+
+TEST_F(HttpServerTest, StreamsABodyInPiecesWithItsLengthOrChunked) {
+  halt();
+  struct Counting : BodyStream {
+    Counting(std::size_t length, bool announced) : left(length), total(length), known(announced) {}
+    std::optional<std::uint64_t> size() const override {
+      return known ? std::optional<std::uint64_t>(total) : std::nullopt;
+    }
+    std::size_t read(char* out, std::size_t capacity, std::error_code&) override {
+      auto n = std::min(capacity, left);
+      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>('a' + (total - left + i) % 26);
+      left -= n;
+      return n;
+    }
+    std::size_t left, total;
+    bool known;
+  };
+  server_.emplace(ReplyHandler([](const Request& request, const std::string&) {
+                    Reply reply;
+                    reply.fields =
+                        std::make_shared<const std::string>("Content-Type: text/plain\r\n");
+                    reply.stream = std::make_shared<Counting>(200000, request.target() == "/known");
+                    return reply;
+                  }),
+                  HttpServer::Options{2, 1s, 1s});
+  ASSERT_EQ(server_->listen("127.0.0.1:0"), "");
+  thread_ = std::thread([this] { result_ = server_->run(); });
+  std::string expected;
+  for (std::size_t i = 0; i < 200000; ++i) expected += static_cast<char>('a' + i % 26);
+  for (std::string target : {"/known", "/unknown"}) {
+    SCOPED_TRACE(target);
+    Client client(port());
+    client.send("GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    auto answer = client.receive();
+    EXPECT_EQ(answer.body(), expected);
+    EXPECT_EQ(answer.chunked(), target == "/unknown");
+    // The connection stays usable after a streamed answer.
+    client.send("GET /known HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(client.receive().body().size(), 200000u);
+  }
+  Client old(port());
+  old.send("GET /unknown HTTP/1.0\r\n\r\n");
+  boost::system::error_code ec;
+  auto answer = old.read_to_end(ec);
+  EXPECT_THAT(answer, HasSubstr("\r\n\r\n" + expected.substr(0, 26)));
+  EXPECT_TRUE(answer.ends_with(expected.substr(expected.size() - 26))) << "ended by closing";
+}
+
+// The handler is told the peer's address, IPv4 peers of a dual-stack socket in their IPv4 form.
+TEST(HttpServerRun, TellsTheHandlerWhoAsks) {
+  HttpServer server(ClientHandler([](const Request& request, const std::string& client) {
+                      Response response{http::status::ok, request.version()};
+                      response.body() = client;
+                      return response;
+                    }),
+                    {2, 1s, 1s});
+  ASSERT_EQ(server.listen(":0"), "");
+  std::thread runner([&] { server.run(); });
+  Client client(server.port());
+  client.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(client.receive().body(), "127.0.0.1");
+  server.stop();
+  runner.join();
+}
+
+// A stop may come from a signal before the threads run, or from another thread while run()
+// starts: either way run() returns and the port is closed.
+TEST(HttpServerRun, AStopBeforeOrDuringTheStartIsNotLost) {
+  {
+    HttpServer server(echo, {2, 1s, 1s});
+    ASSERT_EQ(server.listen("127.0.0.1:0"), "");
+    auto port = server.port();
+    ::raise(SIGTERM);
+    EXPECT_EQ(server.run(), "");
+    boost::asio::io_context io;
+    tcp::socket socket(io);
+    boost::system::error_code ec;
+    socket.connect({asio::ip::make_address("127.0.0.1"), port}, ec);
+    EXPECT_TRUE(ec) << "still listening after the signal";
+  }
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    HttpServer server(echo, {3, 1s, 1s});
+    ASSERT_EQ(server.listen("127.0.0.1:0"), "");
+    std::atomic<bool> returned = false;
+    std::thread runner([&] {
+      server.run();
+      returned = true;
+    });
+    server.stop();
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!returned && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(returned) << "attempt " << attempt;
+    if (!returned) std::abort();  // a runner that never returns cannot be joined
+    runner.join();
+  }
 }
 
 TEST(FatalLog, WritesOneLineBehindTheLocalTime) {

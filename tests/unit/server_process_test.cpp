@@ -12,10 +12,12 @@
 #include <zlib.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -110,6 +112,44 @@ Response fetch(unsigned short port, std::string_view target,
   parser.body_limit(64 * 1024 * 1024);
   http::read(socket, buffer, parser);
   return parser.release();
+}
+
+// `bytes` sent as they are on a connection of their own, and everything the server says until
+// it closes the connection (or a few seconds pass).
+std::string raw_exchange(unsigned short port, std::string_view bytes) {
+  asio::io_context io;
+  tcp::socket socket(io);
+  socket.connect({asio::ip::make_address("127.0.0.1"), port});
+  timeval timeout{5, 0};
+  setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  asio::write(socket, asio::buffer(bytes.data(), bytes.size()));
+  std::string answer;
+  char chunk[4096];
+  boost::system::error_code ec;
+  while (!ec) answer.append(chunk, socket.read_some(asio::buffer(chunk), ec));
+  return answer;
+}
+
+// The process's resident memory in KiB, from the kernel's account.
+long resident_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// Requests whose body could be taken for the next request: each must be refused with 400 and
+// the connection closed before anything after it is read.
+void expect_smuggling_refused(unsigned short port) {
+  for (std::string coding : {"gzip", "identity", "chunked, identity"}) {
+    SCOPED_TRACE(coding);
+    auto answer = raw_exchange(port, "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: " + coding +
+                                         "\r\n\r\nGET /smuggled HTTP/1.1\r\n" + "Host: x\r\n\r\n");
+    EXPECT_THAT(answer, StartsWith("HTTP/1.1 400 "));
+    EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << answer;
+  }
 }
 
 // The whole of a zlib stream of the given window form, or nothing when it isn't one.
@@ -434,6 +474,135 @@ TEST_F(ServerProcessTest, ATakenPortEndsTheProgramWithOneLoggedLine) {
       std::regex_match(error, std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} [^\n]+\n)")))
       << error;
   expect_complete_copy();
+}
+
+TEST_F(ServerProcessTest, RefusesRequestSmugglingAndMissingOrDoubledHosts) {
+  unsigned short port = 0;
+  auto server = start_serving(folder_.path(), {}, port);
+  ASSERT_TRUE(server);
+  expect_smuggling_refused(port);
+  EXPECT_THAT(raw_exchange(port, "GET /about HTTP/1.1\r\n\r\n"), StartsWith("HTTP/1.1 400 "));
+  EXPECT_THAT(raw_exchange(port, "GET /about HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n"),
+              StartsWith("HTTP/1.1 400 "));
+  auto late =
+      raw_exchange(port, "\r\n\r\nGET /about HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+  EXPECT_THAT(late, StartsWith("HTTP/1.1 200 OK\r\n"));
+  EXPECT_THAT(late, HasSubstr("content=\"http://a/about\""));
+  EXPECT_EQ(server->stop(), 0);
+}
+
+#ifdef ORBELUNE_API_BINARY
+// The companion API is served by the same server core, with the same framing rules.
+TEST_F(ServerProcessTest, TheApiRefusesRequestSmugglingToo) {
+  std::unique_ptr<test_support::ChildProcess> api;
+  unsigned short port = 0;
+  for (int attempt = 0; attempt < 3 && !api; ++attempt) {
+    port = free_port();
+    api = std::make_unique<test_support::ChildProcess>(test_support::ChildSetup{
+        .program = ORBELUNE_API_BINARY,
+        .folder = folder_.path(),
+        .drop_prefixes = {"ORBELUNE_API_"},
+        .set = {{"ORBELUNE_API_ADDRESS", "127.0.0.1:" + std::to_string(port)},
+                {"ORBELUNE_API_DB", (folder_ / "api.db").string()}},
+        .error_file = folder_ / "api-stderr.txt",
+        .output_to_error_file = true});
+    if (!api->wait_until_accepting(port)) api.reset();
+  }
+  ASSERT_TRUE(api) << read_file(folder_ / "api-stderr.txt");
+  expect_smuggling_refused(port);
+}
+#endif
+
+// Every route used to take a 1 MiB body, reserved in full from the first byte; under a memory
+// limit a few hundred such requests ended the whole process.
+TEST_F(ServerProcessTest, LargeBodiesUnderAMemoryLimitDoNotStopTheServer) {
+  auto wrapper = folder_ / "limited.sh";
+  write_file(wrapper, "#!/bin/sh\nulimit -v 1500000 || exit 125\nexec '" +
+                          std::string(ORBELUNE_SERVER_BINARY) + "'\n");
+  fs::permissions(wrapper, fs::perms::owner_all);
+  std::unique_ptr<test_support::ChildProcess> server;
+  unsigned short port = 0;
+  for (int attempt = 0; attempt < 3 && !server; ++attempt) {
+    port = free_port();
+    server = std::make_unique<test_support::ChildProcess>(
+        test_support::ChildSetup{.program = wrapper,
+                                 .folder = folder_.path(),
+                                 .drop_names = {"GEN_STATIC_SITE", "API_URL"},
+                                 .set = {{"ORBELUNE_ADDRESS", "127.0.0.1:" + std::to_string(port)}},
+                                 .error_file = folder_ / "limited-stderr.txt"});
+    if (!server->wait_until_accepting(port)) server.reset();
+  }
+  ASSERT_TRUE(server) << read_file(folder_ / "limited-stderr.txt");
+
+  asio::io_context io;
+  std::vector<tcp::socket> greedy;
+  const std::string request = "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1048576\r\n\r\nx";
+  for (int i = 0; i < 600; ++i) {
+    auto& socket = greedy.emplace_back(io);
+    socket.connect({asio::ip::make_address("127.0.0.1"), port});
+    asio::write(socket, asio::buffer(request));
+  }
+  auto response = fetch(port, "/");
+  EXPECT_EQ(response.result(), http::status::ok);
+  EXPECT_FALSE(server->exit_status().has_value()) << read_file(folder_ / "limited-stderr.txt");
+  // The site reads no bodies: such a request is refused at once.
+  EXPECT_THAT(raw_exchange(port, request), StartsWith("HTTP/1.1 413 "));
+}
+
+// A file too large to keep in memory is read from disk while it is sent: readers that take
+// their time hold a little of it each, not a copy each.
+TEST(ServerProcessLargeFiles, AreStreamedAndCompressedOnTheFly) {
+  test_support::TempFolder folder{"server-large-file-test"};
+  std::string content;
+  for (int i = 0; content.size() < 48u * 1024 * 1024; ++i)
+    content += "line " + std::to_string(i) + "\n";
+  write_file(folder / "web" / "big.txt", content);
+  unsigned short port = 0;
+  auto server = start_serving(folder.path(), {}, port);
+  ASSERT_TRUE(server);
+
+  auto plain = fetch(port, "/web/big.txt");
+  EXPECT_EQ(plain.result(), http::status::ok);
+  EXPECT_EQ(plain[http::field::content_length], std::to_string(content.size()));
+  EXPECT_TRUE(plain.body() == content);
+  auto packed = fetch(port, "/web/big.txt", {{"Accept-Encoding", "gzip"}});
+  EXPECT_EQ(packed[http::field::content_encoding], "gzip");
+  EXPECT_LT(packed.body().size(), content.size() / 2);
+  auto unpacked = inflate_all(packed.body(), 16 + 15);
+  ASSERT_TRUE(unpacked);
+  EXPECT_TRUE(*unpacked == content);
+
+  asio::io_context io;
+  std::vector<tcp::socket> slow;
+  for (int i = 0; i < 4; ++i) {
+    auto& socket = slow.emplace_back(io);
+    socket.connect({asio::ip::make_address("127.0.0.1"), port});
+    std::string request = "GET /web/big.txt HTTP/1.1\r\nHost: x\r\n\r\n";
+    asio::write(socket, asio::buffer(request));
+    char first[4096];
+    socket.read_some(asio::buffer(first));  // the answer has started: its bytes are at hand
+  }
+  EXPECT_LT(resident_kib(server->pid()), 48 * 1024) << "the file is held in memory";
+
+  // Readers that leave in the middle, with their connection reset, cost only their connection.
+  for (auto& socket : slow) {
+    socket.set_option(asio::socket_base::linger(true, 0));
+    socket.close();
+  }
+  for (int i = 0; i < 3; ++i) {
+    tcp::socket socket(io);
+    socket.connect({asio::ip::make_address("127.0.0.1"), port});
+    std::string request = "GET /web/big.txt HTTP/1.1\r\nHost: x\r\n\r\n";
+    asio::write(socket, asio::buffer(request));
+    char first[4096];
+    socket.read_some(asio::buffer(first));
+    socket.set_option(asio::socket_base::linger(true, 0));
+    socket.close();
+  }
+  EXPECT_EQ(fetch(port, "/about").result(), http::status::ok);
+  EXPECT_FALSE(server->exit_status().has_value())
+      << "ended with " << server->exit_status().value_or(0);
+  EXPECT_EQ(server->stop(), 0);
 }
 
 }  // namespace

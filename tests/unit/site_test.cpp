@@ -557,6 +557,42 @@ TEST_F(SiteTest, OgUrlIsTheRequestedAddressWrittenSafely) {
   }
 }
 
+// A proxy's absolute-form target names its own authority; the Host field does not count then.
+TEST_F(SiteTest, OgUrlOfAnAbsoluteTargetIsThatTarget) {
+  for (std::string target : {"http://evil.example/about", "http://evil.example/about?x=1",
+                             "HTTP://Other.Example:8080/"}) {
+    SCOPED_TRACE(target);
+    auto response = get(target, {{http::field::host, "x"}});
+    ASSERT_EQ(response.result(), http::status::ok);
+    EXPECT_EQ(meta_property(response.body(), "og:url"), target);
+  }
+}
+
+// Browsers send some characters of a query unencoded; the query never decides the answer.
+TEST_F(SiteTest, AQueryIsNeverAReasonFor404) {
+  for (std::string query :
+       {"?a[]=1", "?x={y}", "?x=a|b", "?x=^", "?x=`", "?x=%zz", "?", "?v=[1]#f"}) {
+    SCOPED_TRACE(query);
+    EXPECT_EQ(get("/about" + query).result(), http::status::ok);
+    EXPECT_EQ(get("/web/static/style.css" + query).result(), http::status::ok);
+    EXPECT_EQ(get("http://h/about" + query).result(), http::status::ok);
+  }
+  // A malformed path still is.
+  EXPECT_EQ(get("/ab%zzout").result(), http::status::not_found);
+  EXPECT_EQ(get("/nothing?x=1").result(), http::status::not_found);
+}
+
+TEST_F(SiteTest, PagesAskForTheModuleAndTheStyleSheetsAhead) {
+  auto link = std::string(get("/about")[http::field::link]);
+  std::string expected =
+      "</web/app.wasm>; rel=preload; as=fetch; crossorigin, </app.css>; rel=preload; as=style";
+  for (const auto& style : orbelune_shell().styles)
+    expected += ", <" + style + ">; rel=preload; as=style";
+  EXPECT_EQ(link, expected);
+  EXPECT_EQ(get("/app.js").count(http::field::link), 0u);
+  EXPECT_EQ(get("/nothing").count(http::field::link), 0u);
+}
+
 TEST_F(SiteTest, TheManifestDescribesTheApp) {
   auto body = get("/manifest.webmanifest").body();
   rapidjson::Document manifest;

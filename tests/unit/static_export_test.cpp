@@ -17,6 +17,8 @@ namespace {
 using namespace pwa::server;
 namespace fs = std::filesystem;
 
+constexpr std::string_view public_url = "https://orbelune.example:8443";
+
 class StaticExport : public testing::Test {
  protected:
   void SetUp() override {
@@ -31,6 +33,11 @@ class StaticExport : public testing::Test {
   Handler site() {
     return [this](const Request& request) {
       std::string target(request.target());
+      if (target.starts_with(public_url)) {
+        target.erase(0, public_url.size());
+      } else {
+        ADD_FAILURE() << "not asked for at the public address: " << target;
+      }
       hosts_[target] = std::string(request[http::field::host]);
       ++calls_[target];
       Response response{target == "/missing" ? http::status::not_found : http::status::ok, 11};
@@ -63,7 +70,8 @@ TEST_F(StaticExport, WritesEachPathsBodyUnderItsFileName) {
   auto error = generate_static_site(
       site(), (root_ / "out").string(),
       {"/", "/about", "/app.js", "/app-worker.js", "/manifest.webmanifest", "/app.css",
-       "/app-runtime.js", "/web", "/missing", "/blog/first/", "/about"});
+       "/app-runtime.js", "/web", "/missing", "/blog/first/", "/about"},
+      public_url);
   umask(saved);
   ASSERT_EQ(error, "");
 
@@ -94,7 +102,7 @@ TEST_F(StaticExport, WritesEachPathsBodyUnderItsFileName) {
   EXPECT_EQ(mode(out), mode_0755);
   EXPECT_EQ(calls_["/about"], 1) << "duplicates count once";
   EXPECT_EQ(calls_.count("/web"), 0u);
-  EXPECT_EQ(hosts_["/"], "localhost:8000");
+  EXPECT_EQ(hosts_["/"], "orbelune.example:8443");
 }
 
 TEST_F(StaticExport, LeavesAnExistingWebFolderAndOtherFilesAlone) {
@@ -104,7 +112,7 @@ TEST_F(StaticExport, LeavesAnExistingWebFolderAndOtherFilesAlone) {
   std::ofstream(root_ / "notes.txt") << "also mine";
   std::ofstream(root_ / "about.html") << "an older copy, longer than the new one";
 
-  ASSERT_EQ(generate_static_site(site(), root_.string(), {"/web", "/about"}), "");
+  ASSERT_EQ(generate_static_site(site(), root_.string(), {"/web", "/about"}, public_url), "");
   EXPECT_EQ(read(root_ / "web" / "kept.txt"), "mine");
   EXPECT_EQ(mode(root_ / "web"), static_cast<fs::perms>(0700));
   EXPECT_EQ(read(root_ / "notes.txt"), "also mine");
@@ -114,7 +122,8 @@ TEST_F(StaticExport, LeavesAnExistingWebFolderAndOtherFilesAlone) {
 TEST_F(StaticExport, StopsAtTheFirstFailureAndKeepsWhatWasWritten) {
   // A folder where the file should go can't be opened for writing, even by root.
   fs::create_directories(root_ / "app.js");
-  auto error = generate_static_site(site(), root_.string(), {"/", "/app.js", "/app.css"});
+  auto error =
+      generate_static_site(site(), root_.string(), {"/", "/app.js", "/app.css"}, public_url);
   EXPECT_NE(error.find("app.js"), std::string::npos) << error;
   EXPECT_NE(error.find("directory"), std::string::npos) << error;
   EXPECT_EQ(read(root_ / "index.html"), "body of /");
@@ -126,7 +135,7 @@ TEST_F(StaticExport, RefusesPathsThatCouldLeaveTheFolder) {
   using namespace std::string_literals;
   for (const auto& path : {"/../escape"s, "/a/../../escape"s, "relative"s, ""s, "/.."s, "/x\0y"s}) {
     SCOPED_TRACE(path);
-    EXPECT_NE(generate_static_site(site(), (root_ / "inner").string(), {path}), "");
+    EXPECT_NE(generate_static_site(site(), (root_ / "inner").string(), {path}, public_url), "");
   }
   EXPECT_FALSE(fs::exists(root_ / "escape.html"));
   EXPECT_FALSE(fs::exists(root_ / "escape"));
@@ -137,10 +146,29 @@ TEST_F(StaticExport, AnEmptyDirectoryMeansTheWorkingOne) {
   fs::create_directories(root_);
   auto saved = fs::current_path();
   fs::current_path(root_);
-  auto error = generate_static_site(site(), "", {"/"});
+  auto error = generate_static_site(site(), "", {"/"}, public_url);
   fs::current_path(saved);
   ASSERT_EQ(error, "");
   EXPECT_EQ(read(root_ / "index.html"), "body of /");
+}
+
+TEST_F(StaticExport, AcceptsOnlyAHostsRootAsThePublicAddress) {
+  // A trailing slash names the root as well.
+  ASSERT_EQ(generate_static_site(site(), root_.string(), {"/about"}, std::string(public_url) + "/"),
+            "");
+  EXPECT_EQ(read(root_ / "about.html"), "body of /about");
+
+  for (std::string_view refused :
+       {"", "orbelune.example", "//orbelune.example", "ftp://orbelune.example", "https://",
+        "https://orbelune.example/site", "https://orbelune.example/?v=1",
+        "https://orbelune.example/#top", "https://user@orbelune.example",
+        "https://orbelune .example"}) {
+    SCOPED_TRACE(refused);
+    fs::remove_all(root_);
+    auto error = generate_static_site(site(), root_.string(), {"/"}, refused);
+    EXPECT_NE(error.find("public address"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(root_)) << "nothing is written for an address it cannot name";
+  }
 }
 
 }  // namespace

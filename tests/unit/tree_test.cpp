@@ -98,4 +98,24 @@ TEST(Components, ATreeHoldsItsOwnCopy) {
   EXPECT_EQ(static_cast<Labelled&>(*node.component()).Ilabel, "a");
 }
 
+TEST(Keys, AKeyedRangeKeysEachItemAndLeavesSharedNodesAlone) {
+  struct Post {
+    int id;
+    std::string title;
+  };
+  std::vector<Post> posts = {{7, "a"}, {9, "b"}};
+  Node shared = p().text("shared");
+  auto list = nodes(range(
+      posts, [](const Post& post) { return post.id; },
+      [&](std::size_t i, const Post& post) {
+        return i == 0 ? shared : Node(p().text(post.title));
+      }));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].key(), "7");
+  EXPECT_EQ(list[1].key(), "9");
+  EXPECT_EQ(shared.key(), "");  // a node held elsewhere is copied, not keyed in place
+  EXPECT_EQ(Node(li().key("x")).key(), "x");
+  EXPECT_NE(Node(li().key("x")), Node(li().key("y")));
+}
+
 }  // namespace

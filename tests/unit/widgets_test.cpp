@@ -116,7 +116,9 @@ TEST_F(Galaxies, TheTooltipFollowsThePointer) {
             "<div style=\"position:fixed;overflow:hidden;top:20px;left:20px;\">"
             "<img src=\"/web/static/images/gnu-head-sm.png\" width=\"129\" height=\"122\" "
             "alt=\"GNU\"></div>");
+  browser.reset_writes();
   browser.mouse_move(text, 100, 250);
+  EXPECT_EQ(browser.writes("set_title") + browser.writes("set_background"), 0);
   EXPECT_EQ(tooltip_place->children[1]->style("top"), "270px");
   EXPECT_EQ(tooltip_place->children[1]->style("left"), "120px");
   browser.mouse_out(text, 100, 250);

@@ -4,9 +4,10 @@ import path from "node:path";
 import { makeTempDir, removeTempDir, ServerProcess, startOnFreePort } from "./process.js";
 
 export class Api {
-  constructor({ siteOrigin, port }) {
+  constructor({ siteOrigin, port, env = {} }) {
     this.siteOrigin = siteOrigin;
     this.port = port;
+    this.env = env;
     this.dir = null;
     this.server = null;
   }
@@ -32,6 +33,7 @@ export class Api {
           ORBELUNE_API_DB: "api.db",
           ORBELUNE_API_ORIGINS: this.siteOrigin,
           ORBELUNE_API_ALLOWLIST: allowlist,
+          ...this.env,
         },
       });
       await this.server.start();

@@ -88,11 +88,12 @@ function terminate(child, graceMs = 5000) {
   });
 }
 
-// One program of the repo's build serving HTTP on a loopback port, ready once `readyPath`
-// answers 200.
+// One program (of the repo's build, or by its absolute path) serving HTTP on a loopback port,
+// ready once `readyPath` answers 200.
 export class ServerProcess {
-  constructor({ program, cwd, env, port, readyPath = "/", startTimeoutMs = 30000 }) {
+  constructor({ program, args = [], cwd, env, port, readyPath = "/", startTimeoutMs = 30000 }) {
     this.program = program;
+    this.args = args;
     this.cwd = cwd;
     this.env = env;
     this.port = port;
@@ -107,9 +108,9 @@ export class ServerProcess {
   }
 
   async start() {
-    const binary = path.join(repoRoot, this.program);
+    const binary = path.isAbsolute(this.program) ? this.program : path.join(repoRoot, this.program);
     if (!existsSync(binary)) throw new Error(`${this.program} is missing: build the native preset first`);
-    const child = spawn(binary, [], {
+    const child = spawn(binary, this.args, {
       cwd: this.cwd,
       env: { ...process.env, ...this.env },
       stdio: ["ignore", "pipe", "pipe"],

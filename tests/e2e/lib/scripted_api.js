@@ -82,16 +82,16 @@ export class ScriptedApi {
         return res.end();
       }
       const reply = this.replies.get(`${request.method} ${request.path}`);
-      // A script that throws is the test's own fault: it shows as a 500 with the reason.
-      let answer;
-      try {
-        answer = typeof reply === "function" ? reply(request) : reply;
-      } catch (err) {
-        answer = { status: 500, body: `script failed: ${err.message}` };
-      }
-      if (!answer) answer = { status: 404, body: "404 page not found" };
-      this.send(res, answer.status ?? 200, headers, answer.type ?? "text/plain; charset=utf-8",
-                answer.body ?? "");
+      // A script may answer later (a promise), as a slow API would. One that fails is the
+      // test's own fault: it shows as a 500 with the reason.
+      Promise.resolve()
+        .then(() => (typeof reply === "function" ? reply(request) : reply))
+        .catch((err) => ({ status: 500, body: `script failed: ${err.message}` }))
+        .then((answer) => {
+          if (!answer) answer = { status: 404, body: "404 page not found" };
+          this.send(res, answer.status ?? 200, headers,
+                    answer.type ?? "text/plain; charset=utf-8", answer.body ?? "");
+        });
     });
   }
 

@@ -136,6 +136,7 @@ class ChildProcess {
   }
 
   const std::filesystem::path& error_file() const { return error_file_; }
+  pid_t pid() const { return pid_; }
 
   // Sends `signal` to a child that still runs; once it is reaped its id may be someone else's.
   void kill(int signal) {

@@ -1,0 +1,201 @@
+#include "api/owner_commands.h"
+
+#include <charconv>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "api/store.h"
+#include "pwa/time.h"
+
+namespace api {
+
+namespace {
+
+constexpr const char* usage = R"(Usage: orbelune-api [COMMAND [ARGUMENT...]]
+
+Without a command, serves the site API (see the settings in api/README.md).
+The commands work on the database named by ORBELUNE_API_DB, also while the API serves it:
+
+  comments [--limit N]      list the comments, newest first: id, time, name and the
+                            first line of the message, separated by tabs
+  delete-comment ID...      remove these comments; if one of the ids names no comment,
+                            none is removed
+  add-post --title T --author A --path P [--time RFC3339]
+                            add a blog post (its time is now unless given); prints its id
+  delete-post ID            remove a blog post
+  backup FILE               write a consistent copy of the database to the new FILE
+  --help                    show this text
+)";
+
+enum Status { done = 0, failed = 1, misused = 2 };
+
+struct Streams {
+  std::ostream& out;
+  std::ostream& err;
+
+  Status misuse(const std::string& text) const {
+    err << "orbelune-api: " << text << "\nRun \"orbelune-api --help\" for the commands.\n";
+    return misused;
+  }
+  Status failure(const std::string& text) const {
+    err << "orbelune-api: " << text << "\n";
+    return failed;
+  }
+};
+
+// Visitors write these texts; shown raw, their control characters could rewrite the owner's
+// terminal, and a tab or a line break would shift the columns.
+std::string printable(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    // C1 controls are U+0080 to U+009F, two bytes in UTF-8: C2 80 to C2 9F.
+    bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+              static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+              static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (byte < 0x20 || byte == 0x7F || c1) {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      if (c1) ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string_view first_line(std::string_view text) {
+  text = text.substr(0, text.find('\n'));
+  if (text.ends_with('\r')) text.remove_suffix(1);
+  return text;
+}
+
+pwa::Result<std::unique_ptr<Store>> open_store(const std::string& database) {
+  // A mistyped path must not quietly make a new, empty database.
+  auto store = Store::open(database, OpenMode::existing_only);
+  if (!store) return pwa::Error{"no API database at " + database + " (" + store.error() + ")"};
+  return store;
+}
+
+Status list_comments(const std::vector<std::string>& words, const std::string& database,
+                     const Streams& io) {
+  std::size_t limit = 0;
+  if (!words.empty()) {
+    if (words[0] != "--limit") return io.misuse("comments: unknown argument \"" + words[0] + "\"");
+    if (words.size() != 2) return io.misuse("comments: --limit takes one number");
+    const std::string& text = words[1];
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), limit);
+    if (error != std::errc() || end != text.data() + text.size() || limit == 0) {
+      return io.misuse("comments: --limit needs a whole number, 1 or more, not \"" + text + "\"");
+    }
+  }
+  auto store = open_store(database);
+  if (!store) return io.failure(store.error());
+  auto comments = (*store)->newest_comments(limit);
+  if (!comments) return io.failure(comments.error());
+  for (const auto& comment : *comments) {
+    auto time = pwa::format_rfc3339(comment.PostDate);
+    io.out << printable(comment.ID) << '\t' << (time ? *time : "?") << '\t'
+           << printable(comment.Name) << '\t' << printable(first_line(comment.Message)) << '\n';
+  }
+  return done;
+}
+
+Status delete_comments(const std::vector<std::string>& ids, const std::string& database,
+                       const Streams& io) {
+  if (ids.empty()) return io.misuse("delete-comment: name the ids of the comments to remove");
+  auto store = open_store(database);
+  if (!store) return io.failure(store.error());
+  if (auto deleted = (*store)->delete_comments(ids); !deleted) {
+    return io.failure(deleted.error() + "; nothing was removed");
+  }
+  io.out << "removed " << ids.size() << (ids.size() == 1 ? " comment\n" : " comments\n");
+  return done;
+}
+
+Status add_post(const std::vector<std::string>& words, const std::string& database,
+                const Streams& io) {
+  std::map<std::string, std::string> options{
+      {"--title", ""}, {"--author", ""}, {"--path", ""}, {"--time", ""}};
+  std::map<std::string, bool> given;
+  for (std::size_t i = 0; i < words.size(); i += 2) {
+    auto option = options.find(words[i]);
+    if (option == options.end()) {
+      return io.misuse("add-post: unknown argument \"" + words[i] + "\"");
+    }
+    if (i + 1 == words.size()) return io.misuse("add-post: " + words[i] + " needs a value");
+    if (given[words[i]]) return io.misuse("add-post: " + words[i] + " is given twice");
+    given[words[i]] = true;
+    option->second = words[i + 1];
+  }
+  for (const char* needed : {"--title", "--author", "--path"}) {
+    if (options[needed].empty())
+      return io.misuse(std::string("add-post: ") + needed + " is needed");
+  }
+  BlogPost post;
+  post.Title = options["--title"];
+  post.Author = options["--author"];
+  post.Path = options["--path"];
+  if (options["--time"].empty()) {
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now);
+    post.PostDate.unix_seconds = seconds.count();
+    post.PostDate.nanoseconds = static_cast<std::int32_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now - seconds).count());
+  } else {
+    auto time = pwa::parse_rfc3339(options["--time"]);
+    if (!time) return io.misuse("add-post: --time: " + time.error());
+    post.PostDate = *time;
+  }
+  auto store = open_store(database);
+  if (!store) return io.failure(store.error());
+  auto stored = (*store)->add_post(post);
+  if (!stored) return io.failure(stored.error());
+  io.out << stored->ID << '\n';
+  return done;
+}
+
+Status delete_post(const std::vector<std::string>& words, const std::string& database,
+                   const Streams& io) {
+  if (words.size() != 1) return io.misuse("delete-post: name the id of one post");
+  auto store = open_store(database);
+  if (!store) return io.failure(store.error());
+  auto deleted = (*store)->delete_post(words[0]);
+  if (!deleted) return io.failure(deleted.error());
+  if (!*deleted) return io.failure("no post has the id " + words[0]);
+  io.out << "removed 1 post\n";
+  return done;
+}
+
+Status backup(const std::vector<std::string>& words, const std::string& database,
+              const Streams& io) {
+  if (words.size() != 1) return io.misuse("backup: name one file to write the copy to");
+  auto store = open_store(database);
+  if (!store) return io.failure(store.error());
+  if (auto copied = (*store)->backup_to(words[0]); !copied) return io.failure(copied.error());
+  io.out << "copied " << database << " to " << words[0] << '\n';
+  return done;
+}
+
+}  // namespace
+
+int run_owner_command(const std::vector<std::string>& arguments, const std::string& database,
+                      std::ostream& out, std::ostream& err) {
+  Streams io{out, err};
+  if (arguments.empty()) return io.misuse("no command");
+  const std::string& command = arguments[0];
+  std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+  if (command == "--help" || command == "-h" || command == "help") {
+    out << usage;
+    return done;
+  }
+  if (command == "comments") return list_comments(rest, database, io);
+  if (command == "delete-comment") return delete_comments(rest, database, io);
+  if (command == "add-post") return add_post(rest, database, io);
+  if (command == "delete-post") return delete_post(rest, database, io);
+  if (command == "backup") return backup(rest, database, io);
+  return io.misuse("unknown command \"" + command + "\"");
+}
+
+}  // namespace api

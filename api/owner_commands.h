@@ -1,0 +1,25 @@
+#pragma once
+
+// The owner's commands, run as `orbelune-api COMMAND ...` on the database the API serves, also
+// while it serves it: each opens its own connection, and SQLite's locks keep it and the API
+// apart. The served list picks up a change on its next read.
+//   comments [--limit N]           id, time, name and first line of each comment, newest first
+//   delete-comment ID...           removes those comments (all or, if one is missing, none)
+//   add-post --title T --author A --path P [--time RFC3339]
+//   delete-post ID
+//   backup FILE                    a consistent copy in a new file
+//   --help
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace api {
+
+// The exit status of a command run with `arguments` (the words after the program's name) on
+// the database at `database`: 0 when done, 1 when it failed, 2 for a command or an argument
+// that isn't one. What it shows goes to `out`, errors to `err`.
+int run_owner_command(const std::vector<std::string>& arguments, const std::string& database,
+                      std::ostream& out, std::ostream& err);
+
+}  // namespace api

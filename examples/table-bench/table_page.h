@@ -1,0 +1,64 @@
+#pragma once
+
+// The benchmark's one page: six buttons over a table of rows that can be created, replaced,
+// updated, selected, swapped, removed and cleared. Rows are keyed by their id, so a row's DOM
+// follows the row.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "examples/table-bench/labels.h"
+#include "pwa/component.h"
+
+namespace table_bench {
+
+struct Row {
+  std::uint32_t id = 0;
+  std::string label;
+};
+
+class TablePage;
+
+// One row of the table. A component of its own, so that a change to the table renders again
+// only the rows whose configuration changed.
+class TableRow final : public pwa::ComponentOf<TableRow> {
+ public:
+  pwa::Node render() override;
+  static auto configuration() {
+    return pwa::fields(&TableRow::Iid, &TableRow::Ilabel, &TableRow::Iselected, &TableRow::Ipage);
+  }
+
+  std::uint32_t Iid = 0;
+  std::string Ilabel;
+  bool Iselected = false;
+  TablePage* Ipage = nullptr;  // whose select and remove the row's links call
+};
+
+class TablePage final : public pwa::ComponentOf<TablePage> {
+ public:
+  pwa::Node render() override;
+
+  // What the buttons and the row links do.
+  void run();       // replaces the rows with 1,000 new ones
+  void run_lots();  // replaces them with 10,000
+  void add();       // appends 1,000
+  void update();    // appends " !!!" to the label of every 10th row
+  void clear();
+  void swap_rows();  // exchanges the second row and the 999th
+  void select(std::uint32_t id);
+  void remove(std::uint32_t id);
+
+  const std::vector<Row>& rows() const { return rows_; }
+  std::uint32_t selected() const { return selected_; }
+
+ private:
+  void append(std::size_t count);
+
+  std::vector<Row> rows_;
+  std::uint32_t next_id_ = 1;
+  std::uint32_t selected_ = 0;
+  Labels labels_;
+};
+
+}  // namespace table_bench

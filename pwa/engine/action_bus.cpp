@@ -1,0 +1,26 @@
+#include "pwa/engine/action_bus.h"
+
+namespace pwa::engine {
+
+void ActionBus::add(std::weak_ptr<ComponentMount> mount, std::string name, ActionHandler handler) {
+  receivers_.push_back({std::move(mount), std::move(name), std::move(handler)});
+}
+
+const GlobalActionHandler* ActionBus::global(const std::string& name) const {
+  auto found = globals_.find(name);
+  return found == globals_.end() ? nullptr : &found->second;
+}
+
+std::vector<ActionBus::Receiver> ActionBus::receivers(const std::string& name) {
+  std::erase_if(receivers_, [](const Receiver& r) {
+    auto mount = r.mount.lock();
+    return !mount || !mount->alive;
+  });
+  std::vector<Receiver> matching;
+  for (const auto& receiver : receivers_) {
+    if (receiver.name == name) matching.push_back(receiver);
+  }
+  return matching;
+}
+
+}  // namespace pwa::engine

@@ -1,0 +1,40 @@
+#pragma once
+
+// The action bus's registrations: the app's global handlers, which run as tasks, and the
+// handlers of mounted components, which run for their component on the UI thread.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pwa/action.h"
+#include "pwa/context.h"
+#include "pwa/engine/mount_tree.h"
+
+namespace pwa::engine {
+
+class ActionBus {
+ public:
+  struct Receiver {
+    std::weak_ptr<ComponentMount> mount;
+    std::string name;
+    ActionHandler handler;
+  };
+
+  explicit ActionBus(std::map<std::string, GlobalActionHandler> globals)
+      : globals_(std::move(globals)) {}
+
+  void add(std::weak_ptr<ComponentMount> mount, std::string name, ActionHandler handler);
+  // The global handler of `name`, or nullptr.
+  const GlobalActionHandler* global(const std::string& name) const;
+  // The handlers of mounted components for `name`, in the order they were added. A copy: a
+  // handler may add more while these run.
+  std::vector<Receiver> receivers(const std::string& name);
+
+ private:
+  std::map<std::string, GlobalActionHandler> globals_;
+  std::vector<Receiver> receivers_;
+};
+
+}  // namespace pwa::engine

@@ -1,0 +1,126 @@
+#include "pwa/engine/reconciler.h"
+#include "pwa/html.h"
+
+namespace pwa::engine {
+
+Node root_of(const Node& rendered) {
+  Nodes flat = nodes(rendered);
+  return flat.empty() ? text("") : flat.front();
+}
+
+std::string joined_classes(const Node& node) {
+  std::string out;
+  for (const auto& name : node.classes()) append_class(out, name);
+  return out;
+}
+
+std::unique_ptr<MountedNode> Reconciler::mount(const Node& node, MountedNode* parent,
+                                               ComponentMount* owner) {
+  auto mounted = std::make_unique<MountedNode>();
+  mounted->node = node;
+  mounted->parent = parent;
+  mounted->owner = owner;
+  switch (node.kind()) {
+    case Node::Kind::text:
+      mounted->dom = host_.create_text(node.text());
+      break;
+    case Node::Kind::raw_html:
+      mounted->dom = host_.create_raw_html(raw_html_root(node.text()));
+      break;
+    case Node::Kind::component:
+      mounted->component = mount_component(node, mounted.get(), owner);
+      mounted->dom = mounted->component->root->dom;
+      break;
+    case Node::Kind::group:  // filtered away before mounting
+    case Node::Kind::element:
+      mount_element(*mounted);
+      break;
+  }
+  return mounted;
+}
+
+void Reconciler::mount_element(MountedNode& mounted) {
+  const Node& node = mounted.node;
+  mounted.dom = host_.create_element(node.tag());
+  if (auto classes = joined_classes(node); !classes.empty()) {
+    host_.set_attribute(mounted.dom, "class", classes);
+  }
+  for (const auto& style : node.styles()) {
+    host_.set_style(mounted.dom, style.property, style.value);
+  }
+  for (const auto& attribute : node.attributes()) {
+    host_.set_attribute(mounted.dom, attribute.name, attribute.value);
+  }
+  for (const auto& listener : node.listeners()) {
+    mounted.listeners.emplace_back(listener.kind, add_listener(mounted, listener));
+  }
+  mounted.keyed_children = node.has_keyed_children();
+  if (mounted.keyed_children) {
+    if (auto duplicate = duplicate_key(node.children()))
+      report_duplicate_key(node.tag(), *duplicate);
+  }
+  mounted.children.reserve(node.children().size());
+  for (const auto& child : node.children()) {
+    auto mounted_child = mount(child, &mounted, mounted.owner);
+    host_.append_child(mounted.dom, mounted_child->dom);
+    mounted.children.push_back(std::move(mounted_child));
+  }
+}
+
+std::shared_ptr<ComponentMount> Reconciler::mount_component(const Node& node, MountedNode* slot,
+                                                            ComponentMount* parent) {
+  auto mount = std::make_shared<ComponentMount>();
+  mount->component = node.component();
+  // One instance is mounted once; a description shown twice gets a copy for its second place.
+  if (auto existing = find(mount->component.get()); existing && existing->alive) {
+    mount->component = mount->component->clone();
+  }
+  mount->parent = parent;
+  mount->depth = parent ? parent->depth + 1 : 0;
+  mounts_[mount->component.get()] = mount;
+
+  Node rendered;
+  {
+    RenderScope scope(mount->component.get());
+    rendered = root_of(mount->component->render());
+  }
+  mount->root = this->mount(rendered, slot, mount.get());
+  hooks_.call_hook(mount, [](Component& c, Context& context) { c.on_mount(context); });
+  return mount;
+}
+
+std::shared_ptr<ComponentMount> Reconciler::find(const Component* component) const {
+  auto found = mounts_.find(component);
+  return found == mounts_.end() ? nullptr : found->second.lock();
+}
+
+void Reconciler::dismount(ComponentMount& mount) {
+  dismount(*mount.root);
+  if (!mount.alive) return;
+  mount.alive = false;
+  mount.component->on_dismount();
+  if (auto found = mounts_.find(mount.component.get());
+      found != mounts_.end() && found->second.lock().get() == &mount) {
+    mounts_.erase(found);
+  }
+}
+
+void Reconciler::dismount(MountedNode& mounted) {
+  if (mounted.component) {
+    dismount(*mounted.component);
+    return;
+  }
+  for (const auto& [kind, id] : mounted.listeners) listeners_.erase(id);
+  for (auto& child : mounted.children) {
+    dismount(*child);
+    host_.release(child->dom);
+  }
+}
+
+void Reconciler::remove(MountedNode& child) {
+  host_.remove(child.dom);
+  dismount(child);
+  host_.release(child.dom);
+}
+
+}  // namespace pwa::engine

@@ -1,0 +1,80 @@
+#include <algorithm>
+
+#include "pwa/engine/reconciler.h"
+
+namespace pwa::engine {
+
+void Reconciler::patch_element(MountedNode& mounted, const Node& fresh) {
+  patch_classes(mounted, fresh);
+  patch_styles(mounted, fresh);
+  patch_attributes(mounted, fresh);
+  patch_listeners(mounted, fresh);
+  patch_children(mounted, fresh);
+}
+
+void Reconciler::patch_classes(MountedNode& mounted, const Node& fresh) {
+  if (mounted.node.classes() == fresh.classes()) return;
+  auto classes = joined_classes(fresh);
+  if (classes.empty()) {
+    host_.remove_attribute(mounted.dom, "class");
+  } else {
+    host_.set_attribute(mounted.dom, "class", classes);
+  }
+}
+
+void Reconciler::patch_styles(MountedNode& mounted, const Node& fresh) {
+  const auto& old = mounted.node.styles();
+  for (const auto& style : old) {
+    bool kept = std::any_of(fresh.styles().begin(), fresh.styles().end(),
+                            [&](const Style& s) { return s.property == style.property; });
+    if (!kept) host_.remove_style(mounted.dom, style.property);
+  }
+  for (const auto& style : fresh.styles()) {
+    auto previous = std::find_if(old.begin(), old.end(),
+                                 [&](const Style& s) { return s.property == style.property; });
+    if (previous == old.end() || previous->value != style.value) {
+      host_.set_style(mounted.dom, style.property, style.value);
+    }
+  }
+}
+
+void Reconciler::patch_attributes(MountedNode& mounted, const Node& fresh) {
+  const Node& old = mounted.node;
+  for (const auto& attribute : old.attributes()) {
+    if (!fresh.attribute(attribute.name)) host_.remove_attribute(mounted.dom, attribute.name);
+  }
+  for (const auto& attribute : fresh.attributes()) {
+    const std::string* previous = old.attribute(attribute.name);
+    if (!previous || *previous != attribute.value) {
+      host_.set_attribute(mounted.dom, attribute.name, attribute.value);
+    }
+  }
+}
+
+void Reconciler::patch_listeners(MountedNode& mounted, const Node& fresh) {
+  std::vector<std::pair<EventKind, ListenerId>> kept;
+  for (const auto& listener : fresh.listeners()) {
+    auto existing = std::find_if(mounted.listeners.begin(), mounted.listeners.end(),
+                                 [&](const auto& l) { return l.first == listener.kind; });
+    if (existing != mounted.listeners.end()) {
+      listeners_.renew(existing->second, listener);
+      kept.push_back(*existing);
+      mounted.listeners.erase(existing);
+    } else {
+      kept.emplace_back(listener.kind, add_listener(mounted, listener));
+    }
+  }
+  for (const auto& [kind, id] : mounted.listeners) {
+    host_.remove_listener(mounted.dom, kind, id);
+    listeners_.erase(id);
+  }
+  mounted.listeners = std::move(kept);
+}
+
+ListenerId Reconciler::add_listener(MountedNode& mounted, const Listener& listener) {
+  ListenerId id = listeners_.add(listener, mounted.owner);
+  host_.add_listener(mounted.dom, listener.kind, id);
+  return id;
+}
+
+}  // namespace pwa::engine

@@ -1,0 +1,77 @@
+#include "pwa/engine/update_queue.h"
+
+#include <algorithm>
+
+namespace pwa::engine {
+
+namespace {
+
+template <class T>
+std::vector<T> take(std::vector<T>& items) {
+  std::vector<T> taken;
+  taken.swap(items);
+  return taken;
+}
+
+}  // namespace
+
+void UpdateQueue::mark_dirty(ComponentMount& mount) {
+  if (!mount.alive || mount.dirty) return;
+  mount.dirty = true;
+  dirty_.push_back(mount.weak_from_this());
+  schedule_pass();
+}
+
+void UpdateQueue::dispatch(std::weak_ptr<ComponentMount> mount, Step step) {
+  steps_.push_back({std::move(mount), std::move(step)});
+  schedule_pass();
+}
+
+void UpdateQueue::defer(std::weak_ptr<ComponentMount> mount, Step step) {
+  deferred_.push_back({std::move(mount), std::move(step)});
+  schedule_pass();
+}
+
+void UpdateQueue::schedule_pass() {
+  if (pass_scheduled_ || flushing_) return;
+  pass_scheduled_ = true;
+  host_.post([this] { run_pass(); });
+}
+
+void UpdateQueue::run_pass() {
+  pass_scheduled_ = false;
+  for (auto& queued : take(steps_)) runner_.run_step(queued.mount, queued.step);
+  flush();
+}
+
+void UpdateQueue::flush() {
+  if (flushing_) return;
+  flushing_ = true;
+  render_dirty();
+  while (!deferred_.empty()) {
+    for (auto& queued : take(deferred_)) runner_.run_step(queued.mount, queued.step);
+    render_dirty();
+  }
+  flushing_ = false;
+  host_.end_of_pass();
+  if (!steps_.empty() || !dirty_.empty()) schedule_pass();
+}
+
+void UpdateQueue::render_dirty() {
+  while (!dirty_.empty()) {
+    std::vector<std::shared_ptr<ComponentMount>> batch;
+    for (auto& weak : take(dirty_)) {
+      if (auto mount = weak.lock(); mount && mount->alive && mount->dirty) {
+        batch.push_back(std::move(mount));
+      }
+    }
+    std::sort(batch.begin(), batch.end(),
+              [](const auto& a, const auto& b) { return a->depth < b->depth; });
+    // A parent's render may already have rendered a child of the batch: each renders once.
+    for (auto& mount : batch) {
+      if (mount->alive && mount->dirty) runner_.render(*mount);
+    }
+  }
+}
+
+}  // namespace pwa::engine

@@ -1,0 +1,418 @@
+#include "pwa/server/http_session.h"
+
+#include <array>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <vector>
+
+#include "pwa/server/fatal_log.h"
+
+namespace pwa::server {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+
+constexpr std::size_t header_limit = 8 * 1024;
+constexpr std::size_t stream_piece = 64 * 1024;
+constexpr std::string_view continue_line = "HTTP/1.1 100 Continue\r\n\r\n";
+
+// The Date field's value ("Sun, 06 Nov 1994 08:49:37 GMT"), made once a second per thread.
+std::string_view current_date() {
+  thread_local std::time_t made_for = -1;
+  thread_local char text[40];
+  std::time_t now = std::time(nullptr);
+  if (now != made_for) {
+    static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[utc.tm_wday],
+                  utc.tm_mday, months[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min,
+                  utc.tm_sec);
+    made_for = now;
+  }
+  return text;
+}
+
+Reply plain_reply(http::status status) {
+  Response response{status, 11};
+  response.set(http::field::content_type, "text/plain; charset=utf-8");
+  response.body() = std::to_string(static_cast<unsigned>(status)) + " " +
+                    std::string(http::obsolete_reason(status)) + "\n";
+  return to_reply(std::move(response));
+}
+
+// Errors that a client causes by leaving, stalling or being stopped; they end the connection
+// without a word.
+bool expected(const beast::error_code& ec) {
+  return ec == beast::error::timeout || ec == http::error::end_of_stream ||
+         ec == http::error::partial_message || ec == asio::error::operation_aborted ||
+         ec == asio::error::eof || ec == asio::error::connection_reset ||
+         ec == asio::error::broken_pipe || ec == asio::error::not_connected ||
+         ec == asio::error::bad_descriptor || ec == asio::error::connection_aborted ||
+         ec == asio::error::timed_out;
+}
+
+std::string client_address(const tcp::socket& socket) {
+  beast::error_code ec;
+  auto address = socket.remote_endpoint(ec).address();
+  if (ec) return {};
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+  }
+  return address.to_string();
+}
+
+}  // namespace
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, const ReplyHandler& handler, const SessionLimits& limits,
+          SessionSet& sessions)
+      : stream_(std::move(socket)),
+        client_(client_address(stream_.socket())),
+        handler_(handler),
+        limits_(limits),
+        sessions_(sessions) {}
+  ~Session() { sessions_.remove(this); }
+
+  void start() {
+    stream_.expires_after(limits_.header_timeout);
+    read_request();
+  }
+
+  void shut() {
+    wait_timer_.cancel();
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.close();
+  }
+
+ private:
+  // Empty lines before a request line are skipped, as RFC 9112 asks; the header's deadline
+  // still holds, so a client sending nothing else is cut off in time.
+  void read_request() {
+    auto data = buffer_.cdata();
+    auto bytes = static_cast<const char*>(data.data());
+    std::size_t blank = 0;
+    while (blank < data.size() && (bytes[blank] == '\r' || bytes[blank] == '\n')) ++blank;
+    buffer_.consume(blank);
+    if (buffer_.size() == 0) {
+      return stream_.async_read_some(
+          buffer_.prepare(1024), beast::bind_front_handler(&Session::on_bytes, shared_from_this()));
+    }
+    read_header();
+  }
+
+  void on_bytes(beast::error_code ec, std::size_t size) {
+    if (ec) return fail(ec, "read");
+    buffer_.commit(size);
+    stream_.expires_after(limits_.header_timeout);
+    read_request();
+  }
+
+  void read_header() {
+    parser_.emplace();
+    parser_->header_limit(header_limit);
+    parser_->body_limit(limits_.body_limit);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            beast::bind_front_handler(&Session::on_header, shared_from_this()));
+  }
+
+  void on_header(beast::error_code ec, std::size_t) {
+    if (ec) return read_failed(ec);
+    const auto& header = parser_->get();
+    // RFC 9112 §3.2: one Host, and an HTTP/1.1 request must have it.
+    auto hosts = header.count(http::field::host);
+    if (hosts > 1 || (hosts == 0 && header.version() >= 11)) {
+      return reject(http::status::bad_request);
+    }
+    // RFC 9112 §6.3: a request whose transfer coding does not end in chunked has no length
+    // we can trust; reading it any way would let its body pass as a second request.
+    if (header.count(http::field::transfer_encoding) > 0 &&
+        (!parser_->chunked() || header.count(http::field::content_length) > 0)) {
+      return reject(http::status::bad_request);
+    }
+    if (parser_->is_done()) return respond();
+    stream_.expires_after(limits_.idle_timeout);
+    if (header.version() >= 11 && beast::iequals(header[http::field::expect], "100-continue")) {
+      return asio::async_write(
+          stream_, asio::buffer(continue_line.data(), continue_line.size()),
+          beast::bind_front_handler(&Session::on_continue_sent, shared_from_this()));
+    }
+    read_body();
+  }
+
+  void on_continue_sent(beast::error_code ec, std::size_t) {
+    if (ec) return fail(ec, "write");
+    read_body();
+  }
+
+  void read_body() {
+    http::async_read(stream_, buffer_, *parser_,
+                     beast::bind_front_handler(&Session::on_body, shared_from_this()));
+  }
+
+  void on_body(beast::error_code ec, std::size_t) {
+    if (ec) return read_failed(ec);
+    respond();
+  }
+
+  void read_failed(beast::error_code ec) {
+    if (ec == http::error::header_limit)
+      return reject(http::status::request_header_fields_too_large);
+    if (ec == http::error::body_limit) return reject(http::status::payload_too_large);
+    if (ec.category() == beast::http::make_error_code(http::error::bad_method).category() &&
+        !expected(ec)) {
+      return reject(http::status::bad_request);
+    }
+    fail(ec, "read");
+  }
+
+  void respond() {
+    Request request = parser_->release();
+    parser_.reset();
+    try {
+      reply_ = handler_(request, client_);
+    } catch (...) {
+      // A handler bug costs its request, never the process.
+      reply_ = plain_reply(http::status::internal_server_error);
+    }
+    version_ = request.version();
+    head_only_ = request.method() == http::verb::head;
+    keep_alive_ = request.keep_alive() && !reply_.close;
+    send();
+  }
+
+  // An answer to a request that could not be read, after which the connection closes.
+  void reject(http::status status) {
+    reply_ = plain_reply(status);
+    version_ = 11;
+    head_only_ = false;
+    keep_alive_ = false;
+    rejected_ = true;
+    send();
+  }
+
+  // The status line, the handler's fields and the framing, in one buffer kept across answers.
+  void send() {
+    head_.clear();
+    head_ += status_line(reply_.status, version_);
+    if (reply_.fields) head_ += *reply_.fields;
+    if (!reply_.has_date) {
+      head_ += "Date: ";
+      head_ += current_date();
+      head_ += "\r\n";
+    }
+    chunked_ = false;
+    bool body_allowed = status_has_body(reply_.status);
+    if (!body_allowed) {
+      reply_.body.reset();
+      reply_.stream.reset();
+    } else if (reply_.stream) {
+      if (auto size = reply_.stream->size()) {
+        append_length(*size);
+      } else if (!head_only_) {
+        if (version_ >= 11) {
+          chunked_ = true;
+          head_ += "Transfer-Encoding: chunked\r\n";
+        } else {
+          keep_alive_ = false;  // the end of the connection ends the body
+        }
+      }
+    } else if (reply_.body && !reply_.body->empty()) {
+      append_length(reply_.body->size());
+    } else if (!head_only_) {
+      append_length(0);
+    } else if (reply_.length) {
+      append_length(*reply_.length);
+    }
+    if (!keep_alive_ && version_ >= 11) head_ += "Connection: close\r\n";
+    if (keep_alive_ && version_ < 11) head_ += "Connection: keep-alive\r\n";
+    head_ += "\r\n";
+
+    pieces_[0] = asio::buffer(head_);
+    pieces_[1] = pieces_[2] = asio::const_buffer();
+    if (!head_only_ && reply_.body) pieces_[1] = asio::buffer(*reply_.body);
+    streaming_ = !head_only_ && reply_.stream != nullptr;
+    if (streaming_ && !chunked_ && reply_.stream->sends_itself() && reply_.stream->size()) {
+      file_left_ = *reply_.stream->size();
+    } else {
+      file_left_ = 0;
+    }
+    write_pieces();
+  }
+
+  void append_length(std::uint64_t size) {
+    head_ += "Content-Length: ";
+    head_ += std::to_string(size);
+    head_ += "\r\n";
+  }
+
+  // Each piece has idle_timeout to leave, so a large answer to a slow client goes through
+  // while a client that stops reading is dropped.
+  void write_pieces() {
+    stream_.expires_after(limits_.idle_timeout);
+    stream_.async_write_some(pending(),
+                             beast::bind_front_handler(&Session::on_written, shared_from_this()));
+  }
+
+  std::array<asio::const_buffer, 3> pending() const { return pieces_; }
+
+  void on_written(beast::error_code ec, std::size_t size) {
+    if (ec) return fail(ec, "write");
+    for (auto& piece : pieces_) {
+      auto used = std::min(size, piece.size());
+      piece += used;
+      size -= used;
+    }
+    if (asio::buffer_size(pieces_) > 0) return write_pieces();
+    if (streaming_ && file_left_ > 0) return send_file();
+    if (streaming_) return send_next_piece();
+    finished();
+  }
+
+  // A file's bytes handed to the kernel, which sends them from the page cache without copying
+  // them through this process; when the socket is full, the rest waits until it can take more.
+  void send_file() {
+    int socket = stream_.socket().native_handle();
+    beast::error_code ignored;
+    stream_.socket().non_blocking(true, ignored);
+    while (file_left_ > 0) {
+      auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(file_left_, 1u << 30));
+      auto sent = reply_.stream->send_to(socket, piece);
+      if (sent > 0) {
+        file_left_ -= static_cast<std::uint64_t>(sent);
+        continue;
+      }
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        wait_timer_.expires_after(limits_.idle_timeout);
+        wait_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+          if (!ec) self->shut();  // the client stopped reading
+        });
+        return stream_.socket().async_wait(tcp::socket::wait_write,
+                                           [self = shared_from_this()](beast::error_code ec) {
+                                             self->wait_timer_.cancel();
+                                             if (ec) return self->fail(ec, "write");
+                                             self->send_file();
+                                           });
+      }
+      // A file that shrank, or a connection that broke: the client sees the cut.
+      if (sent < 0 && errno != EPIPE && errno != ECONNRESET) {
+        log_error("http: sendfile: " + std::error_code(errno, std::generic_category()).message());
+      }
+      return shut();
+    }
+    streaming_ = false;
+    finished();
+  }
+
+  // The next part of a streamed body, as a chunk when the length was not announced.
+  void send_next_piece() {
+    piece_.resize(stream_piece);
+    std::error_code error;
+    auto size = reply_.stream->read(piece_.data(), piece_.size(), error);
+    if (error) {
+      // The header is out: the client can only learn of the failure by the cut connection.
+      log_error("http: read: " + error.message());
+      return shut();
+    }
+    if (size == 0) {
+      streaming_ = false;
+      if (!chunked_) return finished();
+      static constexpr std::string_view last_chunk = "0\r\n\r\n";
+      pieces_ = {asio::buffer(last_chunk.data(), last_chunk.size()), {}, {}};
+      return write_pieces();
+    }
+    if (chunked_) {
+      char line[24];
+      int length = std::snprintf(line, sizeof line, "%zx\r\n", size);
+      chunk_line_.assign(line, static_cast<std::size_t>(length));
+      pieces_ = {asio::buffer(chunk_line_), asio::buffer(piece_.data(), size),
+                 asio::buffer("\r\n", 2)};
+    } else {
+      pieces_ = {asio::buffer(piece_.data(), size), {}, {}};
+    }
+    write_pieces();
+  }
+
+  void finished() {
+    reply_ = {};
+    if (rejected_) return drain();
+    if (!keep_alive_) return shut();
+    stream_.expires_after(buffer_.size() > 0 ? limits_.header_timeout : limits_.idle_timeout);
+    read_request();
+  }
+
+  // After a rejection the client may still be sending; closing on unread bytes would reset
+  // the connection and could lose the answer, so the rest is read and dropped for a while.
+  void drain() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(limits_.header_timeout);
+    read_and_drop();
+  }
+
+  void read_and_drop() {
+    piece_.resize(4096);
+    stream_.async_read_some(asio::buffer(piece_),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (ec) return self->shut();
+                              self->read_and_drop();
+                            });
+  }
+
+  void fail(beast::error_code ec, std::string_view what) {
+    if (!expected(ec)) log_error("http: " + std::string(what) + ": " + ec.message());
+    shut();
+  }
+
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  Reply reply_;
+  std::string head_;
+  std::array<asio::const_buffer, 3> pieces_;
+  std::vector<char> piece_;
+  std::string chunk_line_;
+  std::uint64_t file_left_ = 0;
+  asio::steady_timer wait_timer_{stream_.get_executor()};
+  unsigned version_ = 11;
+  bool head_only_ = false;
+  bool keep_alive_ = false;
+  bool rejected_ = false;
+  bool chunked_ = false;
+  bool streaming_ = false;
+  std::string client_;
+  const ReplyHandler& handler_;
+  const SessionLimits& limits_;
+  SessionSet& sessions_;
+};
+
+void SessionSet::close_all() {
+  std::vector<std::shared_ptr<Session>> open;
+  for (auto& [pointer, session] : open_) {
+    if (auto alive = session.lock()) open.push_back(std::move(alive));
+  }
+  for (auto& session : open) session->shut();
+}
+
+void start_session(tcp::socket socket, const ReplyHandler& handler, const SessionLimits& limits,
+                   SessionSet& sessions) {
+  auto session = std::make_shared<Session>(std::move(socket), handler, limits, sessions);
+  sessions.add(session);
+  session->start();
+}
+
+}  // namespace pwa::server

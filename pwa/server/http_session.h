@@ -1,0 +1,44 @@
+#pragma once
+
+// One connection, from accept to close, on the thread that accepted it: it reads a request,
+// asks the handler, writes the answer, and goes on while the client keeps the connection.
+
+#include <boost/asio/ip/tcp.hpp>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "pwa/server/http.h"
+#include "pwa/server/reply.h"
+
+namespace pwa::server {
+
+using ReplyHandler = std::function<Reply(const Request&, const std::string& client)>;
+
+struct SessionLimits {
+  std::chrono::milliseconds header_timeout;
+  std::chrono::milliseconds idle_timeout;
+  std::size_t body_limit;
+};
+
+class Session;
+
+// The open connections of one thread, so that a stop can close them. Used on that thread only.
+class SessionSet {
+ public:
+  void add(const std::shared_ptr<Session>& session) { open_.emplace(session.get(), session); }
+  void remove(Session* session) { open_.erase(session); }
+  void close_all();
+
+ private:
+  std::unordered_map<Session*, std::weak_ptr<Session>> open_;
+};
+
+// Starts serving `socket`; the session keeps itself alive until the connection ends.
+void start_session(boost::asio::ip::tcp::socket socket, const ReplyHandler& handler,
+                   const SessionLimits& limits, SessionSet& sessions);
+
+}  // namespace pwa::server

@@ -1,0 +1,16 @@
+#pragma once
+
+// The threads that run the server, each its own io_context to the end of its work.
+
+#include <boost/asio/io_context.hpp>
+#include <vector>
+
+namespace pwa::server {
+
+// Runs each context on a thread of its own (the first on the calling thread) until all are out
+// of work. A failure that escapes one connection's step (memory running out while a request is
+// read, say) ends that connection, which its unwound step owned, and is logged; the thread goes
+// on serving the others.
+void run_io_threads(const std::vector<boost::asio::io_context*>& contexts);
+
+}  // namespace pwa::server

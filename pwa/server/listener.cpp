@@ -1,0 +1,131 @@
+#include "pwa/server/listener.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <boost/asio/ip/v6_only.hpp>
+#include <fstream>
+
+#include "pwa/server/fatal_log.h"
+#include "pwa/server/listen_address.h"
+
+namespace pwa::server {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using error_code = boost::system::error_code;
+
+namespace {
+
+using reuse_port = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
+
+// The longest listen queue the system allows: bursts of new connections wait there instead of
+// being refused while the threads catch up.
+int backlog() {
+  static const int longest = [] {
+    std::ifstream in("/proc/sys/net/core/somaxconn");
+    int value = 0;
+    if (in >> value && value > 0) return value;
+    return static_cast<int>(asio::socket_base::max_listen_connections);
+  }();
+  return longest;
+}
+
+std::string open_socket(tcp::acceptor& acceptor, const tcp::endpoint& endpoint, bool dual_stack,
+                        std::string_view address, bool shared, bool listen) {
+  error_code ec;
+  auto failed = [&](std::string_view operation) {
+    error_code ignored;
+    acceptor.close(ignored);
+    return "listen tcp " + std::string(address) + ": " + std::string(operation) + ": " +
+           lowercase(ec.message());
+  };
+  acceptor.open(endpoint.protocol(), ec);
+  if (ec) return failed("socket");
+  acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec && shared) acceptor.set_option(reuse_port(true), ec);
+  if (ec) return failed("setsockopt");
+  if (dual_stack && endpoint.address().is_v6()) {
+    acceptor.set_option(asio::ip::v6_only(false), ec);
+    if (ec) return failed("setsockopt");
+  }
+  acceptor.bind(endpoint, ec);
+  if (ec) return failed("bind");
+  if (listen) {
+    acceptor.listen(backlog(), ec);
+    if (ec) return failed("listen");
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string check_port_free(const tcp::endpoint& endpoint, bool dual_stack,
+                            std::string_view address) {
+  if (endpoint.port() == 0) return "";  // the system picks a free one
+  asio::io_context io;
+  tcp::acceptor probe(io);
+  return open_socket(probe, endpoint, dual_stack, address, false, false);
+}
+
+Listener::Listener(asio::io_context& io, SessionSet& sessions)
+    : io_(io), sessions_(sessions), acceptor_(io), retry_timer_(io) {}
+
+std::string Listener::open(const tcp::endpoint& endpoint, bool dual_stack,
+                           std::string_view address) {
+  return open_socket(acceptor_, endpoint, dual_stack, address, true, true);
+}
+
+unsigned short Listener::port() const {
+  error_code ec;
+  auto endpoint = acceptor_.local_endpoint(ec);
+  return ec ? 0 : endpoint.port();
+}
+
+void Listener::close() {
+  error_code ignored;
+  acceptor_.close(ignored);
+}
+
+void Listener::start(const ReplyHandler& handler, const SessionLimits& limits) {
+  handler_ = &handler;
+  limits_ = &limits;
+  if (!stopped_ && acceptor_.is_open()) accept();
+}
+
+void Listener::stop() {
+  stopped_ = true;
+  close();
+  retry_timer_.cancel();
+  sessions_.close_all();
+}
+
+void Listener::accept() {
+  acceptor_.async_accept(
+      io_, [this](error_code ec, tcp::socket socket) { on_accept(ec, std::move(socket)); });
+}
+
+void Listener::on_accept(error_code ec, tcp::socket socket) {
+  if (stopped_) return;
+  if (ec) {
+    if (ec == asio::error::operation_aborted) return;
+    // Out of descriptors or memory: wait a little and go on accepting, ever more patiently.
+    retry_delay_ = std::min<std::chrono::milliseconds>(
+        retry_delay_.count() == 0 ? std::chrono::milliseconds(5) : retry_delay_ * 2,
+        std::chrono::seconds(1));
+    log_error("http: accept: " + ec.message() + "; retrying in " +
+              std::to_string(retry_delay_.count()) + "ms");
+    retry_timer_.expires_after(retry_delay_);
+    retry_timer_.async_wait([this](error_code wait_ec) {
+      if (!wait_ec && !stopped_) accept();
+    });
+    return;
+  }
+  retry_delay_ = std::chrono::milliseconds(0);
+  error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);
+  start_session(std::move(socket), *handler_, *limits_, sessions_);
+  accept();
+}
+
+}  // namespace pwa::server

@@ -1,0 +1,54 @@
+#pragma once
+
+// One thread's acceptor. Every thread has its own socket on the same port (SO_REUSEPORT), so
+// the kernel spreads new connections over the threads and a connection never changes thread.
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "pwa/server/http_session.h"
+
+namespace pwa::server {
+
+class Listener {
+ public:
+  Listener(boost::asio::io_context& io, SessionSet& sessions);
+
+  // Binds and listens on `endpoint`; returns the error text ("" on success), which names
+  // `address` as given.
+  std::string open(const boost::asio::ip::tcp::endpoint& endpoint, bool dual_stack,
+                   std::string_view address);
+  bool is_open() const { return acceptor_.is_open(); }
+  unsigned short port() const;
+  void close();
+
+  // These two run on the listener's own thread.
+  void start(const ReplyHandler& handler, const SessionLimits& limits);
+  // Closes the acceptor and every connection it accepted.
+  void stop();
+
+ private:
+  void accept();
+  void on_accept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket);
+
+  boost::asio::io_context& io_;
+  SessionSet& sessions_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  boost::asio::steady_timer retry_timer_;
+  std::chrono::milliseconds retry_delay_{0};
+  const ReplyHandler* handler_ = nullptr;
+  const SessionLimits* limits_ = nullptr;
+  bool stopped_ = false;
+};
+
+// Whether `endpoint`'s port is free for a new group of listeners; the text of the failure
+// otherwise. A server already listening there with SO_REUSEPORT would take a share of the
+// connections silently, so this binds without it.
+std::string check_port_free(const boost::asio::ip::tcp::endpoint& endpoint, bool dual_stack,
+                            std::string_view address);
+
+}  // namespace pwa::server

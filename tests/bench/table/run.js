@@ -1,0 +1,161 @@
+#!/usr/bin/env node
+// The table benchmark in Chromium: the framework's app against the plain-JavaScript one, both
+// served as static files from build/table-bench/ on loopback. Each of the nine operations is
+// timed from just before the click to the next frame after the DOM shows its result; each
+// measurement loads the page afresh, and the two apps take turns within every run (which goes
+// first alternates too), so that neither gets a warmer browser or a quieter machine.
+import { readFileSync, existsSync } from "node:fs";
+import { gzipSync } from "node:zlib";
+import path from "node:path";
+import { findChromium, launchBrowser } from "../../e2e/lib/browser.js";
+import { serveTableBench, tableBenchFolder as folder } from "../../e2e/lib/table_bench_server.js";
+
+const runs = Number(process.env.TABLE_BENCH_RUNS || 10);
+
+const apps = [
+  { name: "pwa", path: "/index.html", files: ["table-bench.wasm", "table-bench.js", "index.html"] },
+  { name: "plain JS", path: "/plain-js/index.html", files: ["plain-js/main.js", "plain-js/index.html"] },
+];
+
+// Each operation: what is done before the clock starts, the element clicked, and the DOM's
+// state that says it is done. What comes first includes five untimed rounds of the operation
+// itself, as the standard harness does: timed clicks then measure code that both the JavaScript
+// and the WebAssembly engine have compiled with their optimizing tiers, not first calls.
+const warmups = 5;
+const rowCount = (n) => `document.querySelectorAll("#tbody > tr").length === ${n}`;
+const cell = (row, column) =>
+  `document.querySelector("#tbody > tr:nth-child(${row}) > td:nth-child(${column})")`;
+const labelLink = (row) => `#tbody > tr:nth-child(${row}) > td:nth-child(2) > a`;
+const removeLink = (row) => `#tbody > tr:nth-child(${row}) > td:nth-child(3) > a`;
+const selected = (row) => `document.querySelector("#tbody > tr:nth-child(${row})").className === "danger"`;
+const repeat = (count, steps) => Array.from({ length: count }, () => steps).flat();
+const run = ["#run", rowCount(1000)];
+const clear = ["#clear", rowCount(0)];
+const operations = [
+  { name: "create 1,000 rows", setup: repeat(warmups, [run, clear]), click: "#run",
+    done: rowCount(1000) },
+  { name: "replace all rows", setup: repeat(warmups + 1, [run]), click: "#run",
+    done: `${cell(1, 1)}.textContent === "${(warmups + 1) * 1000 + 1}"` },
+  { name: "partial update", setup: [run, ...repeat(warmups, [["#update", "true"]])],
+    click: "#update", done: `${cell(991, 2)}.textContent.endsWith("${" !!!".repeat(warmups + 1)}")` },
+  { name: "select row",
+    setup: [run, ...Array.from({ length: warmups }, (_, i) => [labelLink(5 + i), selected(5 + i)])],
+    click: labelLink(2), done: selected(2) },
+  // An even number of rounds leaves the rows as they were.
+  { name: "swap rows", setup: [run, ...repeat(warmups - 1, [["#swaprows", "true"]])],
+    click: "#swaprows",
+    done: `${cell(2, 1)}.textContent === "999" && ${cell(999, 1)}.textContent === "2"` },
+  { name: "remove row", setup: [run, ...repeat(warmups, [[removeLink(10), "true"]])],
+    click: removeLink(2),
+    done: `${rowCount(1000 - warmups - 1)} && ${cell(2, 1)}.textContent === "3"` },
+  { name: "create 10,000 rows", setup: repeat(warmups, [run, clear]), click: "#runlots",
+    done: rowCount(10000) },
+  { name: "append 1,000 rows", setup: [...repeat(warmups, [run, ["#add", rowCount(2000)]]), run],
+    click: "#add", done: rowCount(2000) },
+  { name: "clear rows", setup: [...repeat(warmups, [run, clear]), run], click: "#clear",
+    done: rowCount(0) },
+];
+
+// Runs in the page: clicks, waits until `done` holds, then until the frame after it has been
+// drawn, and gives the time since just before the click.
+async function timedClick([selector, done]) {
+  const holds = new Function(`return ${done};`);
+  const target = document.querySelector(selector);
+  if (!target) throw new Error(`nothing matches ${selector}`);
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const start = performance.now();
+  target.click();
+  while (!holds()) await frame();
+  await frame();
+  // The task after the frame: its style, layout and paint are done by then.
+  await new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = resolve;
+    channel.port2.postMessage(0);
+  });
+  return performance.now() - start;
+}
+
+async function load(page, base, app) {
+  await page.goto(base + app.path);
+  // Live: the app's buttons are on the page and answer.
+  return page.evaluate(async () => {
+    while (!document.getElementById("run")) await new Promise((r) => requestAnimationFrame(r));
+    return performance.now();
+  });
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+function gzipSize(app) {
+  return app.files.reduce((sum, file) => sum + gzipSync(readFileSync(path.join(folder, file)), { level: 9 }).length, 0);
+}
+
+async function main() {
+  if (!existsSync(path.join(folder, "table-bench.wasm"))) {
+    console.log("skipped: build/table-bench is missing (run 'make browser')");
+    return;
+  }
+  try {
+    findChromium();
+  } catch (error) {
+    console.log(`skipped: ${error.message}`);
+    return;
+  }
+  const server = await serveTableBench();
+  const base = server.url;
+  const browser = await launchBrowser();
+  const times = apps.map(() => operations.map(() => []));
+  const live = apps.map(() => []);
+  try {
+    const pages = [];
+    for (const _ of apps) {
+      pages.push(await browser.newPage({ width: 1280, height: 800 }));
+    }
+    for (let run = 0; run < runs; run++) {
+      for (const [index, operation] of operations.entries()) {
+        const order = (run + index) % 2 ? [1, 0] : [0, 1];
+        for (const which of order) {
+          const { page } = pages[which];
+          const ttl = await load(page, base, apps[which]);
+          if (index === 0) live[which].push(ttl);
+          for (const step of operation.setup) await page.evaluate(timedClick, step);
+          times[which][index].push(await page.evaluate(timedClick, [operation.click, operation.done]));
+        }
+      }
+    }
+    for (const { errors } of pages) errors.assertNone("a benchmark page");
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+
+  const pad = (text, width) => String(text).padEnd(width);
+  const num = (value, width) => value.toFixed(2).padStart(width);
+  console.log(`median of ${runs} runs after ${warmups} untimed rounds each, ms from just before the ` +
+              "click to the frame after the result");
+  console.log(`${pad("operation", 22)}${pad("pwa", 10)}${pad("plain JS", 10)}ratio`);
+  const ratios = [];
+  for (const [index, operation] of operations.entries()) {
+    const ours = median(times[0][index]);
+    const plain = median(times[1][index]);
+    const ratio = ours / plain;
+    ratios.push(ratio);
+    console.log(`${pad(operation.name, 22)}${num(ours, 8)}  ${num(plain, 8)}  ${num(ratio, 5)}`);
+  }
+  const geomean = Math.exp(ratios.reduce((sum, r) => sum + Math.log(r), 0) / ratios.length);
+  console.log(`geometric mean of the ratios: ${geomean.toFixed(2)} (goal 1.30 or less)`);
+  for (const [which, app] of apps.entries()) {
+    console.log(`${pad(app.name, 10)} gzip -9 ${String(gzipSize(app)).padStart(7)} bytes (${app.files.join(", ")}), ` +
+                `time to live ${median(live[which]).toFixed(1)} ms (median)`);
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

@@ -1,0 +1,243 @@
+// The deployment recipe, docs/deploy/nginx.conf, serving a fresh static copy as a reader would
+// deploy it: nginx answers what the site's own server answers, every route goes live with its
+// style sheets, the offline worker installs, the guestbook goes through the proxied API, and
+// the routes still load once nginx is gone.
+import assert from "node:assert/strict";
+import { chmodSync, cpSync, readdirSync } from "node:fs";
+import http from "node:http";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { Api } from "./lib/api.js";
+import { launchBrowser, waitLive, workerResources } from "./lib/browser.js";
+import { pane } from "./lib/menu.js";
+import { startNginx } from "./lib/nginx.js";
+import { freePort, makeTempDir, pollUntil, repoRoot, ServerProcess } from "./lib/process.js";
+import { startSongServer } from "./lib/songs.js";
+
+const routes = ["/", "/about", "/galaxies", "/undertale", "/blog", "/music"];
+
+let dir;
+let api;
+let site;
+let nginx;
+let songs;
+let browser;
+let page;
+let errors;
+
+before(async () => {
+  // nginx's workers run as another user when the tests run as root: everything they serve must
+  // be readable by anyone, so the static folder is copied rather than linked from the checkout.
+  dir = makeTempDir("orbelune-nginx-");
+  chmodSync(dir, 0o755);
+  cpSync(path.join(repoRoot, "web"), path.join(dir, "web"), { recursive: true });
+
+  const port = await freePort();
+  const origin = `http://127.0.0.1:${port}`;
+  // nginx is the API's one proxy, and two comments a minute are enough to see who is counted.
+  api = await new Api({
+    siteOrigin: origin,
+    env: { ORBELUNE_API_TRUSTED_PROXIES: "127.0.0.1", ORBELUNE_API_RATE: "2" },
+  }).start();
+  // The site's server writes the static copy at every start; it then stays up, so its answers
+  // can be set beside nginx's for the same version.
+  const sitePort = await freePort();
+  site = new ServerProcess({
+    program: "build/native/orbelune",
+    cwd: dir,
+    port: sitePort,
+    env: {
+      ORBELUNE_ADDRESS: `127.0.0.1:${sitePort}`,
+      ORBELUNE_PUBLIC_URL: origin,
+      API_URL: `${origin}/api`,
+    },
+  });
+  await site.start();
+  nginx = await startNginx({ dir, port, folder: dir, apiAddress: `127.0.0.1:${api.port}` });
+
+  const listed = await workerResources(nginx.url);
+  songs = await startSongServer({ hosts: listed.hosts });
+  browser = await launchBrowser({ songs, hosts: listed.hosts });
+  ({ page, errors } = await browser.newPage({ serviceWorkers: "allow" }));
+});
+
+after(async () => {
+  await browser?.close();
+  await songs?.close();
+  await nginx?.stop();
+  await site?.stop();
+  await api?.dispose();
+});
+
+// Every file of the export by the path it answers: "index.html" is "/", "about.html" "/about".
+function exportedPaths() {
+  const root = path.join(dir, "staticsite");
+  const walk = (folder) => readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
+    const full = path.join(folder, entry.name);
+    return entry.isDirectory() ? walk(full) : [path.relative(root, full)];
+  });
+  return walk(root).map((file) => {
+    const url = "/" + file.split(path.sep).join("/");
+    if (url === "/index.html") return "/";
+    return url.endsWith(".html") ? url.slice(0, -".html".length) : url;
+  }).sort();
+}
+
+async function get(base, urlPath, headers = { "accept-encoding": "identity" }) {
+  const response = await fetch(base + urlPath, { headers });
+  const body = Buffer.from(await response.arrayBuffer());
+  return { status: response.status, headers: response.headers, body };
+}
+
+// The page's own address is the one part that differs by who serves it.
+const pageAddressPattern = /(<meta property="og:url" content=")([^"]*)"/;
+const pageAddress = (body) => body.toString("utf8").match(pageAddressPattern)?.[2];
+const withoutPageAddress = (body) => body.toString("utf8").replace(pageAddressPattern, '$1"');
+
+const mediaType = (headers) => (headers.get("content-type") ?? "").split(";")[0].trim();
+
+test("nginx answers each file of the export as the site's server does, typed and compressed",
+     { timeout: 60000 }, async () => {
+  const paths = exportedPaths();
+  for (const route of routes) assert.ok(paths.includes(route), `the export has ${route}`);
+
+  const expectedTypes = [
+    [/^\/[a-z]*$/, ["text/html"]],
+    [/\.js$/, ["application/javascript", "text/javascript"]],
+    [/\.css$/, ["text/css"]],
+    [/\.webmanifest$/, ["application/manifest+json"]],
+  ];
+  for (const urlPath of paths) {
+    const [fromNginx, fromSite] = await Promise.all([get(nginx.url, urlPath), get(site.url, urlPath)]);
+    assert.equal(fromNginx.status, 200, `nginx serves ${urlPath}`);
+    assert.equal(fromSite.status, 200, `the site serves ${urlPath}`);
+    if (mediaType(fromSite.headers) === "text/html") {
+      assert.equal(withoutPageAddress(fromNginx.body), withoutPageAddress(fromSite.body),
+                   `${urlPath}: the same page from both`);
+      assert.equal(pageAddress(fromNginx.body), nginx.url + urlPath,
+                   `${urlPath} names itself at the public address`);
+    } else {
+      assert.ok(fromNginx.body.equals(fromSite.body), `${urlPath}: the same bytes from both`);
+    }
+    const types = expectedTypes.find(([pattern]) => pattern.test(urlPath))?.[1];
+    assert.ok(types, `${urlPath} is a kind of file this test knows`);
+    assert.ok(types.includes(mediaType(fromNginx.headers)),
+              `${urlPath} is served as ${mediaType(fromNginx.headers)}`);
+    assert.equal(fromNginx.headers.get("cache-control"), "no-cache", `${urlPath} is revalidated`);
+  }
+
+  const wasm = await get(nginx.url, "/web/app.wasm");
+  assert.equal(wasm.status, 200);
+  assert.equal(mediaType(wasm.headers), "application/wasm");
+  assert.equal(wasm.headers.get("cache-control"), "no-cache");
+  const style = await get(nginx.url, "/web/static/style.css");
+  assert.equal(mediaType(style.headers), "text/css", "the static folder keeps the stock types");
+  assert.equal(style.headers.get("cache-control"), "no-cache");
+
+  for (const urlPath of ["/", "/app.js", "/app-worker.js", "/manifest.webmanifest",
+                         "/web/static/style.css", "/web/app.wasm"]) {
+    const { headers } = await get(nginx.url, urlPath, { "accept-encoding": "gzip" });
+    assert.equal(headers.get("content-encoding"), "gzip", `${urlPath} is compressed`);
+  }
+
+  for (const urlPath of ["/about/", "/About", "/nothing", "/web", "/web/nothing.css"]) {
+    assert.equal((await get(nginx.url, urlPath)).status, 404, `${urlPath} is not found`);
+  }
+});
+
+async function waitStyled(what) {
+  // A sheet served under the wrong type is refused, and then it has no rules.
+  const sheets = await page.evaluate(() => [...document.querySelectorAll('link[rel="stylesheet"]')]
+    .map((link) => [new URL(link.href).pathname, link.sheet ? link.sheet.cssRules.length : -1]));
+  assert.ok(sheets.length >= 6, `${what} links its style sheets`);
+  for (const [href, rules] of sheets) assert.ok(rules > 0, `${what}: ${href} applies`);
+  // The main sheet's night sky behind every page.
+  assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor),
+               "rgb(20, 10, 30)", `${what} is styled`);
+}
+
+test("every route goes live with its style sheets, and the worker installs", { timeout: 120000 },
+     async () => {
+  for (const route of routes) {
+    const response = await page.goto(nginx.url + route);
+    assert.equal(response.status(), 200, `${route} is served`);
+    await waitLive(page);
+    await waitStyled(route);
+  }
+  const version = await page.evaluate(() => window.pwa.version);
+  await pollUntil(async () => {
+    const names = await page.evaluate(() => caches.keys());
+    const active = await page.evaluate(() =>
+      navigator.serviceWorker.getRegistration().then((r) => r?.active?.state ?? null));
+    return names.includes(`app-${version}`) && active === "activated";
+  }, { timeoutMs: 30000, intervalMs: 100, what: "the offline worker to install" });
+  errors.assertNone("the routes");
+});
+
+// A comment posted from the local address `from`, claiming to be forwarded for another.
+function postComment(url, from, forwardedFor) {
+  const body = JSON.stringify({ name: "Bob", message: `claims to be ${forwardedFor}` });
+  return new Promise((resolve, reject) => {
+    const request = http.request(url, {
+      method: "POST",
+      localAddress: from,
+      headers: { "content-type": "application/json", "x-forwarded-for": forwardedFor,
+                 "content-length": Buffer.byteLength(body) },
+    }, (response) => {
+      response.resume();
+      response.on("end", () => resolve(response.statusCode));
+    });
+    request.on("error", reject);
+    request.end(body);
+  });
+}
+
+test("a comment goes to the API through nginx and comes back in the list", { timeout: 60000 },
+     async () => {
+  const apiRequests = [];
+  const record = (request) => {
+    if (new URL(request.url()).pathname.startsWith("/api/")) apiRequests.push(request.url());
+  };
+  page.on("request", record);
+  await page.goto(nginx.url + "/");
+  await waitLive(page);
+  await page.waitForFunction(() => localStorage.getItem("lasthash") !== null, null, { polling: 50 });
+
+  const message = `Hello through nginx at ${Date.now()}`;
+  await page.locator("input#name").fill("Ann");
+  await page.locator("textarea#message").fill(message);
+  await page.locator('form.guestbook-form input[type="submit"]').click();
+  await page.waitForFunction((message) =>
+    document.querySelector("#right .comment .comment-message p")?.textContent === message,
+    message, { polling: 50 });
+  page.off("request", record);
+
+  const [newest] = await (await fetch(`${api.url}/comment`)).json();
+  assert.deepEqual([newest.name, newest.message], ["Ann", message], "the API stored it");
+  assert.ok(apiRequests.every((url) => url.startsWith(`${nginx.url}/api/`)));
+  assert.ok(apiRequests.some((url) => url === `${nginx.url}/api/comment`),
+            `the page posted through nginx: ${apiRequests}`);
+  errors.assertNone("the guestbook");
+
+  // nginx tells the API who each visitor is, and a visitor's own X-Forwarded-For can't pass
+  // for someone else. Loopback has many addresses: two visitors, each limited on its own.
+  const post = (from, forwardedFor) => postComment(`${nginx.url}/api/comment`, from, forwardedFor);
+  assert.deepEqual([await post("127.0.0.5", "203.0.113.1"), await post("127.0.0.5", "203.0.113.2"),
+                    await post("127.0.0.5", "203.0.113.3"), await post("127.0.0.6", "203.0.113.3")],
+                   [200, 200, 429, 200]);
+});
+
+const titles = { "/": "Homepage", "/about": "About me", "/galaxies": "Galaxies",
+                 "/undertale": "Undertale", "/blog": "Blog", "/music": "Music!" };
+
+test("with nginx stopped, every route still loads from the offline cache and goes live",
+     { timeout: 90000 }, async () => {
+  await nginx.stop();
+  for (const route of routes) {
+    await page.goto(nginx.url + route);
+    await waitLive(page);
+    await page.waitForFunction((title) => document.title === title, titles[route], { polling: 50 });
+    await waitStyled(`${route} offline`);
+  }
+  assert.equal(await page.locator(`${pane} a.menuitem-link`).count(), 4);
+});

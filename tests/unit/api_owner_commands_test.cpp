@@ -1,0 +1,236 @@
+// The owner's commands of orbelune-api, each run as its own process on the database a real API
+// process is serving at the same time, which shows the change in its next answer.
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/store.h"
+#include "entity/blogpost.h"
+#include "tests/unit/api_process_support.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace api_process;
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+struct Ran {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class ApiOwnerCommandsTest : public testing::Test {
+ protected:
+  // `orbelune-api` with `arguments`, on this test's database, to its end.
+  Ran command(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{ORBELUNE_API_BINARY};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+      if (!std::string_view(*entry).starts_with("ORBELUNE_API_")) variables.emplace_back(*entry);
+    }
+    variables.push_back("ORBELUNE_API_DB=" + database.string());
+    std::vector<char*> envp;
+    for (auto& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    auto out_file = folder / "out.txt", err_file = folder / "err.txt";
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&files, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addchdir_np(&files, folder.path().c_str());
+    pid_t pid = 0;
+    Ran run;
+    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data()) == 0) {
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&files);
+    run.out = test_support::read_file(out_file);
+    run.err = test_support::read_file(err_file);
+    return run;
+  }
+
+  // Each comment's id, as the comments command lists them, newest first.
+  std::vector<std::string> listed_ids(const std::string& listing) {
+    std::vector<std::string> ids;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);)
+      ids.push_back(line.substr(0, line.find('\t')));
+    return ids;
+  }
+
+  void SetUp() override {
+    api = start_api(folder.path(), settings, port);
+    ASSERT_TRUE(api);
+  }
+
+  test_support::TempFolder folder{"orbelune-api-owner"};
+  fs::path database = folder / "api.db";
+  Settings settings{{"ORBELUNE_API_DB", database.string()}};
+  unsigned short port = 0;
+  std::unique_ptr<ApiProcess> api;
+};
+
+TEST_F(ApiOwnerCommandsTest, ListsCommentsNewestFirstAndRemovesThemFromTheServedList) {
+  // Escaped as JSON: a line break, and an escape sequence that would clear a terminal.
+  for (const char* message : {"first", "second\\nand more", "spam\\u001b[2J"}) {
+    ASSERT_EQ(
+        exchange(port, http::verb::post, "/comment", comment_json("Ada\\tB", message)).result(),
+        http::status::ok);
+  }
+  Ran all = command({"comments"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  auto ids = listed_ids(all.out);
+  ASSERT_EQ(ids.size(), 3u) << all.out;
+  auto served = decode_comments(exchange(port, http::verb::get, "/comment").body());
+  ASSERT_TRUE(served);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(ids[i], (*served)[i].ID);
+  // Only the first line, and visitors' control characters never reach the terminal.
+  EXPECT_THAT(all.out, HasSubstr("\tAda\xEF\xBF\xBD"
+                                 "B\tsecond\n"));
+  EXPECT_THAT(all.out, HasSubstr("\tspam\xEF\xBF\xBD[2J\n"));
+  EXPECT_THAT(all.out, Not(HasSubstr("\x1b")));
+
+  Ran newest = command({"comments", "--limit", "1"});
+  EXPECT_EQ(listed_ids(newest.out), std::vector<std::string>{ids[0]});
+
+  std::string digest = exchange(port, http::verb::get, "/commenthash").body();
+  Ran missing = command({"delete-comment", ids[0], "no-such-id"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_THAT(missing.err, HasSubstr("no-such-id"));
+  EXPECT_EQ(messages(port).size(), 3u);  // all or nothing
+
+  Ran deleted = command({"delete-comment", ids[0], ids[2], ids[0]});
+  EXPECT_EQ(deleted.status, 0) << deleted.err;
+  EXPECT_EQ(messages(port), std::vector<std::string>{"second\nand more"});
+  std::string list = exchange(port, http::verb::get, "/comment").body();
+  std::string renewed = exchange(port, http::verb::get, "/commenthash").body();
+  EXPECT_NE(renewed, digest);
+  EXPECT_EQ(renewed, api_test::sha256_hex(list) + "\n");
+  EXPECT_EQ(api->terminate(), 0) << api->output();
+}
+
+TEST_F(ApiOwnerCommandsTest, AddsAndRemovesBlogPostsTheApiServes) {
+  Ran added = command({"add-post", "--title", "Gophers & C++", "--author", "Corvash", "--path",
+                       "/web/blocks/posts/gophers.html", "--time", "2026-03-04T05:06:07+02:00"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  std::string id = added.out.substr(0, added.out.find('\n'));
+  auto posts = decode_blogposts(exchange(port, http::verb::get, "/blogpost").body());
+  ASSERT_TRUE(posts) << posts.error();
+  ASSERT_EQ(posts->size(), 4u);  // the three seeded, and this one, the newest
+  EXPECT_EQ((*posts)[0].ID, id);
+  EXPECT_EQ((*posts)[0].Title, "Gophers & C++");
+  EXPECT_EQ((*posts)[0].Path, "/web/blocks/posts/gophers.html");
+  EXPECT_EQ(*pwa::format_rfc3339((*posts)[0].PostDate), "2026-03-04T03:06:07Z");
+
+  Ran now = command({"add-post", "--title", "Now", "--author", "A", "--path", "/web/now.html"});
+  ASSERT_EQ(now.status, 0) << now.err;
+  Ran deleted = command({"delete-post", id});
+  EXPECT_EQ(deleted.status, 0) << deleted.err;
+  posts = decode_blogposts(exchange(port, http::verb::get, "/blogpost").body());
+  ASSERT_TRUE(posts);
+  ASSERT_EQ(posts->size(), 4u);
+  EXPECT_EQ((*posts)[0].Title, "Now");
+  for (const auto& post : *posts) EXPECT_NE(post.ID, id);
+  EXPECT_EQ(command({"delete-post", id}).status, 1);
+  EXPECT_EQ(api->terminate(), 0) << api->output();
+}
+
+TEST_F(ApiOwnerCommandsTest, BacksUpAConsistentCopyWhileTheApiTakesComments) {
+  ASSERT_EQ(exchange(port, http::verb::post, "/comment", comment_json("Ada", "before")).result(),
+            http::status::ok);
+  std::atomic<bool> writing{true};
+  std::thread writer([&] {
+    for (int i = 0; writing; ++i) {
+      exchange(port, http::verb::post, "/comment", comment_json("Bo", std::to_string(i)));
+    }
+  });
+  Ran backup = command({"backup", "copy.db"});
+  writing = false;
+  writer.join();
+  ASSERT_EQ(backup.status, 0) << backup.err;
+
+  auto copy = api::Store::open((folder / "copy.db").string(), api::OpenMode::existing_only);
+  ASSERT_TRUE(copy) << copy.error();
+  auto comments = (*copy)->newest_comments(0);
+  ASSERT_TRUE(comments) << comments.error();
+  ASSERT_FALSE(comments->empty());
+  EXPECT_EQ(comments->back().Message, "before");
+  auto posts = (*copy)->posts_json();
+  ASSERT_TRUE(posts);
+  EXPECT_EQ(*posts, exchange(port, http::verb::get, "/blogpost").body());
+
+  // A file that is there already, the served database above all, is never written over.
+  Ran again = command({"backup", "copy.db"});
+  EXPECT_EQ(again.status, 1);
+  Ran onto_itself = command({"backup", database.string()});
+  EXPECT_EQ(onto_itself.status, 1);
+  EXPECT_GE(messages(port).size(), 1u);
+  EXPECT_EQ(api->terminate(), 0) << api->output();
+}
+
+TEST_F(ApiOwnerCommandsTest, RefusesBadCommandsAndArgumentsWithStatus2) {
+  Ran help = command({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* name : {"comments", "delete-comment", "add-post", "delete-post", "backup"}) {
+    EXPECT_THAT(help.out, HasSubstr(name));
+  }
+  const std::vector<std::vector<std::string>> misuses = {
+      {"comment"},
+      {"comments", "--limit"},
+      {"comments", "--limit", "0"},
+      {"comments", "--limit", "ten"},
+      {"comments", "--newest"},
+      {"delete-comment"},
+      {"add-post", "--title", "T", "--author", "A"},
+      {"add-post", "--title", "T", "--author", "A", "--path", "/p", "--time", "yesterday"},
+      {"add-post", "--title", "T", "--title", "U", "--author", "A", "--path", "/p"},
+      {"add-post", "--title", "T", "--author", "A", "--path"},
+      {"delete-post"},
+      {"delete-post", "a", "b"},
+      {"backup"},
+  };
+  for (const auto& words : misuses) {
+    Ran run = command(words);
+    EXPECT_EQ(run.status, 2) << testing::PrintToString(words);
+    EXPECT_THAT(run.err, StartsWith("orbelune-api: ")) << testing::PrintToString(words);
+    EXPECT_EQ(run.out, "");
+  }
+  // Nothing was stored by any of them.
+  auto posts = decode_blogposts(exchange(port, http::verb::get, "/blogpost").body());
+  ASSERT_TRUE(posts);
+  EXPECT_EQ(posts->size(), 3u);
+  EXPECT_EQ(api->terminate(), 0) << api->output();
+
+  // A database path that names nothing makes no new, empty database.
+  database = folder / "typo.db";
+  Ran typo = command({"comments"});
+  EXPECT_EQ(typo.status, 1);
+  EXPECT_THAT(typo.err, HasSubstr("typo.db"));
+  EXPECT_FALSE(fs::exists(database));
+}
+
+}  // namespace
