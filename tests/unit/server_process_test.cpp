@@ -516,6 +516,9 @@ TEST_F(ServerProcessTest, TheApiRefusesRequestSmugglingToo) {
 // Every route used to take a 1 MiB body, reserved in full from the first byte; under a memory
 // limit a few hundred such requests ended the whole process.
 TEST_F(ServerProcessTest, LargeBodiesUnderAMemoryLimitDoNotStopTheServer) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit allows";
+#endif
   auto wrapper = folder_ / "limited.sh";
   write_file(wrapper, "#!/bin/sh\nulimit -v 1500000 || exit 125\nexec '" +
                           std::string(ORBELUNE_SERVER_BINARY) + "'\n");
@@ -552,6 +555,9 @@ TEST_F(ServerProcessTest, LargeBodiesUnderAMemoryLimitDoNotStopTheServer) {
 // A file too large to keep in memory is read from disk while it is sent: readers that take
 // their time hold a little of it each, not a copy each.
 TEST(ServerProcessLargeFiles, AreStreamedAndCompressedOnTheFly) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's own memory makes the resident-size bound meaningless";
+#endif
   test_support::TempFolder folder{"server-large-file-test"};
   std::string content;
   for (int i = 0; content.size() < 48u * 1024 * 1024; ++i)
