@@ -33,7 +33,8 @@ void EditBuffer::word(std::uint32_t value) {
 
 void EditBuffer::text(std::string_view text) {
   edits_.words.push_back(static_cast<std::uint32_t>(edits_.texts.size()));
-  edits_.words.push_back(static_cast<std::uint32_t>(text.size()) | (is_ascii(text) ? ascii_flag : 0));
+  edits_.words.push_back(static_cast<std::uint32_t>(text.size()) |
+                         (is_ascii(text) ? ascii_flag : 0));
   edits_.texts.append(text);
 }
 

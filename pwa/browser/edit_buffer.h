@@ -19,25 +19,25 @@ namespace pwa::browser {
 
 // The page's side reads the same numbers; keep the two lists in step.
 enum class EditOp : std::uint32_t {
-  define_name = 1,     // name index, text
-  create_element,      // node, name
-  create_text,         // node, text
-  create_raw_html,     // node, text
-  set_text,            // node, text
-  set_attribute,       // node, name, text
-  remove_attribute,    // node, name
-  set_style,           // node, name, text
-  remove_style,        // node, name
-  add_listener,        // node, name (event type), listener
-  remove_listener,     // node, name (event type), listener
-  append_child,        // parent, child
-  insert_before,       // parent, node, before (0: at the end)
-  replace,             // old node, replacement
-  remove,              // node
-  release,             // node
-  show_page,           // node
-  set_title,           // text
-  set_background,      // text (classes), text (html)
+  define_name = 1,   // name index, text
+  create_element,    // node, name
+  create_text,       // node, text
+  create_raw_html,   // node, text
+  set_text,          // node, text
+  set_attribute,     // node, name, text
+  remove_attribute,  // node, name
+  set_style,         // node, name, text
+  remove_style,      // node, name
+  add_listener,      // node, name (event type), listener
+  remove_listener,   // node, name (event type), listener
+  append_child,      // parent, child
+  insert_before,     // parent, node, before (0: at the end)
+  replace,           // old node, replacement
+  remove,            // node
+  release,           // node
+  show_page,         // node
+  set_title,         // text
+  set_background,    // text (classes), text (html)
 };
 
 // One batch of edits as the page reads it.
