@@ -5,12 +5,14 @@
 #include "api/comment_form.h"
 #include "pwa/json.h"
 #include "pwa/server/fatal_log.h"
+#include "pwa/server/later_answer.h"
 
 namespace api {
 
 namespace {
 
 namespace http = pwa::server::http;
+using pwa::server::ClientAnswer;
 using pwa::server::Request;
 using pwa::server::Response;
 
@@ -44,13 +46,14 @@ bool reads(const Request& request) {
 
 }  // namespace
 
-Response ApiHandler::handle(const Request& request, const std::string& peer) const {
-  Response response = route(request, proxies_.client(request, peer));
-  cors_.apply(request, response);
-  return response;
+ClientAnswer ApiHandler::handle(const Request& request, const std::string& peer) const {
+  ClientAnswer answer = route(request, proxies_.client(request, peer));
+  // A later answer is made after this returns, so it is given its CORS fields beforehand.
+  if (!answer.later) cors_.apply(request, answer.now);
+  return answer;
 }
 
-Response ApiHandler::route(const Request& request, const std::string& client) const {
+ClientAnswer ApiHandler::route(const Request& request, const std::string& client) const {
   std::string_view target = request.target();
   std::string_view path = target.substr(0, target.find('?'));
 
@@ -114,7 +117,7 @@ Response ApiHandler::post_list(const Request& request) const {
   return json(request, std::move(*posts));
 }
 
-Response ApiHandler::check_online(const Request& request) const {
+ClientAnswer ApiHandler::check_online(const Request& request) const {
   auto document = pwa::parse_json(request.body());
   if (!document) return text(request, http::status::bad_request, document.error() + "\n");
   if (!document->IsObject()) {
@@ -126,11 +129,24 @@ Response ApiHandler::check_online(const Request& request) const {
   if (auto read = pwa::read_member(*document, "url", "online check", address); !read) {
     return text(request, http::status::bad_request, read.error() + "\n");
   }
-  std::string body;
-  pwa::JsonObjectWriter status(body);
-  status.boolean("status", checker_.online(address));
-  status.close();
-  return json(request, std::move(body));
+  auto status = [](bool online) {
+    std::string body;
+    pwa::JsonObjectWriter writer(body);
+    writer.boolean("status", online);
+    writer.close();
+    return body;
+  };
+  // The answer's fields are made now, while the request is at hand; the look that ends later
+  // only fills in the status. It captures nothing of this handler, which may be gone by then.
+  Response waiting = json(request, "");
+  cors_.apply(request, waiting);
+  auto later = std::make_shared<pwa::server::LaterAnswer>();
+  auto known = checker_.online(address, [later, waiting, status](bool online) mutable {
+    waiting.body() = status(online);
+    later->give(std::move(waiting));
+  });
+  if (known) return json(request, status(*known));
+  return later;
 }
 
 }  // namespace api

@@ -6,7 +6,8 @@
 //   POST /comment      a new comment (a JSON object of at most 8 KiB)
 //   GET  /blogpost     the blog's posts, newest first, as JSON
 //   POST /checkonline  {"url": "..."}: whether that allow-listed site is online
-// and preflight answers (OPTIONS) for the site's own origins.
+// and preflight answers (OPTIONS) for the site's own origins. Every answer is given at once
+// except a check whose look is still to be made, which is given later, when the look ends.
 
 #include <cstddef>
 #include <string>
@@ -34,16 +35,18 @@ class ApiHandler {
 
   // `peer` is the asking peer's address; the comment rate limit counts by the client behind
   // it, which is the peer itself unless the peer is a trusted proxy.
-  pwa::server::Response handle(const pwa::server::Request& request, const std::string& peer) const;
+  pwa::server::ClientAnswer handle(const pwa::server::Request& request,
+                                   const std::string& peer) const;
 
  private:
-  pwa::server::Response route(const pwa::server::Request& request, const std::string& client) const;
+  pwa::server::ClientAnswer route(const pwa::server::Request& request,
+                                  const std::string& client) const;
   pwa::server::Response comment_list(const pwa::server::Request& request) const;
   pwa::server::Response comment_digest(const pwa::server::Request& request) const;
   pwa::server::Response post_comment(const pwa::server::Request& request,
                                      const std::string& client) const;
   pwa::server::Response post_list(const pwa::server::Request& request) const;
-  pwa::server::Response check_online(const pwa::server::Request& request) const;
+  pwa::server::ClientAnswer check_online(const pwa::server::Request& request) const;
 
   Store& store_;
   RateLimiter& limiter_;

@@ -40,17 +40,20 @@ OnlineChecker::~OnlineChecker() {
   for (auto& looker : lookers_) looker.join();
 }
 
-bool OnlineChecker::online(const std::string& address) {
+std::optional<bool> OnlineChecker::online(const std::string& address, Then then) {
   if (!allowed(address)) return false;
   std::lock_guard lock(mutex_);
   Entry& entry = entries_[address];
   bool fresh = entry.looked && std::chrono::steady_clock::now() - entry.looked_at < remember_for_;
-  if (!fresh && !entry.queued && !stopping_) {
+  if (fresh) return entry.online;
+  if (stopping_) return std::nullopt;
+  if (then) entry.waiting.push_back(std::move(then));
+  if (!entry.queued) {
     entry.queued = true;
     queue_.push_back(address);
     queue_changed_.notify_one();
   }
-  return entry.online;
+  return std::nullopt;
 }
 
 void OnlineChecker::look_while_running() {
@@ -74,6 +77,18 @@ void OnlineChecker::look_while_running() {
     entry.looked = true;
     entry.online = online;
     entry.looked_at = std::chrono::steady_clock::now();
+    auto waiting = std::move(entry.waiting);
+    entry.waiting.clear();
+    // Outside the lock: a callback may take time, and may ask again.
+    lock.unlock();
+    for (auto& then : waiting) {
+      try {
+        then(online);
+      } catch (const std::exception&) {
+        // One waiter's failure is its own; the others are still told.
+      }
+    }
+    lock.lock();
   }
 }
 

@@ -1,18 +1,20 @@
 #pragma once
 
 // Whether an allow-listed site is online, as the Galaxies page asks for each of its links.
-// Addresses off the list are never contacted. A look at a site may take seconds, so no visitor
-// waits for one: each is answered at once with the last look's answer, and a look older than
-// `remember_for` is renewed in the background by a few threads of the checker's own. There is
-// at most one look per address at a time, so the queue of looks is never longer than the list,
-// and the sites see at most one request per address per `remember_for` however many visitors
-// come.
+// Addresses off the list are never contacted. A look at a site may take seconds, and no thread
+// that answers requests waits for one: looks run on a few threads of the checker's own, and an
+// answer not known yet is handed over by a callback when its look ends. A look's answer is
+// used for `remember_for`; after that the next ask starts a new look. There is at most one look
+// per address at a time, shared by everyone who asks meanwhile, so the queue of looks is never
+// longer than the list, and the sites see at most one request per address per `remember_for`
+// however many visitors come.
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -27,21 +29,24 @@ class OnlineChecker {
  public:
   // How a look is made; the real probe() unless a test puts a scripted one in its place.
   using Look = std::function<ProbeResult(const std::string& address)>;
+  using Then = std::function<void(bool online)>;
 
   OnlineChecker(std::vector<std::string> allowlist, ProbeOptions options,
                 std::chrono::milliseconds remember_for = std::chrono::seconds(30));
   OnlineChecker(std::vector<std::string> allowlist, Look look,
                 std::chrono::milliseconds remember_for = std::chrono::seconds(30));
-  // Waits for the looks under way, each of which ends by its deadline.
+  // Waits for the looks under way, each of which ends by its deadline. Callbacks waiting for a
+  // look that never started are dropped uncalled.
   ~OnlineChecker();
   OnlineChecker(const OnlineChecker&) = delete;
   OnlineChecker& operator=(const OnlineChecker&) = delete;
 
   bool allowed(const std::string& address) const { return allowed_.count(address) > 0; }
-  // Never waits. False for an address off the list, and for a listed one until its first look
-  // has ended; otherwise the last look's answer. Starts a look when that answer is missing or
-  // older than `remember_for` and none is under way.
-  bool online(const std::string& address);
+  // Never waits. The answer when it is known now: false for an address off the list, the last
+  // look's answer while it is younger than `remember_for`. Otherwise nothing, and `then` gets
+  // the answer of the look under way for `address`, or of one started for it, on a looker
+  // thread.
+  std::optional<bool> online(const std::string& address, Then then);
 
  private:
   struct Entry {
@@ -49,6 +54,7 @@ class OnlineChecker {
     bool looked = false;
     bool online = false;
     std::chrono::steady_clock::time_point looked_at;
+    std::vector<Then> waiting;  // told when the queued look ends
   };
 
   void look_while_running();

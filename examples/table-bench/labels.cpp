@@ -8,15 +8,15 @@ namespace table_bench {
 namespace {
 
 constexpr std::array<std::string_view, 25> adjectives = {
-    "pretty", "large",     "big",     "small",     "tall",      "short",   "long",
-    "handsome", "plain",   "quaint",  "clean",     "elegant",   "easy",    "angry",
-    "crazy",  "helpful",   "mushy",   "odd",       "unsightly", "adorable", "important",
-    "inexpensive", "cheap", "expensive", "fancy"};
-constexpr std::array<std::string_view, 11> colours = {
-    "red", "yellow", "blue", "green", "pink", "brown", "purple", "brown", "white", "black",
-    "orange"};
+    "pretty",      "large",   "big",       "small", "tall",      "short",    "long",
+    "handsome",    "plain",   "quaint",    "clean", "elegant",   "easy",     "angry",
+    "crazy",       "helpful", "mushy",     "odd",   "unsightly", "adorable", "important",
+    "inexpensive", "cheap",   "expensive", "fancy"};
+constexpr std::array<std::string_view, 11> colours = {"red",   "yellow", "blue",   "green",
+                                                      "pink",  "brown",  "purple", "brown",
+                                                      "white", "black",  "orange"};
 constexpr std::array<std::string_view, 13> nouns = {
-    "table", "chair", "house", "bbq",   "desk",     "car",     "pony",
+    "table",  "chair",    "house",  "bbq",   "desk",  "car",     "pony",
     "cookie", "sandwich", "burger", "pizza", "mouse", "keyboard"};
 
 }  // namespace

@@ -58,13 +58,14 @@ void TablePage::remove(std::uint32_t id) {
 namespace {
 
 pwa::Element button(std::string id, std::string title, void (TablePage::*act)(), TablePage* page) {
-  return pwa::div().cls("col-sm-6 smallpad").body(
-      pwa::elem("button")
-          .cls("btn btn-primary btn-block")
-          .attr("type", "button")
-          .id(std::move(id))
-          .on_click([page, act](Context&, Event&) { (page->*act)(); })
-          .text(std::move(title)));
+  return pwa::div()
+      .cls("col-sm-6 smallpad")
+      .body(pwa::elem("button")
+                .cls("btn btn-primary btn-block")
+                .attr("type", "button")
+                .id(std::move(id))
+                .on_click([page, act](Context&, Event&) { (page->*act)(); })
+                .text(std::move(title)));
 }
 
 }  // namespace
@@ -75,41 +76,50 @@ Node TableRow::render() {
   return pwa::elem("tr")
       .cls(Iselected ? "danger" : "")
       .body(pwa::elem("td").cls("col-md-1").text(std::to_string(id)),
-            pwa::elem("td").cls("col-md-4").body(
-                pwa::a().on_click([page, id](Context&, Event&) { page->select(id); })
-                    .text(Ilabel)),
-            pwa::elem("td").cls("col-md-1").body(
-                pwa::a().on_click([page, id](Context&, Event&) { page->remove(id); })
-                    .body(pwa::span()
-                              .cls("glyphicon glyphicon-remove")
-                              .attr("aria-hidden", "true"))),
+            pwa::elem("td")
+                .cls("col-md-4")
+                .body(pwa::a()
+                          .on_click([page, id](Context&, Event&) { page->select(id); })
+                          .text(Ilabel)),
+            pwa::elem("td")
+                .cls("col-md-1")
+                .body(pwa::a()
+                          .on_click([page, id](Context&, Event&) { page->remove(id); })
+                          .body(pwa::span()
+                                    .cls("glyphicon glyphicon-remove")
+                                    .attr("aria-hidden", "true"))),
             pwa::elem("td").cls("col-md-6"));
 }
 
 Node TablePage::render() {
-  return pwa::div().cls("container").body(
-      pwa::div().cls("jumbotron").body(pwa::div().cls("row").body(
-          pwa::div().cls("col-md-6").body(pwa::elem("h1").text("pwa keyed")),
-          pwa::div().cls("col-md-6").body(pwa::div().cls("row").body(
-              button("run", "Create 1,000 rows", &TablePage::run, this),
-              button("runlots", "Create 10,000 rows", &TablePage::run_lots, this),
-              button("add", "Append 1,000 rows", &TablePage::add, this),
-              button("update", "Update every 10th row", &TablePage::update, this),
-              button("clear", "Clear", &TablePage::clear, this),
-              button("swaprows", "Swap Rows", &TablePage::swap_rows, this))))),
-      pwa::elem("table")
-          .cls("table table-hover table-striped test-data")
-          .body(pwa::elem("tbody").id("tbody").body(pwa::range(
-              rows_, [](const Row& r) { return r.id; },
-              [this](std::size_t, const Row& r) {
-                TableRow row;
-                row.Iid = r.id;
-                row.Ilabel = r.label;
-                row.Iselected = r.id == selected_;
-                row.Ipage = this;
-                return row;
-              }))),
-      pwa::span().cls("preloadicon glyphicon glyphicon-remove").attr("aria-hidden", "true"));
+  return pwa::div()
+      .cls("container")
+      .body(pwa::div()
+                .cls("jumbotron")
+                .body(pwa::div().cls("row").body(
+                    pwa::div().cls("col-md-6").body(pwa::elem("h1").text("pwa keyed")),
+                    pwa::div()
+                        .cls("col-md-6")
+                        .body(pwa::div().cls("row").body(
+                            button("run", "Create 1,000 rows", &TablePage::run, this),
+                            button("runlots", "Create 10,000 rows", &TablePage::run_lots, this),
+                            button("add", "Append 1,000 rows", &TablePage::add, this),
+                            button("update", "Update every 10th row", &TablePage::update, this),
+                            button("clear", "Clear", &TablePage::clear, this),
+                            button("swaprows", "Swap Rows", &TablePage::swap_rows, this))))),
+            pwa::elem("table")
+                .cls("table table-hover table-striped test-data")
+                .body(pwa::elem("tbody").id("tbody").body(pwa::range(
+                    rows_, [](const Row& r) { return r.id; },
+                    [this](std::size_t, const Row& r) {
+                      TableRow row;
+                      row.Iid = r.id;
+                      row.Ilabel = r.label;
+                      row.Iselected = r.id == selected_;
+                      row.Ipage = this;
+                      return row;
+                    }))),
+            pwa::span().cls("preloadicon glyphicon glyphicon-remove").attr("aria-hidden", "true"));
 }
 
 }  // namespace table_bench

@@ -68,7 +68,7 @@ class BrowserHost final : public engine::Host {
 
   // How a promise of the page ends: a status of 0 or more with the bytes it gave, or -1 with
   // the text of its error.
-  using Settle = std::function<void(int status, std::string bytes)>;
+  using Settle = Callback<void(int status, std::string bytes)>;
   std::uint32_t await_promise(Settle settle);
 
   engine::DomNode new_node();

@@ -110,7 +110,11 @@ HttpServer::HttpServer(Handler handler, Options options)
 HttpServer::HttpServer(ClientHandler handler, Options options)
     : HttpServer(ReplyHandler([handler = std::move(handler)](const Request& request,
                                                              const std::string& client) {
-                   return to_reply(handler(request, client));
+                   ClientAnswer answer = handler(request, client);
+                   if (!answer.later) return to_reply(std::move(answer.now));
+                   Reply reply;
+                   reply.later = std::move(answer.later);
+                   return reply;
                  }),
                  options) {}
 

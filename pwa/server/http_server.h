@@ -2,7 +2,9 @@
 
 // The HTTP/1.1 server: a thread per core, each with its own io_context and its own acceptor on
 // the shared port, and a session per connection that stays on the thread that accepted it,
-// reads a request, asks the handler, and writes the answer, with keep-alive. Slow clients are
+// reads a request, asks the handler, and writes the answer, with keep-alive. A handler may give
+// its answer later (see later_answer.h); the connection waits for it at most idle_timeout, then
+// answers 503 and closes, and a client that leaves meanwhile ends it at once. Slow clients are
 // cut off: a request's header must arrive within header_timeout, a kept-alive connection may
 // wait idle_timeout for its next request, a body must arrive within idle_timeout, and each
 // piece of an answer must leave within idle_timeout.

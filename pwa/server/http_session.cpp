@@ -1,6 +1,7 @@
 #include "pwa/server/http_session.h"
 
 #include <array>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "pwa/server/fatal_log.h"
+#include "pwa/server/later_answer.h"
 
 namespace pwa::server {
 
@@ -84,7 +86,10 @@ class Session : public std::enable_shared_from_this<Session> {
         handler_(handler),
         limits_(limits),
         sessions_(sessions) {}
-  ~Session() { sessions_.remove(this); }
+  ~Session() {
+    if (later_) later_->forget();
+    sessions_.remove(this);
+  }
 
   void start() {
     stream_.expires_after(limits_.header_timeout);
@@ -92,6 +97,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void shut() {
+    if (later_) stop_waiting();
     wait_timer_.cancel();
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -190,8 +196,65 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     version_ = request.version();
     head_only_ = request.method() == http::verb::head;
-    keep_alive_ = request.keep_alive() && !reply_.close;
+    wants_keep_alive_ = request.keep_alive();
+    if (reply_.later) return wait_for_answer();
+    keep_alive_ = wants_keep_alive_ && !reply_.close;
     send();
+  }
+
+  // The handler answers later, from whatever thread: its answer is posted onto this session's
+  // own thread, where everything else of the session happens. The answer carries the number of
+  // its wait, so one that comes after the wait has ended some other way finds nothing to do.
+  void wait_for_answer() {
+    later_ = std::move(reply_.later);
+    reply_ = {};
+    auto wait = ++waits_;
+    wait_timer_.expires_after(limits_.idle_timeout);
+    wait_timer_.async_wait([self = shared_from_this(), wait](beast::error_code ec) {
+      if (ec || wait != self->waits_ || !self->later_) return;
+      self->stop_waiting();
+      self->reply_ = plain_reply(http::status::service_unavailable);
+      self->keep_alive_ = false;
+      self->send();
+    });
+    watch_for_hang_up(wait);
+    later_->await(
+        [session = weak_from_this(), executor = stream_.get_executor(), wait](Response response) {
+          asio::post(executor, [session, wait, response = std::move(response)]() mutable {
+            if (auto self = session.lock()) self->on_answer(wait, std::move(response));
+          });
+        });
+  }
+
+  // While the answer is awaited nothing is read, but a client that leaves is seen: the end of
+  // its input counts as leaving, as proxies take it. Bytes of a next request stop the watch;
+  // they are read once this answer is out.
+  void watch_for_hang_up(unsigned wait) {
+    stream_.socket().async_wait(
+        tcp::socket::wait_read, [self = shared_from_this(), wait](beast::error_code ec) {
+          if (ec == asio::error::operation_aborted || wait != self->waits_ || !self->later_) {
+            return;
+          }
+          beast::error_code unreadable;
+          if (!ec && self->stream_.socket().available(unreadable) > 0 && !unreadable) return;
+          self->shut();
+        });
+  }
+
+  void on_answer(unsigned wait, Response response) {
+    if (wait != waits_ || !later_) return;
+    stop_waiting();
+    reply_ = to_reply(std::move(response));
+    keep_alive_ = wants_keep_alive_ && !reply_.close;
+    send();
+  }
+
+  void stop_waiting() {
+    later_->forget();
+    later_.reset();
+    wait_timer_.cancel();
+    beast::error_code ignored;
+    stream_.socket().cancel(ignored);  // the hang-up watch
   }
 
   // An answer to a request that could not be read, after which the connection closes.
@@ -382,6 +445,8 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   Reply reply_;
+  std::shared_ptr<LaterAnswer> later_;  // while the handler's answer is awaited
+  unsigned waits_ = 0;
   std::string head_;
   std::array<asio::const_buffer, 3> pieces_;
   std::vector<char> piece_;
@@ -391,6 +456,7 @@ class Session : public std::enable_shared_from_this<Session> {
   unsigned version_ = 11;
   bool head_only_ = false;
   bool keep_alive_ = false;
+  bool wants_keep_alive_ = false;
   bool rejected_ = false;
   bool chunked_ = false;
   bool streaming_ = false;

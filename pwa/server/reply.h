@@ -46,6 +46,8 @@ struct Reply {
   bool close = false;                       // the handler wants the connection closed
   // For HEAD: the length a GET would have been sent with, when the body is not there.
   std::optional<std::uint64_t> length;
+  // Set: the handler gives the response later, through this, and the rest is unused.
+  std::shared_ptr<LaterAnswer> later;
 };
 
 // The reply for a handler's answer; its body is moved, not copied.

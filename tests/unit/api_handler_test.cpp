@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <regex>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "api/seed.h"
 #include "entity/blogpost.h"
 #include "entity/comment.h"
+#include "pwa/server/later_answer.h"
 #include "tests/unit/api_test_support.h"
 #include "tests/unit/support/temp_folder.h"
 
@@ -23,6 +25,19 @@ using testing::HasSubstr;
 using testing::Not;
 
 const std::string allowed_origin = "http://localhost:8000";
+
+// The response a handler's answer comes to, waiting for one that is given later.
+Response settle(pwa::server::ClientAnswer answer) {
+  if (!answer.later) return std::move(answer.now);
+  auto given = std::make_shared<std::promise<Response>>();
+  auto response = given->get_future();
+  answer.later->await([given](Response r) { given->set_value(std::move(r)); });
+  if (response.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    answer.later->forget();
+    throw std::runtime_error("no answer came");
+  }
+  return response.get();
+}
 
 // Everything the handler stands on, over a fresh database file.
 struct Api {
@@ -39,14 +54,17 @@ struct Api {
     return std::move(*store);
   }
 
+  Response handle(const Request& request, const std::string& client) {
+    return settle(handler.handle(request, client));
+  }
   Response get(std::string_view target, const std::string& origin = "") {
     std::vector<std::pair<std::string, std::string>> fields;
     if (!origin.empty()) fields.emplace_back("Origin", origin);
-    return handler.handle(make_request(http::verb::get, target, "", fields), "127.0.0.1");
+    return settle(handler.handle(make_request(http::verb::get, target, "", fields), "127.0.0.1"));
   }
   Response post(std::string_view target, std::string body,
                 const std::string& client = "127.0.0.1") {
-    return handler.handle(make_request(http::verb::post, target, std::move(body)), client);
+    return settle(handler.handle(make_request(http::verb::post, target, std::move(body)), client));
   }
   std::vector<Comment> comments() {
     auto decoded = decode_comments(get("/comment").body());
@@ -271,11 +289,11 @@ TEST_F(ApiHandlerTest, LetsOnlyTheSitesOriginsReadItsAnswers) {
     EXPECT_EQ(list[http::field::vary], "Origin");
 
     Response preflight =
-        api.handler.handle(make_request(http::verb::options, "/comment", "",
-                                        {{"Origin", origin},
-                                         {"Access-Control-Request-Method", "POST"},
-                                         {"Access-Control-Request-Headers", "content-type"}}),
-                           "127.0.0.1");
+        api.handle(make_request(http::verb::options, "/comment", "",
+                                {{"Origin", origin},
+                                 {"Access-Control-Request-Method", "POST"},
+                                 {"Access-Control-Request-Headers", "content-type"}}),
+                   "127.0.0.1");
     EXPECT_EQ(preflight.result(), http::status::no_content);
     EXPECT_EQ(preflight[http::field::access_control_allow_origin], origin);
     EXPECT_EQ(preflight[http::field::access_control_allow_methods], "GET, POST, OPTIONS");
@@ -283,10 +301,10 @@ TEST_F(ApiHandlerTest, LetsOnlyTheSitesOriginsReadItsAnswers) {
     EXPECT_EQ(preflight[http::field::access_control_max_age], "600");
     EXPECT_TRUE(preflight.body().empty());
   }
-  Response posted = api.handler.handle(
-      make_request(http::verb::post, "/comment", comment_json("Ada", "hi"),
-                   {{"Origin", allowed_origin}, {"Content-Type", "application/json"}}),
-      "127.0.0.1");
+  Response posted =
+      api.handle(make_request(http::verb::post, "/comment", comment_json("Ada", "hi"),
+                              {{"Origin", allowed_origin}, {"Content-Type", "application/json"}}),
+                 "127.0.0.1");
   EXPECT_EQ(posted.result(), http::status::ok);
   EXPECT_EQ(posted[http::field::access_control_allow_origin], allowed_origin);
 
@@ -295,7 +313,7 @@ TEST_F(ApiHandlerTest, LetsOnlyTheSitesOriginsReadItsAnswers) {
     Response list = api.get("/comment", origin);
     EXPECT_EQ(list.result(), http::status::ok);
     EXPECT_EQ(list.count(http::field::access_control_allow_origin), 0u) << origin;
-    Response preflight = api.handler.handle(
+    Response preflight = api.handle(
         make_request(http::verb::options, "/comment", "", {{"Origin", origin}}), "127.0.0.1");
     EXPECT_EQ(preflight.count(http::field::access_control_allow_origin), 0u) << origin;
     EXPECT_EQ(preflight.count(http::field::access_control_allow_methods), 0u) << origin;
@@ -318,7 +336,7 @@ TEST_F(ApiHandlerTest, AnswersUnknownPathsAnd405ForOtherMethods) {
                         Case{http::verb::post, "/commenthash", "GET, HEAD, OPTIONS"},
                         Case{http::verb::put, "/blogpost", "GET, HEAD, OPTIONS"},
                         Case{http::verb::get, "/checkonline", "POST, OPTIONS"}}) {
-    Response answer = api.handler.handle(make_request(c.method, c.target), "127.0.0.1");
+    Response answer = api.handle(make_request(c.method, c.target), "127.0.0.1");
     EXPECT_EQ(answer.result(), http::status::method_not_allowed) << c.target;
     EXPECT_EQ(answer[http::field::allow], c.allow);
   }
@@ -396,13 +414,23 @@ TEST(ApiCheckOnlineTest, LooksOnlyAtAllowListedAddresses) {
   Api api(folder / "api.db", 5, {up.address()});
 
   const std::string ask = R"({"url":")" + up.address() + "\"}";
-  // The first ask starts the look and is answered before it ends.
-  Response first = api.post("/checkonline", ask);
-  EXPECT_EQ(first.result(), http::status::ok);
-  EXPECT_EQ(first[http::field::content_type], "application/json");
-  EXPECT_EQ(first.body(), R"({"status":false})");
-  EXPECT_TRUE(
-      eventually([&] { return api.post("/checkonline", ask).body() == R"({"status":true})"; }));
+  // The first ask is answered when the look ends, the next at once from it; both alike.
+  auto check = [&] {
+    return api.handler.handle(
+        make_request(http::verb::post, "/checkonline", ask, {{"Origin", allowed_origin}}),
+        "127.0.0.1");
+  };
+  auto first = check();
+  EXPECT_TRUE(first.later);
+  Response waited = settle(std::move(first));
+  auto second = check();
+  EXPECT_FALSE(second.later);
+  for (const Response& answer : {waited, second.now}) {
+    EXPECT_EQ(answer.result(), http::status::ok);
+    EXPECT_EQ(answer[http::field::content_type], "application/json");
+    EXPECT_EQ(answer[http::field::access_control_allow_origin], allowed_origin);
+    EXPECT_EQ(answer.body(), R"({"status":true})");
+  }
   EXPECT_EQ(up.connections(), 1);
 
   EXPECT_EQ(api.post("/checkonline", R"({"url":")" + unlisted.address() + "\"}").body(),
@@ -430,8 +458,9 @@ TEST(ApiTrustedProxyTest, GivesEachClientBehindATrustedProxyItsOwnBudget) {
   auto post = [&](const std::string& peer, const std::string& forwarded) {
     std::vector<std::pair<std::string, std::string>> fields;
     if (!forwarded.empty()) fields.emplace_back("X-Forwarded-For", forwarded);
-    return handler
-        .handle(make_request(http::verb::post, "/comment", comment_json("Ada", "hi"), fields), peer)
+    return settle(handler.handle(
+                      make_request(http::verb::post, "/comment", comment_json("Ada", "hi"), fields),
+                      peer))
         .result();
   };
   EXPECT_EQ(post("127.0.0.1", "203.0.113.5"), http::status::ok);

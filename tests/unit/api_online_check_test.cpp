@@ -6,7 +6,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -15,6 +18,7 @@
 #include "api/allowlist.h"
 #include "api/online_check.h"
 #include "api/probe.h"
+#include "tests/unit/api_process_support.h"
 #include "tests/unit/api_test_support.h"
 #include "tests/unit/support/temp_folder.h"
 
@@ -141,17 +145,44 @@ TEST(ApiProbeTest, TrustsHttpsOnlyWithAVerifiedCertificateForTheHost) {
   }
 }
 
+// What the checker tells one asker, at once or when a look ends.
+struct Asked {
+  std::optional<bool> now;
+  std::shared_ptr<std::promise<bool>> later = std::make_shared<std::promise<bool>>();
+  std::future<bool> told = later->get_future();
+};
+
+std::unique_ptr<Asked> ask(api::OnlineChecker& checker, const std::string& address) {
+  auto asked = std::make_unique<Asked>();
+  asked->now =
+      checker.online(address, [later = asked->later](bool online) { later->set_value(online); });
+  return asked;
+}
+
+// The answer, however it comes; a look that never ends fails the test instead of hanging it.
+bool answer(api::OnlineChecker& checker, const std::string& address) {
+  auto asked = ask(checker, address);
+  if (asked->now) return *asked->now;
+  if (asked->told.wait_for(10s) != std::future_status::ready) {
+    ADD_FAILURE() << "no answer for " << address;
+    return false;
+  }
+  return asked->told.get();
+}
+
 TEST(ApiOnlineCheckerTest, NeverContactsAnAddressOffTheList) {
   SilentListener unlisted;
   TestSite listed(answer_with("200 OK"));
   api::OnlineChecker checker({listed.address()}, quick);
-  EXPECT_FALSE(checker.online(unlisted.address()));
   // Spelled otherwise, an address is another address.
-  EXPECT_FALSE(checker.online(listed.address() + "?"));
-  EXPECT_FALSE(checker.online("HTTP" + listed.address().substr(4)));
+  for (const auto& address :
+       {unlisted.address(), listed.address() + "?", "HTTP" + listed.address().substr(4)}) {
+    auto asked = ask(checker, address);
+    EXPECT_EQ(asked->now, false) << address;
+  }
   EXPECT_FALSE(unlisted.connection_waiting());
   EXPECT_EQ(listed.connections(), 0);
-  EXPECT_TRUE(eventually([&] { return checker.online(listed.address()); }));
+  EXPECT_TRUE(answer(checker, listed.address()));
   EXPECT_EQ(listed.connections(), 1);
 }
 
@@ -185,52 +216,62 @@ class ScriptedLook {
   bool online_ = false;
 };
 
-TEST(ApiOnlineCheckerTest, AnswersAtOnceWhileOneSharedLookIsUnderWay) {
+TEST(ApiOnlineCheckerTest, EveryoneAskingBeforeTheFirstAnswerSharesOneLookAndIsToldItsAnswer) {
   const std::string site = "http://127.0.0.1:9/";
   ScriptedLook look;
   api::OnlineChecker checker({site}, [&look](const std::string& a) { return look(a); });
   // Each of these returns while the look is held: nobody waits for it.
   std::vector<std::thread> visitors;
-  std::atomic<int> answered_online{0};
+  std::mutex asked_mutex;
+  std::vector<std::unique_ptr<Asked>> asked;
   for (int i = 0; i < 16; ++i) {
     visitors.emplace_back([&] {
-      for (int j = 0; j < 10; ++j) answered_online += checker.online(site);
+      for (int j = 0; j < 10; ++j) {
+        auto one = ask(checker, site);
+        std::lock_guard lock(asked_mutex);
+        asked.push_back(std::move(one));
+      }
     });
   }
   for (auto& visitor : visitors) visitor.join();
-  EXPECT_EQ(answered_online, 0);  // nothing is known before the first look ends
   ASSERT_TRUE(eventually([&] { return look.looks() == 1; }));
+  for (const auto& one : asked) {
+    EXPECT_EQ(one->now, std::nullopt);  // nothing is known before the first look ends
+    EXPECT_EQ(one->told.wait_for(0s), std::future_status::timeout);
+  }
 
   look.release(true);
-  EXPECT_TRUE(eventually([&] { return checker.online(site); }));
+  for (const auto& one : asked) {
+    ASSERT_EQ(one->told.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(one->told.get());
+  }
+  EXPECT_EQ(ask(checker, site)->now, true);
   EXPECT_EQ(look.looks(), 1);
 }
 
-TEST(ApiOnlineCheckerTest, RenewsAnAnswerInTheBackgroundOnceItIsOld) {
+TEST(ApiOnlineCheckerTest, UsesAnAnswerForAWhileThenWaitsForANewLook) {
   const std::string site = "http://127.0.0.1:9/";
   {
     ScriptedLook look;
     api::OnlineChecker remembering(
         {site}, [&look](const std::string& a) { return look(a); }, std::chrono::minutes(1));
-    remembering.online(site);
     look.release(true);
-    ASSERT_TRUE(eventually([&] { return remembering.online(site); }));
-    for (int i = 0; i < 5; ++i) EXPECT_TRUE(remembering.online(site));
+    EXPECT_TRUE(answer(remembering, site));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(ask(remembering, site)->now, true);
     EXPECT_EQ(look.looks(), 1);
   }
   ScriptedLook look;
   api::OnlineChecker forgetting(
       {site}, [&look](const std::string& a) { return look(a); }, std::chrono::milliseconds(0));
-  forgetting.online(site);
   look.release(true);
-  ASSERT_TRUE(eventually([&] { return forgetting.online(site); }));
-  // The old answer stands while the new look is under way, and the new one replaces it.
+  EXPECT_TRUE(answer(forgetting, site));
+  // An old answer is not given again: the next ask waits for the new look and is told its answer.
+  auto next = ask(forgetting, site);
+  EXPECT_EQ(next->now, std::nullopt);
   ASSERT_TRUE(eventually([&] { return look.looks() == 2; }));
-  EXPECT_TRUE(forgetting.online(site));
-  EXPECT_EQ(look.looks(), 2);
   look.release(false);
-  EXPECT_TRUE(eventually([&] { return !forgetting.online(site); }));
-  look.release(false);  // lets the look that last ask started end, so the checker can stop
+  ASSERT_EQ(next->told.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(next->told.get());
 }
 
 TEST(ApiOnlineCheckerTest, ALookThatFailsUnexpectedlyCountsAsOfflineAndIsMadeAgain) {
@@ -243,8 +284,31 @@ TEST(ApiOnlineCheckerTest, ALookThatFailsUnexpectedlyCountsAsOfflineAndIsMadeAga
         return {true, 200, ""};
       },
       std::chrono::milliseconds(0));
-  EXPECT_FALSE(checker.online(site));
-  EXPECT_TRUE(eventually([&] { return checker.online(site); }));
+  EXPECT_FALSE(answer(checker, site));
+  EXPECT_TRUE(answer(checker, site));
+}
+
+// The real program, just started, with a listed site that is up: the very first check waits for
+// the look and says online, and checks that come after are told at once.
+TEST(ApiOnlineCheckProcessTest, TheFirstCheckAfterAStartAnswersOnlineForASiteThatIsUp) {
+  test_support::TempFolder folder{"orbelune-api-process"};
+  TestSite up(answer_with("200 OK"));
+  test_support::write_file(folder / "allowlist.txt", up.address() + "\n");
+  api_process::Settings settings{{"ORBELUNE_API_DB", (folder / "api.db").string()},
+                                 {"ORBELUNE_API_ALLOWLIST", (folder / "allowlist.txt").string()}};
+  unsigned short port = 0;
+  auto api = api_process::start_api(folder.path(), settings, port);
+  ASSERT_TRUE(api);
+  const std::string ask = R"({"url":")" + up.address() + "\"}";
+  for (int i = 0; i < 3; ++i) {
+    auto answer = api_process::exchange(port, http::verb::post, "/checkonline", ask,
+                                        {{"Origin", "http://localhost:8000"}});
+    EXPECT_EQ(answer.result(), http::status::ok);
+    EXPECT_EQ(answer.body(), R"({"status":true})") << "ask " << i;
+    EXPECT_EQ(answer[http::field::access_control_allow_origin], "http://localhost:8000");
+  }
+  EXPECT_EQ(up.connections(), 1);
+  EXPECT_EQ(api->terminate(), 0) << api->output();
 }
 
 }  // namespace

@@ -103,24 +103,29 @@ TEST_F(ApiProcessTest, ACheckOfASiteThatNeverAnswersHoldsUpNoOtherRequest) {
   auto api = start_api(folder.path(), settings, port);
   ASSERT_TRUE(api);
 
-  // More checks at once than the API has threads.
+  // More checks at once than the API has threads, all waiting for the one look.
   const std::string ask = R"({"url":")" + mute.address() + "\"}";
   std::vector<std::thread> visitors;
+  std::atomic<int> answered{0};
   std::atomic<int> offline{0};
   for (int i = 0; i < 40; ++i) {
     visitors.emplace_back([&] {
       offline +=
           exchange(port, http::verb::post, "/checkonline", ask).body() == R"({"status":false})";
+      ++answered;
     });
   }
   ASSERT_TRUE(api_test::eventually([&] { return mute.connections() == 1; }));
   Answer list = exchange(port, http::verb::get, "/comment");
   EXPECT_EQ(list.result(), http::status::ok);
-  for (auto& visitor : visitors) visitor.join();
-  // Everyone was answered while the one look still waited on the site, which the probe leaves
-  // only at its deadline, seconds later.
+  // Answered while the look still waited on the site, which the probe leaves only at its
+  // deadline, seconds later, and with no check answered before the look has ended.
   EXPECT_EQ(mute.hang_ups(), 0);
+  EXPECT_EQ(answered, 0);
+  for (auto& visitor : visitors) visitor.join();
+  // The look gave up, and every check had its answer from it.
   EXPECT_EQ(offline, 40);
+  EXPECT_EQ(mute.hang_ups(), 1);
   EXPECT_EQ(mute.connections(), 1);
   EXPECT_EQ(api->terminate(), 0) << api->output();
 }

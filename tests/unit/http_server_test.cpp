@@ -15,14 +15,18 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "pwa/server/fatal_log.h"
+#include "pwa/server/later_answer.h"
 
 namespace {
 
@@ -330,6 +334,9 @@ TEST_F(HttpServerTest, AFailureInsideOneConnectionClosesOnlyThatOne) {
   Client client(port());
   client.send("GET /after HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(client.receive().body(), "GET /after");
+  // The failing thread closes the connection while unwinding and logs only after; once run()
+  // has returned, every thread's line is written.
+  halt();
   EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("http: connection dropped: "));
 }
 
@@ -378,6 +385,123 @@ TEST_F(HttpServerTest, StreamsABodyInPiecesWithItsLengthOrChunked) {
   auto answer = old.read_to_end(ec);
   EXPECT_THAT(answer, HasSubstr("\r\n\r\n" + expected.substr(0, 26)));
   EXPECT_TRUE(answer.ends_with(expected.substr(expected.size() - 26))) << "ended by closing";
+}
+
+// A handler that answers "/later..." through a LaterAnswer that the test gives from its own
+// thread, and everything else at once. "/later/given" is given before the handler returns.
+class HttpServerLaterTest : public HttpServerTest {
+ protected:
+  void SetUp() override { start_later(30s); }
+
+  // A long idle timeout shows that a connection whose client left ends without waiting for it.
+  void start_later(std::chrono::milliseconds idle_timeout) {
+    server_.emplace(
+        ClientHandler([this](const Request& request, const std::string&) -> ClientAnswer {
+          if (!request.target().starts_with("/later")) return echo(request);
+          auto later = std::make_shared<LaterAnswer>();
+          if (request.target() == "/later/given") {
+            later->give(echo(request));
+            return later;
+          }
+          std::lock_guard lock(mutex_);
+          held_.push_back(later);
+          held_changed_.notify_all();
+          return later;
+        }),
+        HttpServer::Options{2, 1s, idle_timeout});
+    ASSERT_EQ(server_->listen("127.0.0.1:0"), "");
+    thread_ = std::thread([this] { result_ = server_->run(); });
+  }
+
+  // The next answer the handler has left to the test, once it has.
+  std::shared_ptr<LaterAnswer> next_held() {
+    std::unique_lock lock(mutex_);
+    if (!held_changed_.wait_for(lock, 5s, [this] { return !held_.empty(); })) return nullptr;
+    auto later = held_.front();
+    held_.pop_front();
+    return later;
+  }
+
+  static Response text(std::string body) {
+    Response response{http::status::ok, 11};
+    response.body() = std::move(body);
+    return response;
+  }
+
+  // Whether the connection has let go of `later`: only the test's own reference is left.
+  static bool let_go(const std::shared_ptr<LaterAnswer>& later) {
+    for (int i = 0; i < 500 && later.use_count() > 1; ++i) std::this_thread::sleep_for(10ms);
+    return later.use_count() == 1;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable held_changed_;
+  std::deque<std::shared_ptr<LaterAnswer>> held_;
+};
+
+TEST_F(HttpServerLaterTest, WritesALaterAnswerGivenFromAnotherThreadAndKeepsTheConnection) {
+  Client client(port());
+  // Pipelined behind it, the next request waits for the later answer and comes after it.
+  client.send("GET /later HTTP/1.1\r\nHost: x\r\n\r\nGET /next HTTP/1.1\r\nHost: x\r\n\r\n");
+  auto later = next_held();
+  ASSERT_TRUE(later);
+  std::thread([later] { later->give(text("given later")); }).join();
+  later->give(text("given twice"));  // only the first counts
+  auto answer = client.receive();
+  EXPECT_EQ(answer.body(), "given later");
+  EXPECT_TRUE(answer.keep_alive());
+  EXPECT_EQ(client.receive().body(), "GET /next");
+
+  // Given before the handler returned, or after it, on the same connection.
+  client.send("GET /later/given HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(client.receive().body(), "GET /later/given");
+  client.send("GET /later HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  next_held()->give(text("last"));
+  auto last = client.receive();
+  EXPECT_EQ(last.body(), "last");
+  EXPECT_FALSE(last.keep_alive());
+  EXPECT_TRUE(client.closed_by_server());
+}
+
+TEST_F(HttpServerLaterTest, DropsALaterAnswerWhoseClientLeftOrWhoseServerStopped) {
+  std::shared_ptr<LaterAnswer> left;
+  {
+    Client client(port());
+    client.send("GET /later HTTP/1.1\r\nHost: x\r\n\r\n");
+    left = next_held();
+    ASSERT_TRUE(left);
+  }
+  // The connection ends when its client leaves, not when the answer comes.
+  EXPECT_TRUE(let_go(left));
+  left->give(text("too late"));
+
+  Client waiting(port());
+  waiting.send("GET /later HTTP/1.1\r\nHost: x\r\n\r\n");
+  auto stopped = next_held();
+  ASSERT_TRUE(stopped);
+  halt();
+  EXPECT_TRUE(waiting.closed_by_server());
+  EXPECT_TRUE(let_go(stopped));
+  server_.reset();
+  stopped->give(text("after the server"));
+}
+
+TEST_F(HttpServerLaterTest, AnswersWith503AndClosesWhenALaterAnswerDoesNotComeInTime) {
+  halt();
+  start_later(500ms);
+  Client client(port());
+  client.send("GET /later HTTP/1.1\r\nHost: x\r\n\r\n");
+  auto later = next_held();
+  ASSERT_TRUE(later);
+  auto answer = client.receive();
+  EXPECT_EQ(answer.result(), http::status::service_unavailable);
+  EXPECT_FALSE(answer.keep_alive());
+  EXPECT_TRUE(client.closed_by_server());
+  later->give(text("too late"));
+  // The server goes on.
+  Client next(port());
+  next.send("GET /after HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(next.receive().body(), "GET /after");
 }
 
 // The handler is told the peer's address, IPv4 peers of a dual-stack socket in their IPv4 form.
