@@ -18,6 +18,7 @@ class Router {
   // fresh page of that type with all fields empty.
   template <class Page>
   requires std::derived_from<Page, Component> && std::default_initializable<Page>
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): moved on; the check misreads templates
   void route(std::string path, const Page& /*page*/) {
     add(std::move(path), []() -> std::shared_ptr<Component> { return std::make_shared<Page>(); });
   }

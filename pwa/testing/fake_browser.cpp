@@ -15,7 +15,7 @@ FakeBrowser::~FakeBrowser() {
   engine_.reset();
 }
 
-void FakeBrowser::open(const App& app, std::string path) {
+void FakeBrowser::open(const App& app, const std::string& path) {
   app_ = &app;
   history_.assign(1, origin_ + path);
   history_index_ = 0;

@@ -35,7 +35,7 @@ class FakeBrowser final : public engine::Host {
 
   // Loads `path` (an address path, with a query if wanted) as a fresh tab would: a new engine
   // mounts the app's page there, and the loop runs until idle.
-  void open(const App& app, std::string path);
+  void open(const App& app, const std::string& path);
   // Loads the current address again with a fresh engine, keeping local storage.
   void reload_page();
 
