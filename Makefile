@@ -4,8 +4,17 @@
 
 JOBS ?= $(shell nproc)
 export NODE_PATH := /usr/share/nodejs
+# Seconds that `make fuzz` gives each fuzz target.
+FUZZ_SECONDS ?= 30
+# ON turns compiler warnings into errors; `make test` (and so CI) sets it. Left unset, a build
+# keeps whatever its folder was configured with.
+WERROR ?=
+werror_flag = $(if $(WERROR),-DORBELUNE_WERROR=$(WERROR))
+# What the sanitizer builds' tests run with (CMakeLists.txt gives ctest the same).
+ubsan_options = halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/sanitizer/ubsan.supp
 
-.PHONY: all deps native browser build run dev test unit e2e bench lighthouse format clean
+.PHONY: all deps native browser build run dev test unit e2e bench lighthouse format clean \
+	asan unit-asan fuzz-build fuzz-regression fuzz lint checks
 
 all: build
 
@@ -13,11 +22,11 @@ deps:
 	@scripts/deps
 
 native: deps
-	@cmake --preset native >/dev/null
+	@cmake --preset native $(werror_flag) >/dev/null
 	@cmake --build --preset native -j $(JOBS) -- --no-print-directory
 
 browser: deps
-	@cmake --preset browser >/dev/null
+	@cmake --preset browser $(werror_flag) >/dev/null
 	@cmake --build --preset browser -j $(JOBS) -- --no-print-directory
 
 build: native browser
@@ -28,14 +37,54 @@ run: build
 dev: deps
 	@JOBS=$(JOBS) scripts/dev
 
-test: build
-	@$(MAKE) --no-print-directory unit e2e
+# Everything CI checks: both builds with warnings as errors, the unit tests plain and under
+# ASan + UBSan, the end-to-end tests, every fuzz target over its corpus, and the lint. The
+# checks run side by side once the builds are done; each one's output is shown in one piece.
+test:
+	@$(MAKE) --no-print-directory WERROR=ON build asan fuzz-build
+	@$(MAKE) --no-print-directory -j 5 --output-sync=target checks
+
+checks: unit unit-asan e2e fuzz-regression lint
 
 unit:
 	@cd build/native && ctest --output-on-failure -j $(JOBS)
 
 e2e:
 	@cd tests/e2e && node --test --test-concurrency=$(shell [ $(JOBS) -gt 4 ] && echo 4 || echo 2)
+
+# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, in build/asan.
+asan: deps
+	@cmake --preset asan $(werror_flag) >/dev/null
+	@cmake --build --preset asan --target unit_tests -j $(JOBS) -- --no-print-directory
+
+unit-asan:
+	@cd build/asan && ctest --output-on-failure -j $(JOBS)
+
+# The libFuzzer targets of tests/fuzz, built with clang in build/fuzz.
+fuzz-build: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz --target fuzzers -j $(JOBS) -- --no-print-directory
+
+# Each target over its seed corpus only: a regression run of a few seconds.
+fuzz-regression:
+	@cd build/fuzz && ctest --output-on-failure -j $(JOBS)
+
+# Each target for FUZZ_SECONDS. New inputs go to build/fuzz/corpus, never into the seeds; a
+# fault stops the run and leaves its input in build/fuzz/ (add it to the seeds once fixed).
+fuzz: fuzz-build
+	@set -e; export UBSAN_OPTIONS="$(ubsan_options)"; cd build/fuzz; for source in ../../tests/fuzz/*_fuzz.cpp; do \
+	  name=$$(basename $$source .cpp); mkdir -p corpus/$$name; \
+	  if tests/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	       -artifact_prefix=$$name- corpus/$$name ../../tests/fuzz/corpus/$$name >$$name.log 2>&1; then \
+	    echo "$$name: $$(grep -o 'number_of_executed_units: [0-9]*' $$name.log), nothing found"; \
+	  else \
+	    tail -n 40 $$name.log; echo "$$name: fault found, input in build/fuzz/$$name-*"; exit 1; \
+	  fi; \
+	done
+
+# clang-tidy over the native build's compilation database, and the formatting check.
+lint:
+	@JOBS=$(JOBS) scripts/lint
 
 bench: build
 	@tests/bench/run

@@ -28,16 +28,16 @@ pwa::Result<Comment> read_comment_form(std::string_view body) {
                       " into Comment"};
   }
   Comment comment;
-  for (auto read : {pwa::read_member(*document, "name", "Comment", comment.Name),
-                    pwa::read_member(*document, "website", "Comment", comment.Website),
-                    pwa::read_member(*document, "email", "Comment", comment.Email),
-                    pwa::read_member(*document, "message", "Comment", comment.Message)}) {
+  for (const auto& read : {pwa::read_member(*document, "name", "Comment", comment.Name),
+                           pwa::read_member(*document, "website", "Comment", comment.Website),
+                           pwa::read_member(*document, "email", "Comment", comment.Email),
+                           pwa::read_member(*document, "message", "Comment", comment.Message)}) {
     if (!read) return pwa::Error{read.error()};
   }
-  for (auto checked : {check_field("name", comment.Name, 1, max_name_bytes),
-                       check_field("message", comment.Message, 1, max_message_bytes),
-                       check_field("website", comment.Website, 0, max_website_bytes),
-                       check_field("email", comment.Email, 0, max_email_bytes)}) {
+  for (const auto& checked : {check_field("name", comment.Name, 1, max_name_bytes),
+                              check_field("message", comment.Message, 1, max_message_bytes),
+                              check_field("website", comment.Website, 0, max_website_bytes),
+                              check_field("email", comment.Email, 0, max_email_bytes)}) {
     if (!checked) return pwa::Error{checked.error()};
   }
   return comment;

@@ -167,7 +167,7 @@ ProbeResult probe(const std::string& address, const ProbeOptions& options) {
   ProbeResult result = offline("timed out");
   asio::io_context io;
   asio::co_spawn(io, look(*target, endpoints, deadline, tls ? &*tls : nullptr),
-                 [&result](std::exception_ptr error, ProbeResult done) {
+                 [&result](const std::exception_ptr& error, ProbeResult done) {
                    if (error) {
                      result = offline("the check failed unexpectedly");
                      return;

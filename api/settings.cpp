@@ -41,7 +41,7 @@ pwa::Result<std::vector<std::string>> parse_origins(std::string_view text) {
 constexpr const char* default_database = "orbelune-api.db";
 
 pwa::Result<Settings> read_settings(const Lookup& lookup) {
-  auto value = [&](const char* name, std::string fallback) {
+  auto value = [&](const char* name, const std::string& fallback) {
     auto found = lookup(name);
     return found && !found->empty() ? *found : fallback;
   };

@@ -45,7 +45,7 @@ pwa::Result<bool> Database::backup_to(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return pwa::Error{"backup " + path + ": " + std::strerror(errno)};
   ::close(fd);
-  auto fail = [&path](std::string text) {
+  auto fail = [&path](const std::string& text) {
     std::remove(path.c_str());
     std::remove((path + "-journal").c_str());
     return pwa::Error{"backup " + path + ": " + text};

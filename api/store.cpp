@@ -208,9 +208,9 @@ pwa::Result<Comment> Store::add_comment(const Comment& comment) {
                          "INSERT INTO comments(id, name, website, email, message, time_ns) "
                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
   if (!statement) return pwa::Error{statement.error()};
-  for (auto bound : {statement->bind(1, *id), statement->bind(2, comment.Name),
-                     statement->bind(3, comment.Website), statement->bind(4, comment.Email),
-                     statement->bind(5, comment.Message), statement->bind(6, time_ns)}) {
+  for (const auto& bound : {statement->bind(1, *id), statement->bind(2, comment.Name),
+                            statement->bind(3, comment.Website), statement->bind(4, comment.Email),
+                            statement->bind(5, comment.Message), statement->bind(6, time_ns)}) {
     if (!bound) return pwa::Error{bound.error()};
   }
   if (auto done = statement->step(); !done) return pwa::Error{done.error()};
@@ -277,8 +277,9 @@ pwa::Result<bool> Store::insert_post(const BlogPost& post, const std::string& id
   auto insert = Statement::prepare(
       db_, "INSERT INTO posts(id, title, author, path, time_ns) VALUES (?1, ?2, ?3, ?4, ?5)");
   if (!insert) return pwa::Error{insert.error()};
-  for (auto bound : {insert->bind(1, id), insert->bind(2, post.Title), insert->bind(3, post.Author),
-                     insert->bind(4, post.Path), insert->bind(5, *time_ns)}) {
+  for (const auto& bound :
+       {insert->bind(1, id), insert->bind(2, post.Title), insert->bind(3, post.Author),
+        insert->bind(4, post.Path), insert->bind(5, *time_ns)}) {
     if (!bound) return pwa::Error{bound.error()};
   }
   if (auto done = insert->step(); !done) return pwa::Error{done.error()};

@@ -16,9 +16,11 @@ class Context;
 
 struct Action {
   Action() = default;
-  explicit Action(std::string name, std::any value = {},
-                  std::map<std::string, std::string> tags = {})
-      : name(std::move(name)), value(std::move(value)), tags(std::move(tags)) {}
+  explicit Action(std::string action_name, std::any action_value = {},
+                  std::map<std::string, std::string> action_tags = {})
+      : name(std::move(action_name)),
+        value(std::move(action_value)),
+        tags(std::move(action_tags)) {}
 
   std::string name;
   std::any value;  // empty when the action carries none

@@ -97,6 +97,7 @@ class Context : public Services {
   // while the component is mounted and `condition` holds. The current value, if any, is copied
   // at once.
   template <class T>
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): moved on; the check misreads templates
   void observe_state(const std::string& key, T* receiver, Condition condition) {
     observe(
         key,

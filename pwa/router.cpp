@@ -2,14 +2,14 @@
 
 namespace pwa {
 
-void Router::add(std::string path, std::function<std::shared_ptr<Component>()> make) {
+void Router::add(std::string path, MakePage make) {
   for (auto& route : routes_) {
     if (route.path == path) {
-      route.make = std::move(make);
+      route.make = make;
       return;
     }
   }
-  routes_.push_back({std::move(path), std::move(make)});
+  routes_.push_back({std::move(path), make});
 }
 
 std::shared_ptr<Component> Router::page_for(std::string_view path) const {

@@ -3,7 +3,6 @@
 // Exact-path routing from request paths to page component types.
 
 #include <concepts>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,8 +18,9 @@ class Router {
   // fresh page of that type with all fields empty.
   template <class Page>
   requires std::derived_from<Page, Component> && std::default_initializable<Page>
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): moved on; the check misreads templates
   void route(std::string path, const Page& /*page*/) {
-    add(std::move(path), [] { return std::make_shared<Page>(); });
+    add(std::move(path), []() -> std::shared_ptr<Component> { return std::make_shared<Page>(); });
   }
 
   // Binds every path that no route has to the type of `page`: for an application of one page
@@ -28,7 +28,7 @@ class Router {
   template <class Page>
   requires std::derived_from<Page, Component> && std::default_initializable<Page>
   void fallback(const Page& /*page*/) {
-    fallback_ = [] { return std::make_shared<Page>(); };
+    fallback_ = []() -> std::shared_ptr<Component> { return std::make_shared<Page>(); };
   }
 
   // A fresh page for `path`, or the fallback's (nullptr without one) when no route has exactly
@@ -39,15 +39,19 @@ class Router {
   std::vector<std::string> paths() const;
 
  private:
+  // A page is made from its type alone, so a plain function is enough and no type-erased
+  // callable is instantiated per page.
+  using MakePage = std::shared_ptr<Component> (*)();
+
   struct Route {
     std::string path;
-    std::function<std::shared_ptr<Component>()> make;
+    MakePage make;
   };
 
-  void add(std::string path, std::function<std::shared_ptr<Component>()> make);
+  void add(std::string path, MakePage make);
 
   std::vector<Route> routes_;
-  std::function<std::shared_ptr<Component>()> fallback_;
+  MakePage fallback_ = nullptr;
 };
 
 }  // namespace pwa

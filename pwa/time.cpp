@@ -2,6 +2,7 @@
 
 #include <date/date.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace pwa {
@@ -15,7 +16,10 @@ struct Civil {
 
 // The calendar fields of the time in its own zone.
 Civil civil(const Timestamp& time) {
-  std::int64_t local = time.unix_seconds + time.offset_seconds;
+  // Some 35,000 years either way is far outside the years that can be written, and keeps the
+  // sum from overflowing and the calendar's day count (an int) from wrapping into a wrong year.
+  constexpr std::int64_t limit = std::int64_t{1} << 40;
+  std::int64_t local = std::clamp(time.unix_seconds, -limit, limit) + time.offset_seconds;
   std::int64_t days = local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
   std::int64_t seconds = local - days * 86400;
   date::sys_days day{date::days{days}};

@@ -83,11 +83,11 @@ void guestbook::SmartLoadComments(Context& context) {
         task.print("Hash calculation is different\n");
         return loadCommentsTask(self, task);
       }
-      std::optional<std::string> cached = std::string();
-      if (auto read = read_local_bytes(task, "comments", cached); !read) {
+      std::optional<std::string> stored = std::string();
+      if (auto read = read_local_bytes(task, "comments", stored); !read) {
         return task.log_error(read.error());
       }
-      task.dispatch(decodeStep(self, cached.value_or("")));
+      task.dispatch(decodeStep(self, stored.value_or("")));
     });
   });
 }

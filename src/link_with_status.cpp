@@ -31,8 +31,8 @@ void linkWithStatus::checkStatus(Context& context) {
   context.async([self = this, link = Ilink](TaskContext& task) {
     checkOnline(task, link, [self, &task](Result<bool> online) {
       // Reported and shown only while the link is still on the page.
-      task.dispatch([self, online](Context& context) {
-        if (!online) return context.log_error(online.error());
+      task.dispatch([self, online = std::move(online)](Context& ui) {
+        if (!online) return ui.log_error(online.error());
         self->status = *online;
       });
     });

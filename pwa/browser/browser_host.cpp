@@ -83,7 +83,7 @@ EM_JS(void, js_sha256, (std::uint32_t id, const char* data, std::size_t length),
 EM_JS(std::uint32_t*, js_storage_get, (const char* key, std::size_t key_length, int* failed), {
   const bridge = Module.pwaBridge;
   try {
-    const value = localStorage.getItem(bridge.text(key, key_length));
+    const value = window.localStorage.getItem(bridge.text(key, key_length));
     return value === null ? 0 : bridge.put(value);
   } catch (err) {
     HEAP32[failed >> 2] = 1;
@@ -95,7 +95,7 @@ EM_JS(std::uint32_t*, js_storage_set, (const char* key, std::size_t key_length,
                                        const char* value, std::size_t value_length), {
   const bridge = Module.pwaBridge;
   try {
-    localStorage.setItem(bridge.text(key, key_length), bridge.text(value, value_length));
+    window.localStorage.setItem(bridge.text(key, key_length), bridge.text(value, value_length));
     return 0;
   } catch (err) {
     return bridge.put(String(err));
@@ -339,7 +339,7 @@ void BrowserHost::fetch(HttpRequest request, HttpCallback done) {
            headers, request.body.data(), request.body.size());
 }
 
-void BrowserHost::sha256(std::string data, std::function<void(Result<std::string>)> done) {
+void BrowserHost::sha256(std::string data, Callback<void(Result<std::string>)> done) {
   auto id = await_promise([done = std::move(done)](int status, std::string bytes) {
     if (status < 0) {
       done(Error{std::move(bytes)});

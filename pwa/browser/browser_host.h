@@ -56,7 +56,7 @@ class BrowserHost final : public engine::Host {
   void post(Callback<void()> callback) override;
 
   void fetch(HttpRequest request, HttpCallback done) override;
-  void sha256(std::string data, std::function<void(Result<std::string>)> done) override;
+  void sha256(std::string data, Callback<void(Result<std::string>)> done) override;
   Result<std::optional<std::string>> local_storage_get(const std::string& key) override;
   Result<bool> local_storage_set(const std::string& key, const std::string& value) override;
 

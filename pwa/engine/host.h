@@ -91,7 +91,7 @@ class Host {
 
   // I/O.
   virtual void fetch(HttpRequest request, HttpCallback done) = 0;
-  virtual void sha256(std::string data, std::function<void(Result<std::string>)> done) = 0;
+  virtual void sha256(std::string data, Callback<void(Result<std::string>)> done) = 0;
   virtual Result<std::optional<std::string>> local_storage_get(const std::string& key) = 0;
   virtual Result<bool> local_storage_set(const std::string& key, const std::string& value) = 0;
 

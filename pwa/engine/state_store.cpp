@@ -4,6 +4,7 @@
 
 namespace pwa::engine {
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): each observer is handed its own copy
 void StateStore::set(const std::string& key, std::any value) {
   values_[key] = value;
   std::erase_if(observers_, [](const Observer& o) {

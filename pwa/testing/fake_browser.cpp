@@ -15,7 +15,7 @@ FakeBrowser::~FakeBrowser() {
   engine_.reset();
 }
 
-void FakeBrowser::open(const App& app, std::string path) {
+void FakeBrowser::open(const App& app, const std::string& path) {
   app_ = &app;
   history_.assign(1, origin_ + path);
   history_index_ = 0;
@@ -337,7 +337,7 @@ void FakeBrowser::fetch(HttpRequest request, HttpCallback done) {
   }
 }
 
-void FakeBrowser::sha256(std::string data, std::function<void(Result<std::string>)> done) {
+void FakeBrowser::sha256(std::string data, Callback<void(Result<std::string>)> done) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);

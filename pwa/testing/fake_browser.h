@@ -35,7 +35,7 @@ class FakeBrowser final : public engine::Host {
 
   // Loads `path` (an address path, with a query if wanted) as a fresh tab would: a new engine
   // mounts the app's page there, and the loop runs until idle.
-  void open(const App& app, std::string path);
+  void open(const App& app, const std::string& path);
   // Loads the current address again with a fresh engine, keeping local storage.
   void reload_page();
 
@@ -128,7 +128,7 @@ class FakeBrowser final : public engine::Host {
   bool app_update_available() override { return app_update_available_; }
   void post(Callback<void()> callback) override { loop_.push_back(std::move(callback)); }
   void fetch(HttpRequest request, HttpCallback done) override;
-  void sha256(std::string data, std::function<void(Result<std::string>)> done) override;
+  void sha256(std::string data, Callback<void(Result<std::string>)> done) override;
   Result<std::optional<std::string>> local_storage_get(const std::string& key) override;
   Result<bool> local_storage_set(const std::string& key, const std::string& value) override;
   void log_error(std::string_view message) override { errors_.emplace_back(message); }

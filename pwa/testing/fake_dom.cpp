@@ -1,7 +1,10 @@
 #include "pwa/testing/fake_dom.h"
 
+#include <gumbo.h>
+
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "pwa/html.h"
 
@@ -9,36 +12,34 @@ namespace pwa::testing {
 
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
 }
 
-std::string decode_entities(std::string_view text) {
-  static const std::pair<std::string_view, std::string_view> named[] = {
-      {"&amp;", "&"}, {"&lt;", "<"},   {"&gt;", ">"},          {"&quot;", "\""},
-      {"&#39;", "'"}, {"&#34;", "\""}, {"&nbsp;", "\xC2\xA0"}, {"&apos;", "'"}};
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    bool replaced = false;
-    if (text[i] == '&') {
-      for (auto [entity, character] : named) {
-        if (text.substr(i, entity.size()) == entity) {
-          out += character;
-          i += entity.size();
-          replaced = true;
-          break;
-        }
-      }
+// "color: red; width:1px" as the ordered declarations that set_style would have made.
+void read_style(FakeNode& element, std::string_view declarations) {
+  while (!declarations.empty()) {
+    auto end = declarations.find(';');
+    auto declaration = declarations.substr(0, end);
+    auto colon = declaration.find(':');
+    if (colon != std::string_view::npos) {
+      element.styles.emplace_back(trimmed(declaration.substr(0, colon)),
+                                  trimmed(declaration.substr(colon + 1)));
     }
-    if (!replaced) out += text[i++];
+    if (end == std::string_view::npos) break;
+    declarations.remove_prefix(end + 1);
   }
-  return out;
 }
 
-bool name_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':';
+std::string tag_name(const GumboElement& element) {
+  if (element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(element.tag);
+  GumboStringPiece original = element.original_tag;
+  gumbo_tag_from_original_text(&original);
+  std::string name(original.data, original.length);
+  for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
 }
 
 void write_node(std::string& out, const FakeNode& node) {
@@ -115,15 +116,15 @@ void collect(FakeNode* node, std::string_view selector, std::vector<FakeNode*>& 
 }  // namespace
 
 const std::string* FakeNode::attribute(std::string_view name) const {
-  for (const auto& [key, value] : attributes) {
-    if (key == name) return &value;
+  for (const auto& [key, found] : attributes) {
+    if (key == name) return &found;
   }
   return nullptr;
 }
 
 std::string FakeNode::style(std::string_view property) const {
-  for (const auto& [key, value] : styles) {
-    if (key == property) return value;
+  for (const auto& [key, found] : styles) {
+    if (key == property) return found;
   }
   return {};
 }
@@ -176,107 +177,52 @@ FakeNode* FakeDocument::create_text(std::string text) {
 }
 
 std::vector<FakeNode*> FakeDocument::parse(std::string_view html) {
-  FakeNode* root = create_element("template");
-  FakeNode* current = root;
-  std::size_t i = 0;
-  while (i < html.size()) {
-    if (html.compare(i, 4, "<!--") == 0) {
-      auto end = html.find("-->", i + 4);
-      i = end == std::string_view::npos ? html.size() : end + 3;
-      continue;
-    }
-    if (html[i] == '<' && i + 1 < html.size() && (html[i + 1] == '/' || html[i + 1] == '!')) {
-      bool closing = html[i + 1] == '/';
-      auto end = html.find('>', i);
-      if (end == std::string_view::npos) end = html.size();
-      if (closing) {
-        auto name = lower(html.substr(i + 2, end - i - 2));
-        for (FakeNode* open = current; open != root; open = open->parent) {
-          if (open->tag == name) {
-            current = open->parent;
-            break;
-          }
-        }
-      }
-      i = end + 1;
-      continue;
-    }
-    if (html[i] == '<' && i + 1 < html.size() &&
-        std::isalpha(static_cast<unsigned char>(html[i + 1]))) {
-      std::size_t j = i + 1;
-      while (j < html.size() && name_char(html[j])) ++j;
-      FakeNode* element = create_element(lower(html.substr(i + 1, j - i - 1)));
-      bool self_closing = false;
-      while (j < html.size() && html[j] != '>') {
-        if (std::isspace(static_cast<unsigned char>(html[j]))) {
-          ++j;
-          continue;
-        }
-        if (html[j] == '/') {
-          self_closing = true;
-          ++j;
-          continue;
-        }
-        std::size_t name_start = j;
-        while (j < html.size() && !std::isspace(static_cast<unsigned char>(html[j])) &&
-               html[j] != '=' && html[j] != '>' && html[j] != '/') {
-          ++j;
-        }
-        std::string name = lower(html.substr(name_start, j - name_start));
-        std::string value;
-        if (j < html.size() && html[j] == '=') {
-          ++j;
-          if (j < html.size() && (html[j] == '"' || html[j] == '\'')) {
-            char quote = html[j++];
-            auto end = html.find(quote, j);
-            if (end == std::string_view::npos) end = html.size();
-            value = decode_entities(html.substr(j, end - j));
-            j = end + 1;
-          } else {
-            std::size_t value_start = j;
-            while (j < html.size() && !std::isspace(static_cast<unsigned char>(html[j])) &&
-                   html[j] != '>') {
-              ++j;
-            }
-            value = decode_entities(html.substr(value_start, j - value_start));
-          }
-        }
-        if (name == "style") {
-          std::string_view declarations = value;
-          while (!declarations.empty()) {
-            auto end = declarations.find(';');
-            auto declaration = declarations.substr(0, end);
-            auto colon = declaration.find(':');
-            if (colon != std::string_view::npos) {
-              auto trim = [](std::string_view s) {
-                while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-                while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-                return std::string(s);
-              };
-              element->styles.emplace_back(trim(declaration.substr(0, colon)),
-                                           trim(declaration.substr(colon + 1)));
-            }
-            if (end == std::string_view::npos) break;
-            declarations.remove_prefix(end + 1);
-          }
-        } else if (!name.empty()) {
-          element->attributes.emplace_back(std::move(name), std::move(value));
-        }
-      }
-      i = j + 1;
-      append(current, element);
-      if (!self_closing && !is_void_element(element->tag)) current = element;
-      continue;
-    }
-    auto end = html.find('<', i + 1);
-    if (end == std::string_view::npos) end = html.size();
-    append(current, create_text(decode_entities(html.substr(i, end - i))));
-    i = end;
+  // Parsed as a browser parses markup set inside a div, so that stray end tags, misnested
+  // elements and entities come out as they would on a page.
+  GumboOptions options = kGumboDefaultOptions;
+  options.fragment_context = GUMBO_TAG_DIV;
+  options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+  std::unique_ptr<GumboOutput, std::function<void(GumboOutput*)>> output(
+      gumbo_parse_with_options(&options, html.data(), html.size()),
+      [&options](GumboOutput* parsed) { gumbo_destroy_output(&options, parsed); });
+  std::vector<FakeNode*> top;
+  if (!output || output->root->type != GUMBO_NODE_ELEMENT) return top;
+  const GumboVector& children = output->root->v.element.children;
+  for (unsigned i = 0; i < children.length; ++i) {
+    if (auto* node = adopt(static_cast<const GumboNode*>(children.data[i]))) top.push_back(node);
   }
-  std::vector<FakeNode*> top = root->children;
-  for (auto* node : top) node->parent = nullptr;
-  root->children.clear();
   return top;
+}
+
+FakeNode* FakeDocument::adopt(const GumboNode* parsed) {
+  switch (parsed->type) {
+    case GUMBO_NODE_TEXT:
+    case GUMBO_NODE_WHITESPACE:
+    case GUMBO_NODE_CDATA:
+      return create_text(parsed->v.text.text);
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE:
+      break;
+    default:
+      return nullptr;  // comments, and the document node that a fragment never holds
+  }
+  const GumboElement& source = parsed->v.element;
+  FakeNode* element = create_element(tag_name(source));
+  for (unsigned i = 0; i < source.attributes.length; ++i) {
+    const auto* attribute = static_cast<const GumboAttribute*>(source.attributes.data[i]);
+    std::string_view name = attribute->name;
+    if (name == "style") {
+      read_style(*element, attribute->value);
+    } else {
+      element->attributes.emplace_back(name, attribute->value);
+    }
+  }
+  for (unsigned i = 0; i < source.children.length; ++i) {
+    if (auto* child = adopt(static_cast<const GumboNode*>(source.children.data[i]))) {
+      append(element, child);
+    }
+  }
+  return element;
 }
 
 void FakeDocument::append(FakeNode* parent, FakeNode* child) {

@@ -13,6 +13,8 @@
 
 #include "pwa/node.h"
 
+struct GumboInternalNode;  // the HTML parser's node
+
 namespace pwa::testing {
 
 struct FakeNode {
@@ -41,7 +43,8 @@ class FakeDocument {
  public:
   FakeNode* create_element(std::string tag);
   FakeNode* create_text(std::string text);
-  // Parses a fragment of HTML (elements, texts, comments); returns its top-level nodes.
+  // Parses a fragment of HTML as a browser does markup set inside a div; returns its top-level
+  // nodes (comments are left out).
   std::vector<FakeNode*> parse(std::string_view html);
 
   static void append(FakeNode* parent, FakeNode* child);
@@ -49,6 +52,10 @@ class FakeDocument {
   static void replace(FakeNode* old_node, FakeNode* replacement);
 
  private:
+  // A node of the parser's tree, with everything below it, as nodes of this document; null for
+  // what the DOM here does not keep.
+  FakeNode* adopt(const GumboInternalNode* parsed);
+
   std::vector<std::unique_ptr<FakeNode>> nodes_;
 };
 

@@ -23,6 +23,7 @@
 #include "entity/comment.h"
 #include "tests/unit/api_test_support.h"
 #include "tests/unit/support/child_process.h"
+#include "tests/unit/support/loopback_port.h"
 #include "tests/unit/support/temp_folder.h"
 
 namespace api_process {
@@ -62,22 +63,13 @@ class ApiProcess : public test_support::ChildProcess {
   static inline int runs_ = 0;
 };
 
-// Starts the program on a free loopback port; a port taken meanwhile by someone else is
-// replaced by another.
+// Starts the program on a free loopback port and waits until it accepts connections.
 inline std::unique_ptr<ApiProcess> start_api(const fs::path& directory, Settings settings,
                                              unsigned short& port) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    port = api_test::closed_port();
-    settings["ORBELUNE_API_ADDRESS"] = "127.0.0.1:" + std::to_string(port);
-    auto process = std::make_unique<ApiProcess>(directory, settings);
-    if (process->wait_until_accepting(port)) return process;
-    if (!process->wait_for_exit(0ms)) {
-      ADD_FAILURE() << "the API neither accepted connections nor ended";
-      return nullptr;
-    }
-    if (attempt == 2) ADD_FAILURE() << "the API ended: " << process->output();
-  }
-  return nullptr;
+  return test_support::start_on_free_port(port, "the API", [&](unsigned short candidate) {
+    settings["ORBELUNE_API_ADDRESS"] = "127.0.0.1:" + std::to_string(candidate);
+    return std::make_unique<ApiProcess>(directory, settings);
+  });
 }
 
 inline Answer exchange(unsigned short port, http::verb method, std::string_view target,

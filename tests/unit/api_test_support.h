@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "pwa/server/http.h"
+#include "tests/unit/support/loopback_port.h"
 #include "tests/unit/support/sha256.h"
 
 namespace api_test {
@@ -60,22 +61,7 @@ bool eventually(Condition condition,
   return true;
 }
 
-inline int listen_on_loopback(unsigned short& port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error("socket failed");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, 16) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(fd);
-    throw std::runtime_error("cannot listen on loopback");
-  }
-  port = ntohs(address.sin_port);
-  return fd;
-}
+using test_support::listen_on_loopback;
 
 // A loopback port that listens but never accepts: any connection made to it waits in the
 // queue, where connection_waiting() sees it.
@@ -98,11 +84,9 @@ class SilentListener {
   int fd_;
 };
 
-// A port nobody listens on (closed again at once), where connecting is refused.
+// A port nobody listens on, where connecting is refused.
 inline unsigned short closed_port() {
-  unsigned short port = 0;
-  ::close(listen_on_loopback(port));
-  return port;
+  return test_support::free_port();
 }
 
 struct KeyDeleter {

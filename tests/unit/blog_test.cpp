@@ -106,8 +106,8 @@ TEST_F(Blog, ThePostsReadBeforeShowAgainWhenNothingAnswers) {
   browser.click(browser.find_all(".blogpost-titles")[1]);
   EXPECT_EQ(reader(), "<div><div><p>far away</p></div></div>");
 
-  for (auto url : {std::string("/blogpost"), elsewhere, origin + "/web/blocks/posts/a.html",
-                   origin + "/web/blocks/posts/b.html"}) {
+  for (const auto& url : {std::string("/blogpost"), elsewhere, origin + "/web/blocks/posts/a.html",
+                          origin + "/web/blocks/posts/b.html"}) {
     browser.serve_error(url, "Failed to fetch");
   }
   browser.reload_page();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "entity/blogpost.h"
 #include "entity/comment.h"
 #include "pwa/time.h"
@@ -121,6 +123,20 @@ TEST(Rfc3339, ParsesFractionsAndOffsets) {
         "2016-12-31T23:58:60Z", "2016-12-31T23:59:60+01:00", "2016-12-31T23:59:61Z"}) {
     EXPECT_FALSE(pwa::parse_rfc3339(bad).ok()) << bad;
   }
+}
+
+TEST(Rfc3339, ATimeFarOutsideTheWritableYearsFailsInsteadOfWrappingIntoOne) {
+  for (std::int64_t seconds :
+       {std::int64_t{253402300800}, std::int64_t{3256438075767795762},
+        std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}) {
+    pwa::Timestamp time;
+    time.unix_seconds = seconds;
+    time.offset_seconds = 29940;
+    EXPECT_FALSE(pwa::format_rfc3339(time).ok()) << seconds;
+  }
+  pwa::Timestamp last;
+  last.unix_seconds = 253402300799;
+  EXPECT_EQ(*pwa::format_rfc3339(last), "9999-12-31T23:59:59Z");
 }
 
 TEST(Rfc1123, InTheTimestampsOwnZone) {

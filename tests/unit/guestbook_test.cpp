@@ -50,7 +50,7 @@ class Guestbook : public ::testing::Test {
   int api_requests() {
     return browser.count_requests("/comment") + browser.count_requests("/commenthash");
   }
-  void answer(const std::string& url, HttpResponse response) {
+  void answer(const std::string& url, const HttpResponse& response) {
     for (auto& sent : browser.requests()) {
       if (sent.request.url == url) sent.answer(response);
     }

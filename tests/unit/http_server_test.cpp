@@ -319,6 +319,10 @@ TEST_F(HttpServerTest, TakesHttp10WithoutHostAndSkipsEmptyLinesBeforeARequest) {
 // A body whose announced length cannot be held: the allocation fails inside that connection's
 // read, which must cost the connection and nothing else.
 TEST_F(HttpServerTest, AFailureInsideOneConnectionClosesOnlyThatOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer stops the program at an allocation this large instead of "
+                  "throwing std::bad_alloc";
+#endif
   halt();
   start({2, 1s, 1s, std::size_t{1} << 46});
   testing::internal::CaptureStderr();

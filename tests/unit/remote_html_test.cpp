@@ -181,14 +181,14 @@ TEST(Blocks, ClassListsStartWithBlock) {
 
 TEST(Pages, TheServerSendsTheBoxesEmpty) {
   server::RenderContext context;
-  std::string about, undertale;
-  write_html(about, AboutPage{}, context);
-  write_html(undertale, UndertalePage{}, context);
-  EXPECT_NE(about.find("<div class=\"block left leftbarblock\"><div></div></div></div>"
-                       "<div class=\"right\" style=\"display:block;\" id=\"right\">"
-                       "<div class=\"block right contentblock\"><div></div></div></div>"),
+  std::string about_html, undertale_html;
+  write_html(about_html, AboutPage{}, context);
+  write_html(undertale_html, UndertalePage{}, context);
+  EXPECT_NE(about_html.find("<div class=\"block left leftbarblock\"><div></div></div></div>"
+                            "<div class=\"right\" style=\"display:block;\" id=\"right\">"
+                            "<div class=\"block right contentblock\"><div></div></div></div>"),
             std::string::npos);
-  EXPECT_NE(undertale.find("<div class=\"block left leftbarblock a\"><div></div></div>"),
+  EXPECT_NE(undertale_html.find("<div class=\"block left leftbarblock a\"><div></div></div>"),
             std::string::npos);
 }
 

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tests/unit/support/child_process.h"
+#include "tests/unit/support/loopback_port.h"
 #include "tests/unit/support/temp_folder.h"
 
 namespace {
@@ -50,46 +51,8 @@ constexpr std::string_view not_found_body = "404 page not found\n";
 const std::regex version_pattern("[0-9a-f]{40}");
 const std::regex etag_pattern("\"[0-9a-f]{40}\"");
 
-// A socket bound to a free loopback port, listening, so that nobody else can listen there
-// until it is closed.
-class HeldPort {
- public:
-  HeldPort() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) throw std::runtime_error("socket failed");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd_, 4) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      ::close(fd_);
-      throw std::runtime_error("cannot hold a loopback port");
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~HeldPort() { release(); }
-  HeldPort(const HeldPort&) = delete;
-  HeldPort& operator=(const HeldPort&) = delete;
-
-  unsigned short port() const { return port_; }
-  void release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-  unsigned short port_ = 0;
-};
-
-// A port that was free a moment ago. Another process may take it before the server does,
-// which start_serving() below allows for.
-unsigned short free_port() {
-  HeldPort held;
-  return held.port();
-}
+using test_support::free_port;
+using test_support::HeldPort;
 
 using Settings = std::map<std::string, std::string>;
 
@@ -120,21 +83,12 @@ class ServerProcess : public test_support::ChildProcess {
 };
 
 // Starts the program serving on a free loopback port and waits until it accepts connections.
-// A start that loses its port to another process on the machine is tried again.
 std::unique_ptr<ServerProcess> start_serving(const fs::path& directory, Settings settings,
                                              unsigned short& port) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    port = free_port();
-    settings["ORBELUNE_ADDRESS"] = "127.0.0.1:" + std::to_string(port);
-    auto process = std::make_unique<ServerProcess>(directory, settings);
-    if (process->wait_until_accepting(port)) return process;
-    if (!process->wait_for_exit(0ms)) {
-      ADD_FAILURE() << "the server neither accepted connections nor ended";
-      return nullptr;
-    }
-    if (attempt == 2) ADD_FAILURE() << "the server ended: " << process->standard_error();
-  }
-  return nullptr;
+  return test_support::start_on_free_port(port, "the server", [&](unsigned short candidate) {
+    settings["ORBELUNE_ADDRESS"] = "127.0.0.1:" + std::to_string(candidate);
+    return std::make_unique<ServerProcess>(directory, settings);
+  });
 }
 
 // One request on its own connection; gives up after a few seconds instead of hanging.
@@ -562,6 +516,9 @@ TEST_F(ServerProcessTest, TheApiRefusesRequestSmugglingToo) {
 // Every route used to take a 1 MiB body, reserved in full from the first byte; under a memory
 // limit a few hundred such requests ended the whole process.
 TEST_F(ServerProcessTest, LargeBodiesUnderAMemoryLimitDoNotStopTheServer) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit allows";
+#endif
   auto wrapper = folder_ / "limited.sh";
   write_file(wrapper, "#!/bin/sh\nulimit -v 1500000 || exit 125\nexec '" +
                           std::string(ORBELUNE_SERVER_BINARY) + "'\n");
@@ -598,6 +555,9 @@ TEST_F(ServerProcessTest, LargeBodiesUnderAMemoryLimitDoNotStopTheServer) {
 // A file too large to keep in memory is read from disk while it is sent: readers that take
 // their time hold a little of it each, not a copy each.
 TEST(ServerProcessLargeFiles, AreStreamedAndCompressedOnTheFly) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's own memory makes the resident-size bound meaningless";
+#endif
   test_support::TempFolder folder{"server-large-file-test"};
   std::string content;
   for (int i = 0; content.size() < 48u * 1024 * 1024; ++i)

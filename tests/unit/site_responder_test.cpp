@@ -34,8 +34,8 @@ class SiteResponderTest : public testing::Test {
     write_file(folder_ / "web" / "note.txt", "first");
   }
 
-  Reply get(std::string target, std::string host = "h", std::string encoding = "gzip",
-            http::verb method = http::verb::get) {
+  Reply get(const std::string& target, const std::string& host = "h",
+            const std::string& encoding = "gzip", http::verb method = http::verb::get) {
     Request request{method, target, 11};
     request.set(http::field::host, host);
     if (!encoding.empty()) request.set(http::field::accept_encoding, encoding);

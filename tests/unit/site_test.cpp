@@ -160,8 +160,9 @@ class SiteTest : public testing::Test {
 
   fs::path web() const { return folder_ / "web"; }
 
-  Response get(std::string_view target, std::vector<std::pair<http::field, std::string>> fields = {
-                                            {http::field::host, "example.test"}}) {
+  Response get(std::string_view target,
+               const std::vector<std::pair<http::field, std::string>>& fields = {
+                   {http::field::host, "example.test"}}) {
     Request request{http::verb::get, target, 11};
     for (auto& [field, value] : fields) request.set(field, value);
     return site_.handle(request);
@@ -445,7 +446,7 @@ TEST_F(SiteTest, ThePageDocumentHasTheShellsHeadInOrder) {
   EXPECT_TRUE(html.ends_with("</html>")) << html.substr(html.size() - 40);
 
   auto head = between(html, "<head>", "</head>");
-  auto stylesheet = [](std::string href) {
+  auto stylesheet = [](const std::string& href) {
     return Tag{"link", {"href=" + href, "type=text/css", "rel=stylesheet"}};
   };
   const std::vector<Tag> expected = {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/unit/support/child_process.h"
+#include "tests/unit/support/loopback_port.h"
 #include "tests/unit/support/temp_folder.h"
 
 namespace {
@@ -25,18 +26,7 @@ using testing::HasSubstr;
 
 const std::regex dated_line(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} [^\n]+\n)");
 
-// A loopback port that was free a moment ago.
-unsigned short free_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
+using test_support::free_port;
 
 class StaticCopyProcess : public testing::Test {
  protected:

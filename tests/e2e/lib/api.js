@@ -1,7 +1,7 @@
 // The site's API program with a database of its own in a temp folder.
 import { writeFileSync } from "node:fs";
 import path from "node:path";
-import { freePort, makeTempDir, removeTempDir, ServerProcess } from "./process.js";
+import { makeTempDir, removeTempDir, ServerProcess, startOnFreePort } from "./process.js";
 
 export class Api {
   constructor({ siteOrigin, port, env = {} }) {
@@ -21,22 +21,26 @@ export class Api {
     // An allow-list with no address: the online checks answer without leaving the machine.
     const allowlist = path.join(this.dir, "allowlist.txt");
     writeFileSync(allowlist, "# no address may be looked at from the tests\n");
-    if (!this.port) this.port = await freePort();
-    this.server = new ServerProcess({
-      program: "build/native/api/orbelune-api",
-      cwd: this.dir,
-      port: this.port,
-      readyPath: "/commenthash",
-      env: {
-        ORBELUNE_API_ADDRESS: `127.0.0.1:${this.port}`,
-        ORBELUNE_API_DB: "api.db",
-        ORBELUNE_API_ORIGINS: this.siteOrigin,
-        ORBELUNE_API_ALLOWLIST: allowlist,
-        ...this.env,
-      },
-    });
-    await this.server.start();
-    return this;
+    const startOn = async (port) => {
+      this.port = port;
+      this.server = new ServerProcess({
+        program: "build/native/api/orbelune-api",
+        cwd: this.dir,
+        port,
+        readyPath: "/commenthash",
+        env: {
+          ORBELUNE_API_ADDRESS: `127.0.0.1:${port}`,
+          ORBELUNE_API_DB: "api.db",
+          ORBELUNE_API_ORIGINS: this.siteOrigin,
+          ORBELUNE_API_ALLOWLIST: allowlist,
+          ...this.env,
+        },
+      });
+      await this.server.start();
+      return this;
+    };
+    // A port chosen by the caller is the caller's to keep free.
+    return this.port ? startOn(this.port) : startOnFreePort(startOn);
   }
 
   async dispose() {

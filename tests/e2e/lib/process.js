@@ -42,6 +42,20 @@ export function freePort() {
   });
 }
 
+// Runs `start(port)` with free ports until it succeeds. A port is only free until someone takes
+// it: a start whose program ended at once (the fatal errors of ServerProcess.start) is tried
+// again on another port, up to `attempts` times; anything else fails at once.
+export async function startOnFreePort(start, { attempts = 3 } = {}) {
+  for (let attempt = 1; ; attempt++) {
+    const port = await freePort();
+    try {
+      return await start(port);
+    } catch (err) {
+      if (!err.fatal || attempt >= attempts) throw err;
+    }
+  }
+}
+
 // Polls until `check` returns a value; the bound keeps a broken server from hanging the suite.
 // An error marked `fatal` ends the wait at once.
 export async function pollUntil(check, { timeoutMs, intervalMs = 50, what }) {

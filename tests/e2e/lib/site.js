@@ -3,7 +3,7 @@
 import { symlinkSync } from "node:fs";
 import path from "node:path";
 import { Api } from "./api.js";
-import { freePort, makeTempDir, removeTempDir, repoRoot, ServerProcess } from "./process.js";
+import { makeTempDir, removeTempDir, repoRoot, ServerProcess, startOnFreePort } from "./process.js";
 
 export { repoRoot };
 
@@ -24,15 +24,20 @@ export class Site {
   async start() {
     this.dir = makeTempDir("orbelune-site-");
     symlinkSync(path.join(repoRoot, "web"), path.join(this.dir, "web"), "dir");
-    this.port = await freePort();
-    const env = { ...this.env, ORBELUNE_ADDRESS: `127.0.0.1:${this.port}` };
-    if (this.withApi) {
-      this.api = await new Api({ siteOrigin: this.url }).start();
-      env.API_URL = this.api.url;
-    }
-    this.server = new ServerProcess({ program: "build/native/orbelune", cwd: this.dir, port: this.port, env });
-    await this.server.start();
-    return this;
+    // The API admits the site's origin, so a site that has to move to another port brings a
+    // new API along.
+    return startOnFreePort(async (port) => {
+      this.port = port;
+      const env = { ...this.env, ORBELUNE_ADDRESS: `127.0.0.1:${port}` };
+      if (this.withApi) {
+        await this.api?.dispose();
+        this.api = await new Api({ siteOrigin: this.url }).start();
+        env.API_URL = this.api.url;
+      }
+      this.server = new ServerProcess({ program: "build/native/orbelune", cwd: this.dir, port, env });
+      await this.server.start();
+      return this;
+    });
   }
 
   // The ETag of the page document, which is the version this start of the server made.
