@@ -1,9 +1,7 @@
 #include "api/allowlist.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "api/probe_target.h"
+#include "pwa/server/whole_file.h"
 #include "pwa/text.h"
 
 namespace api {
@@ -27,12 +25,9 @@ pwa::Result<std::vector<std::string>> parse_allowlist(std::string_view text) {
 }
 
 pwa::Result<std::vector<std::string>> read_allowlist(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return pwa::Error{"allowlist: cannot read " + path};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return pwa::Error{"allowlist: cannot read " + path};
-  auto parsed = parse_allowlist(text.str());
+  auto text = pwa::server::read_whole_file(path);
+  if (!text) return pwa::Error{"allowlist: cannot read " + path};
+  auto parsed = parse_allowlist(*text);
   if (!parsed) return pwa::Error{"allowlist " + path + ": " + parsed.error()};
   return parsed;
 }

@@ -1,18 +1,14 @@
 #include "api/seed.h"
 
-#include <fstream>
-#include <sstream>
+#include "pwa/server/whole_file.h"
 
 namespace api {
 
 pwa::Result<std::size_t> seed_posts_from_file(Store& store, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return pwa::Error{"seed: cannot read " + path};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return pwa::Error{"seed: cannot read " + path};
+  auto text = pwa::server::read_whole_file(path);
+  if (!text) return pwa::Error{"seed: cannot read " + path};
 
-  auto posts = decode_blogposts(text.str());
+  auto posts = decode_blogposts(*text);
   if (!posts) return pwa::Error{"seed " + path + ": " + posts.error()};
   for (std::size_t i = 0; i < posts->size(); ++i) {
     const BlogPost& post = (*posts)[i];

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <boost/beast/core/string.hpp>
 #include <boost/url/parse.hpp>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "pwa/server/compression.h"
@@ -13,6 +11,7 @@
 #include "pwa/server/shell_resources.h"
 #include "pwa/server/static_folder.h"
 #include "pwa/server/version.h"
+#include "pwa/server/whole_file.h"
 
 namespace pwa::server {
 
@@ -41,13 +40,6 @@ Response constant(const Request& request, std::string_view key, const std::strin
   auto response = text_response(request, http::status::ok, body, content_type);
   mark_cacheable(response, key);
   return response;
-}
-
-bool read_whole_file(const std::filesystem::path& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 }  // namespace
@@ -168,15 +160,12 @@ Response Site::answer(const Request& request, const Generated& g) {
 Response Site::static_file(const std::string& decoded, const Request& request) {
   auto file = static_folder_.read(decoded);
   if (!file) return not_found(request);
-  std::string content;
-  if (file->content) {
-    content = *file->content;
-  } else if (!read_whole_file(file->path, content)) {
-    return not_found(request);
-  }
+  auto content =
+      file->content ? std::optional<std::string>(*file->content) : read_whole_file(file->path);
+  if (!content) return not_found(request);
   auto content_type =
-      file->content_type.empty() ? std::string(sniff_content_type(content)) : file->content_type;
-  auto response = text_response(request, http::status::ok, std::move(content), content_type);
+      file->content_type.empty() ? std::string(sniff_content_type(*content)) : file->content_type;
+  auto response = text_response(request, http::status::ok, std::move(*content), content_type);
   mark_cacheable(response, file->cache_key);
   return response;
 }

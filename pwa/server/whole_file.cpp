@@ -1,0 +1,16 @@
+#include "pwa/server/whole_file.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace pwa::server {
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace pwa::server
