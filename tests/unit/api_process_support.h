@@ -23,6 +23,7 @@
 #include "entity/comment.h"
 #include "tests/unit/api_test_support.h"
 #include "tests/unit/support/child_process.h"
+#include "tests/unit/support/loopback_client.h"
 #include "tests/unit/support/loopback_port.h"
 #include "tests/unit/support/temp_folder.h"
 
@@ -76,11 +77,7 @@ inline Answer exchange(unsigned short port, http::verb method, std::string_view 
                        std::string body = "",
                        const std::vector<std::pair<std::string, std::string>>& fields = {}) {
   asio::io_context io;
-  tcp::socket socket(io);
-  socket.connect({asio::ip::make_address("127.0.0.1"), port});
-  timeval timeout{5, 0};
-  setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  setsockopt(socket.native_handle(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  auto socket = test_support::connect_to_loopback(io, port);
   http::request<http::string_body> request{method, target, 11};
   request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
   request.set(http::field::connection, "close");

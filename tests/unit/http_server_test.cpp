@@ -27,6 +27,7 @@
 
 #include "pwa/server/error_log.h"
 #include "pwa/server/later_answer.h"
+#include "tests/unit/support/loopback_client.h"
 
 namespace {
 
@@ -41,11 +42,7 @@ using testing::StartsWith;
 // A client connection that gives up after a few seconds instead of hanging the test.
 class Client {
  public:
-  explicit Client(unsigned short port) : socket_(io_) {
-    socket_.connect({asio::ip::make_address("127.0.0.1"), port});
-    timeval timeout{5, 0};
-    setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  }
+  explicit Client(unsigned short port) : socket_(test_support::connect_to_loopback(io_, port)) {}
 
   void send(std::string_view data) { asio::write(socket_, asio::buffer(data.data(), data.size())); }
 

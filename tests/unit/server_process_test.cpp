@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tests/unit/support/child_process.h"
+#include "tests/unit/support/loopback_client.h"
 #include "tests/unit/support/loopback_port.h"
 #include "tests/unit/support/temp_folder.h"
 
@@ -95,11 +96,7 @@ std::unique_ptr<ServerProcess> start_serving(const fs::path& directory, Settings
 Response fetch(unsigned short port, std::string_view target,
                const std::vector<std::pair<std::string, std::string>>& fields = {}) {
   asio::io_context io;
-  tcp::socket socket(io);
-  socket.connect({asio::ip::make_address("127.0.0.1"), port});
-  timeval timeout{5, 0};
-  setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  setsockopt(socket.native_handle(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  auto socket = test_support::connect_to_loopback(io, port);
 
   http::request<http::empty_body> request{http::verb::get, target, 11};
   request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
@@ -118,10 +115,7 @@ Response fetch(unsigned short port, std::string_view target,
 // it closes the connection (or a few seconds pass).
 std::string raw_exchange(unsigned short port, std::string_view bytes) {
   asio::io_context io;
-  tcp::socket socket(io);
-  socket.connect({asio::ip::make_address("127.0.0.1"), port});
-  timeval timeout{5, 0};
-  setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  auto socket = test_support::connect_to_loopback(io, port);
   asio::write(socket, asio::buffer(bytes.data(), bytes.size()));
   std::string answer;
   char chunk[4096];
