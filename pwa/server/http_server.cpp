@@ -59,15 +59,21 @@ struct HttpServer::Impl {
 std::string HttpServer::Impl::listen(std::string_view address) {
   ListenPlan plan;
   if (auto error = plan_listen(address, workers.front()->io, plan); !error.empty()) return error;
+  // Caught before the first socket listens: from then on a client (or a supervisor watching
+  // the port) may see the server up and stop it, and that stop must not kill the process.
+  if (auto error = signals->catch_signals([this] { request_stop(); }); !error.empty()) {
+    return error;
+  }
   std::string first_error;
   for (const auto& endpoint : plan.endpoints) {
     auto error = open_all(endpoint, plan.dual_stack, address);
     if (error.empty()) {
       listening = true;
-      return signals->catch_signals([this] { request_stop(); });
+      return "";
     }
     if (first_error.empty()) first_error = std::move(error);
   }
+  signals->release();
   return first_error;
 }
 
