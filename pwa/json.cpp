@@ -1,9 +1,17 @@
 #include "pwa/json.h"
 
+#include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <system_error>
 #include <vector>
+
+#include "pwa/json_number.h"
 
 namespace pwa {
 
@@ -74,6 +82,67 @@ Result<bool> refuse_duplicate_keys(const rapidjson::Value& root) {
   return true;
 }
 
+// Passes the reader's events on to the document, but a number arrives as its text and leaves
+// as a number value: the reader's own conversion would bring its tables of powers of ten into
+// the browser module, where nothing reads a number's value, only that it is one. The reader
+// still checks a number's form and size as before, so the same texts fail with the same errors.
+class NumbersFromText {
+ public:
+  explicit NumbersFromText(rapidjson::Document& document) : document_(document) {}
+
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    std::string_view digits(text, length);
+    if (digits.find_first_of(".eE") == std::string_view::npos) {
+      // Integers keep their exact value as the reader would give it, when they fit 64 bits.
+      const char* end = text + length;
+      if (digits.starts_with('-')) {
+        std::int64_t value = 0;
+        if (std::from_chars(text, end, value).ec == std::errc{}) return document_.Int64(value);
+      } else {
+        std::uint64_t value = 0;
+        if (std::from_chars(text, end, value).ec == std::errc{}) return document_.Uint64(value);
+      }
+    }
+    return document_.Double(json_number_value(text));
+  }
+
+  bool Null() { return document_.Null(); }
+  bool Bool(bool value) { return document_.Bool(value); }
+  bool String(const char* text, rapidjson::SizeType length, bool copy) {
+    return document_.String(text, length, copy);
+  }
+  bool StartObject() { return document_.StartObject(); }
+  bool Key(const char* text, rapidjson::SizeType length, bool copy) {
+    return document_.Key(text, length, copy);
+  }
+  bool EndObject(rapidjson::SizeType members) { return document_.EndObject(members); }
+  bool StartArray() { return document_.StartArray(); }
+  bool EndArray(rapidjson::SizeType elements) { return document_.EndArray(elements); }
+  // The reader never calls these with numbers as text; they are here because it names them.
+  bool Int(int value) { return document_.Int(value); }
+  bool Uint(unsigned value) { return document_.Uint(value); }
+  bool Int64(std::int64_t value) { return document_.Int64(value); }
+  bool Uint64(std::uint64_t value) { return document_.Uint64(value); }
+  bool Double(double value) { return document_.Double(value); }
+
+ private:
+  rapidjson::Document& document_;
+};
+
+// What Document::Populate runs to fill the document: the reader over `text`, keeping its result.
+struct ReadWithNumbersAsText {
+  std::string_view text;
+  rapidjson::ParseResult result;
+
+  bool operator()(rapidjson::Document& document) {
+    rapidjson::MemoryStream bytes(text.data(), text.size());
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(bytes);
+    NumbersFromText handler(document);
+    result = rapidjson::Reader().Parse<rapidjson::kParseNumbersAsStringsFlag>(input, handler);
+    return !result.IsError();
+  }
+};
+
 }  // namespace
 
 Result<rapidjson::Document> parse_json(std::string_view text) {
@@ -85,11 +154,11 @@ Result<rapidjson::Document> parse_json(std::string_view text) {
   // JSON text exchanged between systems carries no byte order mark.
   if (text.starts_with("\xEF\xBB\xBF")) return invalid_at(0, "a byte order mark");
   rapidjson::Document document;
-  document.Parse(text.data(), text.size());
-  if (document.HasParseError()) {
+  ReadWithNumbersAsText read{text, {}};
+  document.Populate(read);
+  if (read.result.IsError()) {
     if (text.empty()) return Error{"unexpected end of JSON input"};
-    return invalid_at(document.GetErrorOffset(),
-                      rapidjson::GetParseError_En(document.GetParseError()));
+    return invalid_at(read.result.Offset(), rapidjson::GetParseError_En(read.result.Code()));
   }
   if (auto unique = refuse_duplicate_keys(document); !unique) return Error{unique.error()};
   return document;

@@ -1,9 +1,8 @@
 #include "pwa/storage.h"
 
-#include <rapidjson/document.h>
-
 #include <array>
 
+#include "pwa/json.h"
 #include "pwa/json_string.h"
 
 namespace pwa {
@@ -73,9 +72,9 @@ Result<bool> read_local_bytes(Services& services, const std::string& key,
   auto stored = services.local_storage_get(key);
   if (!stored) return Error{stored.error()};
   if (!*stored) return true;
-  rapidjson::Document json;
-  json.Parse((*stored)->data(), (*stored)->size());
-  if (json.HasParseError()) return Error{"local storage value of \"" + key + "\" is not JSON"};
+  auto parsed = parse_json(**stored);
+  if (!parsed) return Error{"local storage value of \"" + key + "\" is not JSON"};
+  const rapidjson::Document& json = *parsed;
   if (json.IsNull()) {
     bytes.reset();
     return true;

@@ -1,5 +1,10 @@
 // Comment lists, post lists and status answers: a list that decodes encodes record by record
-// into a list that decodes to the same records.
+// into a list that decodes to the same records. And the strict reader refuses what the
+// library's own reading refuses, with the same text, and accepts what it accepts unless a key
+// repeats: reading numbers from their text must not move that line.
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +38,23 @@ void check_round_trip(std::string_view body, Encode encode, Decode decode) {
   FUZZ_CHECK(*again == *records);
 }
 
+void check_same_verdict_as_the_library(std::string_view body,
+                                       const pwa::Result<rapidjson::Document>& read) {
+  // Those two the strict reader refuses before the library sees them.
+  if (body.find('\0') != std::string_view::npos || body.starts_with("\xEF\xBB\xBF")) return;
+  rapidjson::Document reference;
+  reference.Parse(body.data(), body.size());
+  if (!reference.HasParseError()) {
+    FUZZ_CHECK(read || read.error().starts_with("invalid JSON: duplicate key"));
+    return;
+  }
+  FUZZ_CHECK(!read);
+  if (body.empty()) return;
+  FUZZ_CHECK(read.error() == "invalid JSON at offset " +
+                                 std::to_string(reference.GetErrorOffset()) + ": " +
+                                 rapidjson::GetParseError_En(reference.GetParseError()));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -41,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_round_trip<BlogPost>(body, encode_blogpost, decode_blogposts);
 
   auto answer = pwa::parse_json(body);
+  check_same_verdict_as_the_library(body, answer);
   if (answer && answer->IsObject()) {
     bool online = false;
     pwa::read_member(*answer, "status", "status answer", online);

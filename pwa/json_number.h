@@ -1,0 +1,13 @@
+#pragma once
+
+// A JSON number's value from its text. The JSON reader hands numbers over as text, so that the
+// browser module carries no decimal conversion of its own: there the browser's own Number()
+// converts them, on the server the C library does.
+
+namespace pwa {
+
+// `text` is a number as JSON writes it (already checked), ended by a NUL. Too large a
+// magnitude gives an infinity and too small a one zero, as IEEE rounding does.
+double json_number_value(const char* text);
+
+}  // namespace pwa
