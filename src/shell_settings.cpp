@@ -1,8 +1,8 @@
 #include "src/shell_settings.h"
 
-#include <cstdlib>
 #include <string_view>
 
+#include "pwa/server/environment.h"
 #include "src/song_files.h"
 
 namespace {
@@ -52,10 +52,8 @@ pwa::server::Shell orbelune_shell() {
   shell.wasm_aliases = {"/orbelune.wasm"};
   shell.module_name = "OrbeluneModule";  // the browser build's export name (CMakeLists.txt)
   // The site API's base address; empty sends its requests to the site's own origin.
-  const char* api_url = std::getenv("API_URL");
-  shell.settings["apiUrl"] = api_url ? api_url : "";
+  shell.settings["apiUrl"] = pwa::server::environment_setting("API_URL");
   // Set by scripts/dev, whose open pages reload themselves after each saved change.
-  const char* dev = std::getenv("ORBELUNE_DEV");
-  shell.reload_on_new_version = dev && std::string_view(dev) == "true";
+  shell.reload_on_new_version = pwa::server::environment_setting("ORBELUNE_DEV") == "true";
   return shell;
 }

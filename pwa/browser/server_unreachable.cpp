@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "pwa/server/environment.h"
 #include "pwa/server/server.h"
 
 namespace pwa::server {
@@ -23,6 +24,9 @@ std::string Server::listen_and_serve(std::string_view) {
   std::abort();
 }
 void log_error(std::string_view) {
+  std::abort();
+}
+std::string_view environment_setting(const char*) {
   std::abort();
 }
 
