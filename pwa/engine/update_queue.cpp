@@ -65,11 +65,16 @@ void UpdateQueue::render_dirty() {
         batch.push_back(std::move(mount));
       }
     }
-    std::sort(batch.begin(), batch.end(),
-              [](const auto& a, const auto& b) { return a->depth < b->depth; });
-    // A parent's render may already have rendered a child of the batch: each renders once.
-    for (auto& mount : batch) {
-      if (mount->alive && mount->dirty) runner_.render(*mount);
+    // Parents first, one depth after the other and in the order they were marked within one:
+    // a parent's render may already have rendered a child of the batch, and each renders once.
+    // Trees are a few levels deep, so one walk over the batch for each depth is cheap, and it
+    // brings no sorting code into the browser module.
+    int deepest = 0;
+    for (const auto& mount : batch) deepest = std::max(deepest, mount->depth);
+    for (int depth = 0; depth <= deepest; ++depth) {
+      for (auto& mount : batch) {
+        if (mount->depth == depth && mount->alive && mount->dirty) runner_.render(*mount);
+      }
     }
   }
 }
