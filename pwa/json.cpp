@@ -5,9 +5,9 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -60,7 +60,9 @@ std::string_view key_of(const rapidjson::Value::Member& member) {
 // so a second one would be read by nobody while a proxy or another reader might take it.
 Result<bool> refuse_duplicate_keys(const rapidjson::Value& root) {
   std::vector<const rapidjson::Value*> pending{&root};
-  std::vector<std::string_view> keys;
+  // A set rather than a sorted list: the maps of the browser module already bring the tree's
+  // code, a sort would bring its own.
+  std::set<std::string_view> keys;
   while (!pending.empty()) {
     const rapidjson::Value* value = pending.back();
     pending.pop_back();
@@ -69,13 +71,10 @@ Result<bool> refuse_duplicate_keys(const rapidjson::Value& root) {
     } else if (value->IsObject()) {
       keys.clear();
       for (const auto& member : value->GetObject()) {
-        keys.push_back(key_of(member));
+        if (!keys.insert(key_of(member)).second) {
+          return Error{"invalid JSON: duplicate key " + json_string(key_of(member))};
+        }
         pending.push_back(&member.value);
-      }
-      std::sort(keys.begin(), keys.end());
-      auto twice = std::adjacent_find(keys.begin(), keys.end());
-      if (twice != keys.end()) {
-        return Error{"invalid JSON: duplicate key " + json_string(*twice)};
       }
     }
   }
