@@ -5,10 +5,10 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
-#include <charconv>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <set>
-#include <system_error>
 #include <vector>
 
 #include "pwa/json_number.h"
@@ -81,6 +81,21 @@ Result<bool> refuse_duplicate_keys(const rapidjson::Value& root) {
   return true;
 }
 
+// The value of `digits`, a run of decimal digits that the reader has checked, or nothing when it
+// holds anything else or passes 64 bits. Written out because the library's from_chars brings
+// tables of its own into the browser module.
+std::optional<std::uint64_t> integer_value(std::string_view digits) {
+  constexpr auto largest = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t value = 0;
+  for (char digit : digits) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    auto units = static_cast<std::uint64_t>(digit - '0');
+    if (value > (largest - units) / 10) return std::nullopt;
+    value = value * 10 + units;
+  }
+  return value;
+}
+
 // Passes the reader's events on to the document, but a number arrives as its text and leaves
 // as a number value: the reader's own conversion would bring its tables of powers of ten into
 // the browser module, where nothing reads a number's value, only that it is one. The reader
@@ -90,16 +105,14 @@ class NumbersFromText {
   explicit NumbersFromText(rapidjson::Document& document) : document_(document) {}
 
   bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-    std::string_view digits(text, length);
-    if (digits.find_first_of(".eE") == std::string_view::npos) {
-      // Integers keep their exact value as the reader would give it, when they fit 64 bits.
-      const char* end = text + length;
-      if (digits.starts_with('-')) {
-        std::int64_t value = 0;
-        if (std::from_chars(text, end, value).ec == std::errc{}) return document_.Int64(value);
-      } else {
-        std::uint64_t value = 0;
-        if (std::from_chars(text, end, value).ec == std::errc{}) return document_.Uint64(value);
+    std::string_view number(text, length);
+    bool minus = number.starts_with('-');
+    if (minus) number.remove_prefix(1);
+    // Integers keep their exact value as the reader would give it, when they fit 64 bits.
+    if (auto magnitude = integer_value(number)) {
+      if (!minus) return document_.Uint64(*magnitude);
+      if (*magnitude <= std::uint64_t{1} << 63) {
+        return document_.Int64(static_cast<std::int64_t>(~*magnitude + 1));
       }
     }
     return document_.Double(json_number_value(text));
