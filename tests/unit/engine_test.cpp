@@ -218,6 +218,13 @@ TEST_F(ContextTest, ComponentHandlersRunWhileMountedAndAreDroppedAfter) {
   EXPECT_TRUE(browser.errors().empty());
 }
 
+TEST(ActionTags, TheFirstTagOfAKeyCountsAsInAMapAndAMissingOneIsEmpty) {
+  Action action("x", {}, {{"path", "/a.html"}, {"n", "1"}, {"path", "/b.html"}});
+  EXPECT_EQ(action.tag("path"), "/a.html");
+  EXPECT_EQ(action.tag("n"), "1");
+  EXPECT_EQ(action.tag("none"), "");
+}
+
 TEST_F(ContextTest, ObserversGetEachValueWhileTheirConditionHolds) {
   browser.post_action(Action("store", {}, {{"value", "one"}}));
   EXPECT_EQ(shown(), "|one");
