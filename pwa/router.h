@@ -19,17 +19,13 @@ class Router {
   template <class Page>
   requires std::derived_from<Page, Component> && std::default_initializable<Page>
   // NOLINTNEXTLINE(performance-unnecessary-value-param): moved on; the check misreads templates
-  void route(std::string path, const Page& /*page*/) {
-    add(std::move(path), []() -> std::shared_ptr<Component> { return std::make_shared<Page>(); });
-  }
+  void route(std::string path, const Page& /*page*/) { add(std::move(path), &make_page<Page>); }
 
   // Binds every path that no route has to the type of `page`: for an application of one page
   // that is served from wherever its files are put.
   template <class Page>
   requires std::derived_from<Page, Component> && std::default_initializable<Page>
-  void fallback(const Page& /*page*/) {
-    fallback_ = []() -> std::shared_ptr<Component> { return std::make_shared<Page>(); };
-  }
+  void fallback(const Page& /*page*/) { fallback_ = &make_page<Page>; }
 
   // A fresh page for `path`, or the fallback's (nullptr without one) when no route has exactly
   // that path.
@@ -42,6 +38,13 @@ class Router {
   // A page is made from its type alone, so a plain function is enough and no type-erased
   // callable is instantiated per page.
   using MakePage = std::shared_ptr<Component> (*)();
+
+  // Held as a Component with the default deleter, as a clone is, so that pages share the one
+  // kind of control block instead of each bringing its own.
+  template <class Page>
+  static std::shared_ptr<Component> make_page() {
+    return std::shared_ptr<Component>(static_cast<Component*>(new Page()));
+  }
 
   struct Route {
     std::string path;
