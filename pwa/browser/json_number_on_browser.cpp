@@ -3,6 +3,8 @@
 
 #include <emscripten.h>
 
+#include <cstring>
+
 #include "pwa/json_number.h"
 
 namespace pwa {
@@ -10,15 +12,15 @@ namespace pwa {
 namespace {
 
 // clang-format off
-EM_JS(double, js_number, (const char* text), {
-  return Number(UTF8ToString(text));
+EM_JS(double, js_number, (const char* text, std::size_t length), {
+  return Number(Module.pwaBridge.text(text, length));
 });
 // clang-format on
 
 }  // namespace
 
 double json_number_value(const char* text) {
-  return js_number(text);
+  return js_number(text, std::strlen(text));
 }
 
 }  // namespace pwa
