@@ -3,7 +3,6 @@
 // The application as the entry point describes it: its routes and global action handlers, then
 // the browser step.
 
-#include <map>
 #include <string>
 
 #include "pwa/context.h"
@@ -24,15 +23,20 @@ class App {
     router_.fallback(page);
   }
 
-  // Runs `handler` as an asynchronous task each time `action` is posted.
+  // Runs `handler` as an asynchronous task each time `action` is posted; binding an action again
+  // replaces its handler.
   void handle(std::string action, GlobalActionHandler handler) {
-    global_handlers_[std::move(action)] = std::move(handler);
+    for (auto& bound : global_handlers_) {
+      if (bound.action == action) {
+        bound.handler = std::move(handler);
+        return;
+      }
+    }
+    global_handlers_.push_back({std::move(action), std::move(handler)});
   }
 
   const Router& router() const { return router_; }
-  const std::map<std::string, GlobalActionHandler>& global_handlers() const {
-    return global_handlers_;
-  }
+  const GlobalHandlers& global_handlers() const { return global_handlers_; }
 
   // In the browser build this starts the browser runtime and never returns, so everything after
   // it is left out of that build. In the server build it does nothing.
@@ -44,7 +48,7 @@ class App {
 
  private:
   Router router_;
-  std::map<std::string, GlobalActionHandler> global_handlers_;
+  GlobalHandlers global_handlers_;
 };
 
 }  // namespace pwa

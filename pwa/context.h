@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "pwa/action.h"
 #include "pwa/callback.h"
@@ -24,6 +25,13 @@ class TaskContext;
 using Step = Callback<void(Context&)>;
 using Task = Callback<void(TaskContext&)>;
 using GlobalActionHandler = Callback<void(TaskContext&, const Action&)>;
+// The app's global handlers, one for each action name bound. An app binds a handful, so a list
+// serves, without a map's code in the browser module.
+struct GlobalHandler {
+  std::string action;
+  GlobalActionHandler handler;
+};
+using GlobalHandlers = std::vector<GlobalHandler>;
 using StateReceiver = Callback<void(const std::any&)>;
 using Condition = Callback<bool()>;
 

@@ -7,8 +7,10 @@ void ActionBus::add(std::weak_ptr<ComponentMount> mount, std::string name, Actio
 }
 
 const GlobalActionHandler* ActionBus::global(const std::string& name) const {
-  auto found = globals_.find(name);
-  return found == globals_.end() ? nullptr : &found->second;
+  for (const auto& global : globals_) {
+    if (global.action == name) return &global.handler;
+  }
+  return nullptr;
 }
 
 std::vector<ActionBus::Receiver> ActionBus::receivers(const std::string& name) {

@@ -3,7 +3,6 @@
 // The action bus's registrations: the app's global handlers, which run as tasks, and the
 // handlers of mounted components, which run for their component on the UI thread.
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +21,7 @@ class ActionBus {
     ActionHandler handler;
   };
 
-  explicit ActionBus(std::map<std::string, GlobalActionHandler> globals)
-      : globals_(std::move(globals)) {}
+  explicit ActionBus(GlobalHandlers globals) : globals_(std::move(globals)) {}
 
   void add(std::weak_ptr<ComponentMount> mount, std::string name, ActionHandler handler);
   // The global handler of `name`, or nullptr.
@@ -33,7 +31,7 @@ class ActionBus {
   std::vector<Receiver> receivers(const std::string& name);
 
  private:
-  std::map<std::string, GlobalActionHandler> globals_;
+  GlobalHandlers globals_;
   std::vector<Receiver> receivers_;
 };
 

@@ -5,8 +5,7 @@
 
 namespace pwa::engine {
 
-Engine::Engine(Host& host, const Router& router,
-               std::map<std::string, GlobalActionHandler> global_handlers)
+Engine::Engine(Host& host, const Router& router, GlobalHandlers global_handlers)
     : host_(host),
       router_(router),
       queue_(host, *this),

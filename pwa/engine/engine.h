@@ -6,7 +6,6 @@
 // through its Host.
 
 #include <any>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,8 +24,7 @@ namespace pwa::engine {
 
 class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
  public:
-  Engine(Host& host, const Router& router,
-         std::map<std::string, GlobalActionHandler> global_handlers = {});
+  Engine(Host& host, const Router& router, GlobalHandlers global_handlers = {});
   ~Engine() override;
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;

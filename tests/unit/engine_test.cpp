@@ -225,6 +225,20 @@ TEST(ActionTags, TheFirstTagOfAKeyCountsAsInAMapAndAMissingOneIsEmpty) {
   EXPECT_EQ(action.tag("none"), "");
 }
 
+TEST(GlobalHandlers, BindingAnActionAgainReplacesItsHandler) {
+  std::string ran;
+  App app;
+  app.route("/", Board{});
+  app.handle("go", [&ran](TaskContext&, const Action&) { ran += "first "; });
+  app.handle("other", [&ran](TaskContext&, const Action&) { ran += "other "; });
+  app.handle("go", [&ran](TaskContext&, const Action&) { ran += "second "; });
+  FakeBrowser browser;
+  browser.open(app, "/");
+  browser.post_action(Action("go"));
+  browser.post_action(Action("other"));
+  EXPECT_EQ(ran, "second other ");
+}
+
 TEST_F(ContextTest, ObserversGetEachValueWhileTheirConditionHolds) {
   browser.post_action(Action("store", {}, {{"value", "one"}}));
   EXPECT_EQ(shown(), "|one");
