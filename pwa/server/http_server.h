@@ -5,9 +5,10 @@
 // reads a request, asks the handler, and writes the answer, with keep-alive. A handler may give
 // its answer later (see later_answer.h); the connection waits for it at most idle_timeout, then
 // answers 503 and closes, and a client that leaves meanwhile ends it at once. Slow clients are
-// cut off: a request's header must arrive within header_timeout, a kept-alive connection may
-// wait idle_timeout for its next request, a body must arrive within idle_timeout, and each
-// piece of an answer must leave within idle_timeout.
+// cut off: a request's header must arrive within header_timeout (counted from the first bytes
+// of a new connection, or from a second after it opened if it sends none), a kept-alive
+// connection may wait idle_timeout for its next request, a body must arrive within
+// idle_timeout, and each piece of an answer must leave within idle_timeout.
 // Headers are limited to 8 KiB (431 beyond) and bodies to Options::body_limit (413 beyond).
 // Requests that could be read two ways are refused with 400 and the connection closed: an
 // HTTP/1.1 request without Host, two Host fields, a Transfer-Encoding not ending in chunked.
@@ -18,17 +19,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "pwa/server/http.h"
 #include "pwa/server/http_session.h"
+#include "pwa/server/io_threads.h"
 
 namespace pwa::server {
 
 class HttpServer {
  public:
   struct Options {
-    int threads = static_cast<int>(std::thread::hardware_concurrency());  // at least one runs
+    int threads = usable_cores();  // at least one runs
     std::chrono::milliseconds header_timeout{10000};
     std::chrono::milliseconds idle_timeout{60000};
     std::size_t body_limit = 1024 * 1024;  // 413 beyond

@@ -1,5 +1,7 @@
 #include "pwa/server/http_session.h"
 
+#include <sys/socket.h>
+
 #include <array>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -304,10 +306,28 @@ class Session : public std::enable_shared_from_this<Session> {
     streaming_ = !head_only_ && reply_.stream != nullptr;
     if (streaming_ && !chunked_ && reply_.stream->sends_itself() && reply_.stream->size()) {
       file_left_ = *reply_.stream->size();
+      if (file_left_ > 0) return send_head_before_file();
     } else {
       file_left_ = 0;
     }
     write_pieces();
+  }
+
+  // The head goes with MSG_MORE, so that the kernel holds it for the file's first bytes and
+  // the two leave in the same packets instead of the head alone in one.
+  void send_head_before_file() {
+    int socket = stream_.socket().native_handle();
+    while (asio::buffer_size(pieces_[0]) > 0) {
+      auto sent = ::send(socket, pieces_[0].data(), pieces_[0].size(),
+                         MSG_MORE | MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent > 0) {
+        pieces_[0] += static_cast<std::size_t>(sent);
+        continue;
+      }
+      if (sent < 0 && errno == EINTR) continue;
+      return write_pieces();  // the socket is full or broken: the usual path waits or fails
+    }
+    send_file();
   }
 
   void append_length(std::uint64_t size) {
@@ -343,8 +363,11 @@ class Session : public std::enable_shared_from_this<Session> {
   // them through this process; when the socket is full, the rest waits until it can take more.
   void send_file() {
     int socket = stream_.socket().native_handle();
-    beast::error_code ignored;
-    stream_.socket().non_blocking(true, ignored);
+    if (!socket_non_blocking_) {
+      beast::error_code ignored;
+      stream_.socket().non_blocking(true, ignored);
+      socket_non_blocking_ = true;
+    }
     while (file_left_ > 0) {
       auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(file_left_, 1u << 30));
       auto sent = reply_.stream->send_to(socket, piece);
@@ -454,6 +477,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool rejected_ = false;
   bool chunked_ = false;
   bool streaming_ = false;
+  bool socket_non_blocking_ = false;
   std::string client_;
   const ReplyHandler& handler_;
   const SessionLimits& limits_;

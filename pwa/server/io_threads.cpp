@@ -1,5 +1,8 @@
 #include "pwa/server/io_threads.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <thread>
@@ -32,6 +35,15 @@ void run_io_threads(const std::vector<boost::asio::io_context*>& contexts) {
   }
   if (!contexts.empty()) run_to_the_end(*contexts.front());
   for (auto& thread : threads) thread.join();
+}
+
+int usable_cores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+    return CPU_COUNT(&cores);
+  }
+  return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 }
 
 }  // namespace pwa::server

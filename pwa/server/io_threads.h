@@ -13,4 +13,8 @@ namespace pwa::server {
 // on serving the others.
 void run_io_threads(const std::vector<boost::asio::io_context*>& contexts);
 
+// The cores this process may run on: fewer than the machine has when a cpuset or `taskset`
+// confines it, and more threads than that would only take turns.
+int usable_cores();
+
 }  // namespace pwa::server

@@ -1,5 +1,7 @@
 #include "pwa/server/listener.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@ using error_code = boost::system::error_code;
 namespace {
 
 using reuse_port = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
+using defer_accept = asio::detail::socket_option::integer<IPPROTO_TCP, TCP_DEFER_ACCEPT>;
 
 // The longest listen queue the system allows: bursts of new connections wait there instead of
 // being refused while the threads catch up.
@@ -52,6 +55,12 @@ std::string open_socket(tcp::acceptor& acceptor, const tcp::endpoint& endpoint, 
   acceptor.bind(endpoint, ec);
   if (ec) return failed("bind");
   if (listen) {
+    // A connection is handed over once its request has arrived, so its first read never finds
+    // the socket empty and waits a turn of the event loop; a client that connects and stays
+    // silent costs the kernel a small entry instead of a session until it is handed over
+    // anyway, a second later, when its header deadline starts.
+    acceptor.set_option(defer_accept(1), ec);
+    if (ec) return failed("setsockopt");
     acceptor.listen(backlog(), ec);
     if (ec) return failed("listen");
   }
