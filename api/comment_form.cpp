@@ -23,7 +23,7 @@ pwa::Result<bool> check_field(const char* name, const std::string& value, std::s
 pwa::Result<Comment> read_comment_form(std::string_view body) {
   auto document = pwa::parse_json(body);
   if (!document) return pwa::Error{document.error()};
-  if (!document->IsObject()) {
+  if (!document->is_object()) {
     return pwa::Error{std::string("json: cannot unmarshal ") + pwa::json_type_name(*document) +
                       " into Comment"};
   }

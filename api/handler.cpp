@@ -120,7 +120,7 @@ Response ApiHandler::post_list(const Request& request) const {
 ClientAnswer ApiHandler::check_online(const Request& request) const {
   auto document = pwa::parse_json(request.body());
   if (!document) return text(request, http::status::bad_request, document.error() + "\n");
-  if (!document->IsObject()) {
+  if (!document->is_object()) {
     return text(request, http::status::bad_request,
                 std::string("json: cannot unmarshal ") + pwa::json_type_name(*document) +
                     " into an online check\n");

@@ -18,7 +18,7 @@ pwa::Result<std::string> encode_blogpost(const BlogPost& post) {
 }
 
 pwa::Result<std::vector<BlogPost>> decode_blogposts(std::string_view body) {
-  return decode_list<BlogPost>(body, "BlogPost", [](const rapidjson::Value& object, BlogPost& p) {
+  return decode_list<BlogPost>(body, "BlogPost", [](const pwa::JsonValue& object, BlogPost& p) {
     for (auto read : {pwa::read_member(object, "id", "BlogPost", p.ID),
                       pwa::read_member(object, "title", "BlogPost", p.Title),
                       pwa::read_member(object, "author", "BlogPost", p.Author),

@@ -19,7 +19,7 @@ pwa::Result<std::string> encode_comment(const Comment& comment) {
 }
 
 pwa::Result<std::vector<Comment>> decode_comments(std::string_view body) {
-  return decode_list<Comment>(body, "Comment", [](const rapidjson::Value& object, Comment& c) {
+  return decode_list<Comment>(body, "Comment", [](const pwa::JsonValue& object, Comment& c) {
     for (auto read : {pwa::read_member(object, "id", "Comment", c.ID),
                       pwa::read_member(object, "name", "Comment", c.Name),
                       pwa::read_member(object, "website", "Comment", c.Website),

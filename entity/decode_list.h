@@ -13,15 +13,15 @@ pwa::Result<std::vector<Record>> decode_list(std::string_view body, const char* 
   auto document = pwa::parse_json(body);
   if (!document) return pwa::Error{document.error()};
   std::vector<Record> records;
-  if (document->IsNull()) return records;
-  if (!document->IsArray()) {
+  if (document->is_null()) return records;
+  if (!document->is_array()) {
     return pwa::Error{std::string("json: cannot unmarshal ") + pwa::json_type_name(*document) +
                       " into a list of " + record};
   }
-  for (const auto& element : document->GetArray()) {
+  for (const auto& element : document->elements()) {
     Record& item = records.emplace_back();
-    if (element.IsNull()) continue;
-    if (!element.IsObject()) {
+    if (element.is_null()) continue;
+    if (!element.is_object()) {
       return pwa::Error{std::string("json: cannot unmarshal ") + pwa::json_type_name(element) +
                         " into " + record};
     }

@@ -1,15 +1,14 @@
 #pragma once
 
 // JSON for records and the shell's files: an object writer whose strings escape "<", ">" and
-// "&", and strict reading helpers over RapidJSON where a member of the wrong type fails the
-// whole value.
-
-#include <rapidjson/document.h>
+// "&", and strict reading helpers where a member of the wrong type fails the whole value.
 
 #include <string>
 #include <string_view>
 
+#include "pwa/json_reader.h"
 #include "pwa/json_string.h"
+#include "pwa/json_value.h"
 #include "pwa/result.h"
 #include "pwa/time.h"
 
@@ -42,18 +41,12 @@ class JsonObjectWriter {
   bool first_ = true;
 };
 
-Result<rapidjson::Document> parse_json(std::string_view text);
-
 // Each reads `object[key]` into `out`: a missing member or null leaves `out` as it was; a
 // member of another type fails, naming `record` and the key.
-Result<bool> read_member(const rapidjson::Value& object, const char* key, const char* record,
+Result<bool> read_member(const JsonValue& object, const char* key, const char* record,
                          std::string& out);
-Result<bool> read_member(const rapidjson::Value& object, const char* key, const char* record,
-                         bool& out);
-Result<bool> read_member(const rapidjson::Value& object, const char* key, const char* record,
+Result<bool> read_member(const JsonValue& object, const char* key, const char* record, bool& out);
+Result<bool> read_member(const JsonValue& object, const char* key, const char* record,
                          Timestamp& out);
-
-// The JSON type's name as error texts give it ("number", "object", ...).
-const char* json_type_name(const rapidjson::Value& value);
 
 }  // namespace pwa

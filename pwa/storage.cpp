@@ -74,15 +74,15 @@ Result<bool> read_local_bytes(Services& services, const std::string& key,
   if (!*stored) return true;
   auto parsed = parse_json(**stored);
   if (!parsed) return Error{"local storage value of \"" + key + "\" is not JSON"};
-  const rapidjson::Document& json = *parsed;
-  if (json.IsNull()) {
+  const JsonValue& json = *parsed;
+  if (json.is_null()) {
     bytes.reset();
     return true;
   }
-  if (!json.IsString()) {
+  if (!json.is_string()) {
     return Error{"local storage value of \"" + key + "\" is not a byte string"};
   }
-  auto decoded = base64_decode(std::string_view(json.GetString(), json.GetStringLength()));
+  auto decoded = base64_decode(json.as_string());
   if (!decoded) return Error{decoded.error()};
   bytes = std::move(*decoded);
   return true;

@@ -28,7 +28,7 @@ void checkOnline(Services& context, const std::string& address,
                   if (!response) return done(Error{response.error()});
                   auto answer = parse_json(response->body);
                   if (!answer) return done(Error{answer.error()});
-                  if (!answer->IsObject()) {
+                  if (!answer->is_object()) {
                     return done(Error{std::string("json: cannot unmarshal ") +
                                       json_type_name(*answer) + " into a status answer"});
                   }

@@ -1,13 +1,16 @@
 // Comment lists, post lists and status answers: a list that decodes encodes record by record
-// into a list that decodes to the same records. And the strict reader refuses what the
-// library's own reading refuses, with the same text, and accepts what it accepts unless a key
-// repeats: reading numbers from their text must not move that line.
+// into a list that decodes to the same records. And the strict reader against RapidJSON's, which
+// the server used before: it refuses what RapidJSON refuses, with the same text and offset, and
+// reads what RapidJSON reads to the same value, unless a rule of its own refuses it: a NUL byte,
+// a byte order mark, a repeated key, nesting past the limit.
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -38,18 +41,111 @@ void check_round_trip(std::string_view body, Encode encode, Decode decode) {
   FUZZ_CHECK(*again == *records);
 }
 
+std::string_view key_of(const rapidjson::Value::Member& member) {
+  return {member.name.GetString(), member.name.GetStringLength()};
+}
+
+int depth_of(const rapidjson::Value& value) {
+  int deepest = 0;
+  if (value.IsArray()) {
+    for (const auto& element : value.GetArray()) deepest = std::max(deepest, depth_of(element));
+  } else if (value.IsObject()) {
+    for (const auto& member : value.GetObject()) {
+      deepest = std::max(deepest, depth_of(member.value));
+    }
+  } else {
+    return 0;
+  }
+  return deepest + 1;
+}
+
+bool has_repeated_key(const rapidjson::Value& value) {
+  if (value.IsArray()) {
+    return std::any_of(value.Begin(), value.End(), has_repeated_key);
+  }
+  if (!value.IsObject()) return false;
+  std::set<std::string_view> keys;
+  for (const auto& member : value.GetObject()) {
+    if (!keys.insert(key_of(member)).second || has_repeated_key(member.value)) return true;
+  }
+  return false;
+}
+
+// Numbers by kind only: the two round a long number's last bit each their own way.
+bool same_value(const pwa::JsonValue& read, const rapidjson::Value& expected) {
+  switch (expected.GetType()) {
+    case rapidjson::kNullType:
+      return read.is_null();
+    case rapidjson::kFalseType:
+    case rapidjson::kTrueType:
+      return read.is_bool() && read.as_bool() == expected.GetBool();
+    case rapidjson::kNumberType:
+      return read.is_number();
+    case rapidjson::kStringType:
+      return read.is_string() &&
+             read.as_string() == std::string_view(expected.GetString(), expected.GetStringLength());
+    case rapidjson::kArrayType:
+      if (!read.is_array() || read.elements().size() != expected.Size()) return false;
+      for (rapidjson::SizeType i = 0; i < expected.Size(); ++i) {
+        if (!same_value(read.elements()[i], expected[i])) return false;
+      }
+      return true;
+    case rapidjson::kObjectType: {
+      if (!read.is_object() || read.members().size() != expected.MemberCount()) return false;
+      auto member = expected.MemberBegin();
+      for (const pwa::JsonMember& got : read.members()) {
+        if (got.key != key_of(*member) || !same_value(got.value, member->value)) return false;
+        ++member;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+std::size_t offset_of(const std::string& error) {
+  constexpr std::string_view prefix = "invalid JSON at offset ";
+  if (!error.starts_with(prefix)) return std::string::npos;
+  return std::stoul(error.substr(prefix.size()));
+}
+
+bool too_deep(const std::string& error) {
+  return error.ends_with(": Arrays and objects nested deeper than 512 levels.");
+}
+
 void check_same_verdict_as_the_library(std::string_view body,
-                                       const pwa::Result<rapidjson::Document>& read) {
-  // Those two the strict reader refuses before the library sees them.
-  if (body.find('\0') != std::string_view::npos || body.starts_with("\xEF\xBB\xBF")) return;
+                                       const pwa::Result<pwa::JsonValue>& read) {
+  if (auto nul = body.find('\0'); nul != std::string_view::npos) {
+    FUZZ_CHECK(!read &&
+               read.error() == "invalid JSON at offset " + std::to_string(nul) + ": a NUL byte");
+    return;
+  }
+  if (body.starts_with("\xEF\xBB\xBF")) {
+    FUZZ_CHECK(!read && read.error() == "invalid JSON at offset 0: a byte order mark");
+    return;
+  }
   rapidjson::Document reference;
   reference.Parse(body.data(), body.size());
   if (!reference.HasParseError()) {
-    FUZZ_CHECK(read || read.error().starts_with("invalid JSON: duplicate key"));
+    if (read) {
+      FUZZ_CHECK(same_value(*read, reference));
+      FUZZ_CHECK(!has_repeated_key(reference));
+      FUZZ_CHECK(depth_of(reference) <= pwa::json_max_depth);
+    } else if (too_deep(read.error())) {
+      FUZZ_CHECK(depth_of(reference) > pwa::json_max_depth);
+    } else {
+      FUZZ_CHECK(read.error().starts_with("invalid JSON: duplicate key "));
+      FUZZ_CHECK(has_repeated_key(reference));
+    }
     return;
   }
   FUZZ_CHECK(!read);
   if (body.empty()) return;
+  // Nesting too deep stops the reader before the fault RapidJSON found further on.
+  if (too_deep(read.error())) {
+    FUZZ_CHECK(offset_of(read.error()) <= reference.GetErrorOffset());
+    return;
+  }
   FUZZ_CHECK(read.error() == "invalid JSON at offset " +
                                  std::to_string(reference.GetErrorOffset()) + ": " +
                                  rapidjson::GetParseError_En(reference.GetParseError()));
@@ -64,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto answer = pwa::parse_json(body);
   check_same_verdict_as_the_library(body, answer);
-  if (answer && answer->IsObject()) {
+  if (answer && answer->is_object()) {
     bool online = false;
     pwa::read_member(*answer, "status", "status answer", online);
   }

@@ -47,10 +47,10 @@ TEST(Html, RawHtmlIsWrittenAsTheBrowserShowsIt) {
   auto cases = parse_json(test_support::read_file(std::string(ORBELUNE_SOURCE_DIR) +
                                                   "/tests/data/raw_html_shown.json"));
   ASSERT_TRUE(cases.ok()) << cases.error();
-  ASSERT_TRUE(cases->IsArray() && !cases->Empty());
-  for (const auto& c : cases->GetArray()) {
-    std::string raw_text(c[0].GetString(), c[0].GetStringLength());
-    EXPECT_EQ(html(raw(raw_text)), c[1].GetString()) << raw_text;
+  ASSERT_TRUE(cases->is_array() && !cases->elements().empty());
+  for (const auto& c : cases->elements()) {
+    std::string raw_text(c.elements().at(0).as_string());
+    EXPECT_EQ(html(raw(raw_text)), c.elements().at(1).as_string()) << raw_text;
   }
 }
 

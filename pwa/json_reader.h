@@ -1,0 +1,22 @@
+#pragma once
+
+// The strict JSON reader. It refuses what RapidJSON's reader refuses, with the same English
+// texts and byte offsets (the server used it before and its clients see those texts), and more:
+// a NUL byte, a byte order mark, a key that repeats within one object, and arrays and objects
+// nested deeper than json_max_depth.
+
+#include <string_view>
+
+#include "pwa/json_value.h"
+#include "pwa/result.h"
+
+namespace pwa {
+
+// Deeper than any record the site exchanges by far, and shallow enough that the reader and the
+// value's destructor, which both recurse once per level, stay far inside the browser module's
+// stack (5 MB) and a server thread's.
+inline constexpr int json_max_depth = 512;
+
+Result<JsonValue> parse_json(std::string_view text);
+
+}  // namespace pwa
