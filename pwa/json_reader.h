@@ -3,7 +3,8 @@
 // The strict JSON reader. It refuses what RapidJSON's reader refuses, with the same English
 // texts and byte offsets (the server used it before and its clients see those texts), and more:
 // a NUL byte, a byte order mark, a key that repeats within one object, and arrays and objects
-// nested deeper than json_max_depth.
+// nested deeper than json_max_depth. Where RapidJSON skipped a stray byte of a byte order mark
+// at the start ("\xEF[1]" was [1]), this reader finds no value there.
 
 #include <string_view>
 

@@ -1,10 +1,12 @@
 // The guestbook against a scripted site API: the cached list and its digest over visits, the
-// exact comment sent, the form's length limit, and markup in names kept as text.
+// exact comment sent, the form's length limit, markup in names kept as text, and a list too deep
+// to read.
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { after, before, beforeEach, test } from "node:test";
 import { launchBrowser, screenshot, waitLive } from "./lib/browser.js";
 import { fetchLog, logFetches, waitAnswerRead } from "./lib/fetch_log.js";
+import { pane } from "./lib/menu.js";
 import { startSiteWithScriptedApi } from "./lib/scripted_api.js";
 
 let site;
@@ -292,5 +294,29 @@ test("markup in a listed name or message shows as text", { timeout: 60000 }, asy
   assert.equal(await page.locator("#right .comment b, #right .comment i").count(), 0,
                "no element was made from the text");
   errors.assertNone();
+  await context.close();
+});
+
+// The reader goes one level deeper for each bracket, so it stops at its limit: a list nested a
+// million deep is one more body that does not decode, and the module's stack never sees it.
+test("a list nested a million deep is logged as not decoding and the list shown stays",
+     { timeout: 60000 }, async () => {
+  const { context, page, errors } = await openHome();
+  await waitNames(page, ["Bob", "Ann"], "the first visit's list");
+  await waitCached(page);
+  const deep = "[".repeat(1_000_000);
+  api.answer("GET", "/comment", () => ({ type: "application/json", body: deep }));
+  api.answer("GET", "/commenthash", () => ({ body: digestLine(deep) }));
+  const text = "invalid JSON at offset 512: Arrays and objects nested deeper than 512 levels.";
+  const refused = page.waitForEvent("console", (message) => message.text() === text);
+  await page.reload();
+  await waitLive(page);
+  await refused;
+  assert.deepEqual(await shownNames(page), ["Bob", "Ann"], "the cached list stays");
+
+  await page.locator(`${pane} a.menuitem-link[href="/about"]`).click();
+  await page.locator("#right").getByRole("heading", { name: "About me", exact: true }).waitFor();
+  assert.equal(errors.list.length, 1, errors.list.join("\n"));
+  assert.ok(errors.list[0].startsWith(`console: ${text}`), errors.list[0]);
   await context.close();
 });

@@ -2,7 +2,7 @@
 // into a list that decodes to the same records. And the strict reader against RapidJSON's, which
 // the server used before: it refuses what RapidJSON refuses, with the same text and offset, and
 // reads what RapidJSON reads to the same value, unless a rule of its own refuses it: a NUL byte,
-// a byte order mark, a repeated key, nesting past the limit.
+// a byte order mark or a part of one, a repeated key, nesting past the limit.
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -122,6 +122,12 @@ void check_same_verdict_as_the_library(std::string_view body,
   }
   if (body.starts_with("\xEF\xBB\xBF")) {
     FUZZ_CHECK(!read && read.error() == "invalid JSON at offset 0: a byte order mark");
+    return;
+  }
+  // RapidJSON skips each of a byte order mark's three bytes at the start wherever the others
+  // are, so it would read "\xEF[1]" as [1].
+  if (!body.empty() && (body[0] == '\xEF' || body[0] == '\xBB' || body[0] == '\xBF')) {
+    FUZZ_CHECK(!read && read.error() == "invalid JSON at offset 0: Invalid value.");
     return;
   }
   rapidjson::Document reference;

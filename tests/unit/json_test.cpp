@@ -181,6 +181,12 @@ TEST(JsonReader, RefusesWhatTheLibraryWouldHaveLetThrough) {
       {"\xEF\xBB\xBF"
        "1",
        "invalid JSON at offset 0: a byte order mark"},
+      // The library skips any of the mark's bytes at the start, each on its own.
+      {"\xEF[1]", "invalid JSON at offset 0: Invalid value."},
+      {"\xBB\xBF"
+       "1",
+       "invalid JSON at offset 0: Invalid value."},
+      {"\xEF\xBF\"x\"", "invalid JSON at offset 0: Invalid value."},
       {R"({"a":1,"a":2})", R"(invalid JSON: duplicate key "a")"},
       {R"([{"b":{"a":1.5,"a":1e2}}])", R"(invalid JSON: duplicate key "a")"},
       // The same key however it is escaped.
