@@ -1,8 +1,8 @@
 #pragma once
 
-// A JSON number's value from its text. The JSON reader hands numbers over as text, so that the
-// browser module carries no decimal conversion of its own: there the browser's own Number()
-// converts them, on the server the C library does.
+// A JSON number's value from its text. A JSON value keeps a number as the text it was written
+// as, so that the browser module carries no decimal conversion of its own: there the browser's
+// own Number() converts it, on the server the C library does.
 
 namespace pwa {
 
