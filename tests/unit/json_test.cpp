@@ -100,9 +100,7 @@ TEST(JsonReader, ReadsAndRefusesEveryTextAsTheLibraryDoes) {
       R"({"a":})", R"({"a":1,})", R"({"a":1 "b":2})", R"({"a":1]})", "{1:2}", "{a:1}", "{'a':1}",
       R"({"a":1}x)", ",", ":", "[:]", R"([{"a":[{"b":[1,{]}]}])",
       // whitespace: only these four count, before, between and after
-      " \t\r\n[ 1 , \"x\" , { \"k\" : null } ] \t\r\n", "\f1", "1\f", "\v[]", "[\v]",
-      "\xC2\xA0"
-      "1",
+      " \t\r\n[ 1 , \"x\" , { \"k\" : null } ] \t\r\n", "\f1", "1\f", "\v[]", "[\v]", "\xC2\xA0[]",
       "   ", "\n",
       // strings and escapes
       R"("")", R"("abc")", R"("\"\\\/\b\f\n\r\t")", R"("\a")", R"("\x41")", R"("\')", R"("\)",
