@@ -7,9 +7,9 @@
 #include <gumbo.h>
 
 #include <array>
-#include <cctype>
 #include <memory>
 
+#include "pwa/gumbo_tag_name.h"
 #include "pwa/html.h"
 
 namespace pwa {
@@ -34,20 +34,6 @@ bool serialised_void(std::string_view name) {
 // Text inside these is written as it is, unescaped.
 bool raw_text_parent(std::string_view name) {
   return one_of(name, {"style", "script", "xmp", "iframe", "noembed", "noframes", "plaintext"});
-}
-
-std::string tag_name(const GumboElement& element) {
-  if (element.tag_namespace == GUMBO_NAMESPACE_SVG) {
-    GumboStringPiece original = element.original_tag;
-    gumbo_tag_from_original_text(&original);
-    if (const char* adjusted = gumbo_normalize_svg_tagname(&original)) return adjusted;
-  }
-  if (element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(element.tag);
-  GumboStringPiece original = element.original_tag;
-  gumbo_tag_from_original_text(&original);
-  std::string name(original.data, original.length);
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
 }
 
 // The serialiser's escaping: "&", no-break spaces and, in attribute values, quotes and angle
@@ -75,7 +61,7 @@ void append_serialised(std::string& out, std::string_view text, bool attribute) 
 void append_node(std::string& out, const GumboNode& node, std::string_view parent);
 
 void append_element(std::string& out, const GumboElement& element) {
-  auto name = tag_name(element);
+  auto name = gumbo_tag_name(element);
   out += '<';
   out += name;
   for (unsigned i = 0; i < element.attributes.length; ++i) {

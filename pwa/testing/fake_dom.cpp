@@ -3,9 +3,9 @@
 #include <gumbo.h>
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 
+#include "pwa/gumbo_tag_name.h"
 #include "pwa/html.h"
 
 namespace pwa::testing {
@@ -31,15 +31,6 @@ void read_style(FakeNode& element, std::string_view declarations) {
     if (end == std::string_view::npos) break;
     declarations.remove_prefix(end + 1);
   }
-}
-
-std::string tag_name(const GumboElement& element) {
-  if (element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(element.tag);
-  GumboStringPiece original = element.original_tag;
-  gumbo_tag_from_original_text(&original);
-  std::string name(original.data, original.length);
-  for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
 }
 
 void write_node(std::string& out, const FakeNode& node) {
@@ -207,7 +198,7 @@ FakeNode* FakeDocument::adopt(const GumboNode* parsed) {
       return nullptr;  // comments, and the document node that a fragment never holds
   }
   const GumboElement& source = parsed->v.element;
-  FakeNode* element = create_element(tag_name(source));
+  FakeNode* element = create_element(gumbo_tag_name(source));
   for (unsigned i = 0; i < source.attributes.length; ++i) {
     const auto* attribute = static_cast<const GumboAttribute*>(source.attributes.data[i]);
     std::string_view name = attribute->name;
