@@ -4,6 +4,7 @@
 #include <atomic>
 #include <boost/asio/post.hpp>
 #include <csignal>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -42,8 +43,9 @@ struct HttpServer::Impl {
   std::string open_all(const asio::ip::tcp::endpoint& endpoint, bool dual_stack,
                        std::string_view address);
   void close_all();
-  // From any thread: each worker closes its acceptor and connections on its own thread. A
-  // start queued behind this finds `stopped` set; one queued before it is undone by it.
+  // From any thread: each worker closes its acceptor on its own thread, and once all of them
+  // are closed, each winds its connections down. A start queued behind this finds `stopped`
+  // set; one queued before it is undone by it.
   void request_stop();
 
   ReplyHandler handler;
@@ -98,8 +100,20 @@ void HttpServer::Impl::close_all() {
 
 void HttpServer::Impl::request_stop() {
   stopped = true;
+  // Connections closed while another thread still accepts would come back there (a browser
+  // asks again at once) and be reset when that acceptor closes; so none closes before all
+  // acceptors are, and a client asking again is refused, as from a server that is down.
+  auto accepting = std::make_shared<std::atomic<std::size_t>>(workers.size());
   for (auto& worker : workers) {
-    asio::post(worker->io, [worker = worker.get()] { worker->listener.stop(); });
+    asio::post(worker->io, [this, accepting, worker = worker.get()] {
+      worker->listener.stop_accepting();
+      if (accepting->fetch_sub(1) != 1) return;
+      for (auto& each : workers) {
+        asio::post(each->io, [grace = options.stop_grace, listener = &each->listener] {
+          listener->wind_down(grace);
+        });
+      }
+    });
   }
   asio::post(workers.front()->io, [this] { signals->release(); });
 }

@@ -33,6 +33,8 @@ class HttpServer {
     std::chrono::milliseconds header_timeout{10000};
     std::chrono::milliseconds idle_timeout{60000};
     std::size_t body_limit = 1024 * 1024;  // 413 beyond
+    // How long a stop waits for the answers under way before it closes their connections.
+    std::chrono::milliseconds stop_grace{3000};
   };
 
   explicit HttpServer(Handler handler);
@@ -53,7 +55,9 @@ class HttpServer {
   // Serves on `threads` threads until stop() or SIGINT/SIGTERM (caught from listen() on);
   // returns the error text if serving fails, "" after a stop. A stopped server stays stopped.
   std::string run();
-  // Closes the listener and every connection; safe from any thread, before or during run().
+  // Stops taking connections, finishes the answers under way (each says "Connection: close")
+  // within Options::stop_grace, and closes every connection; run() returns once all are
+  // closed. Safe from any thread, before or during run().
   void stop();
 
  private:

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "pwa/server/error_log.h"
@@ -88,8 +89,15 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void start() {
+    closing_ = sessions_.winding_down();
     stream_.expires_after(limits_.header_timeout);
     read_request();
+  }
+
+  // No request is taken after the one under way; without one, the connection closes now.
+  void wind_down() {
+    closing_ = true;
+    if (awaiting_request_ && nothing_to_read()) shut();
   }
 
   void shut() {
@@ -110,13 +118,23 @@ class Session : public std::enable_shared_from_this<Session> {
     while (blank < data.size() && (bytes[blank] == '\r' || bytes[blank] == '\n')) ++blank;
     buffer_.consume(blank);
     if (buffer_.size() == 0) {
+      if (closing_ && nothing_to_read()) return shut();
+      awaiting_request_ = true;
       return stream_.async_read_some(
           buffer_.prepare(1024), beast::bind_front_handler(&Session::on_bytes, shared_from_this()));
     }
     read_header();
   }
 
+  // Bytes the kernel holds are a request that has come: a stop answers it instead of
+  // resetting the connection, which closing on unread bytes would do.
+  bool nothing_to_read() {
+    beast::error_code ec;
+    return stream_.socket().available(ec) == 0 || ec;
+  }
+
   void on_bytes(beast::error_code ec, std::size_t size) {
+    awaiting_request_ = false;
     if (ec) return fail(ec, "read");
     buffer_.commit(size);
     stream_.expires_after(limits_.header_timeout);
@@ -265,6 +283,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // The status line, the handler's fields and the framing, in one buffer kept across answers.
   void send() {
+    if (closing_) keep_alive_ = false;
     head_.clear();
     head_ += status_line(reply_.status, version_);
     if (reply_.fields) head_ += *reply_.fields;
@@ -430,7 +449,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void finished() {
     reply_ = {};
     if (rejected_) return drain();
-    if (!keep_alive_) return shut();
+    if (!keep_alive_ || closing_) return shut();
     stream_.expires_after(buffer_.size() > 0 ? limits_.header_timeout : limits_.idle_timeout);
     read_request();
   }
@@ -478,11 +497,30 @@ class Session : public std::enable_shared_from_this<Session> {
   bool chunked_ = false;
   bool streaming_ = false;
   bool socket_non_blocking_ = false;
+  bool closing_ = false;           // the server is stopping: this answer is the last
+  bool awaiting_request_ = false;  // between requests, with nothing of the next one read
   std::string client_;
   const ReplyHandler& handler_;
   const SessionLimits& limits_;
   SessionSet& sessions_;
 };
+
+void SessionSet::remove(Session* session) {
+  open_.erase(session);
+  if (winding_down_ && open_.empty() && when_empty_) std::exchange(when_empty_, nullptr)();
+}
+
+void SessionSet::wind_down(std::function<void()> when_empty) {
+  winding_down_ = true;
+  when_empty_ = std::move(when_empty);
+  std::vector<std::shared_ptr<Session>> open;
+  for (auto& [pointer, session] : open_) {
+    if (auto alive = session.lock()) open.push_back(std::move(alive));
+  }
+  for (auto& session : open) session->wind_down();
+  open.clear();  // the last owner of a session that closed
+  if (open_.empty() && when_empty_) std::exchange(when_empty_, nullptr)();
+}
 
 void SessionSet::close_all() {
   std::vector<std::shared_ptr<Session>> open;

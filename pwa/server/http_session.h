@@ -26,15 +26,27 @@ struct SessionLimits {
 
 class Session;
 
-// The open connections of one thread, so that a stop can close them. Used on that thread only.
+// The open connections of one thread, so that a stop can end them. Used on that thread only.
 class SessionSet {
  public:
   void add(const std::shared_ptr<Session>& session) { open_.emplace(session.get(), session); }
-  void remove(Session* session) { open_.erase(session); }
+  void remove(Session* session);
+  bool empty() const { return open_.empty(); }
+
+  // The start of a stop: idle connections close now, and each of the others closes once the
+  // answer to the request it is reading or answering is out, which says "Connection: close".
+  // A connection opened after this answers at most the request that came with it.
+  // `when_empty` runs once the last of them has closed.
+  void wind_down(std::function<void()> when_empty);
+  bool winding_down() const { return winding_down_; }
+  void forget_when_empty() { when_empty_ = nullptr; }
+  // The end of a stop: every connection closes now, answered or not.
   void close_all();
 
  private:
   std::unordered_map<Session*, std::weak_ptr<Session>> open_;
+  bool winding_down_ = false;
+  std::function<void()> when_empty_;
 };
 
 // Starts serving `socket`; the session keeps itself alive until the connection ends.

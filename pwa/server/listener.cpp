@@ -59,7 +59,7 @@ std::string open_socket(tcp::acceptor& acceptor, const tcp::endpoint& endpoint, 
     // the socket empty and waits a turn of the event loop; a client that connects and stays
     // silent costs the kernel a small entry instead of a session until it is handed over
     // anyway, a second later, when its header deadline starts.
-    acceptor.set_option(defer_accept(1), ec);
+    // acceptor.set_option(defer_accept(1), ec);
     if (ec) return failed("setsockopt");
     acceptor.listen(backlog(), ec);
     if (ec) return failed("listen");
@@ -78,7 +78,12 @@ std::string check_port_free(const tcp::endpoint& endpoint, bool dual_stack,
 }
 
 Listener::Listener(asio::io_context& io, SessionSet& sessions)
-    : io_(io), sessions_(sessions), acceptor_(io), retry_timer_(io) {}
+    : io_(io), sessions_(sessions), acceptor_(io), retry_timer_(io), grace_timer_(io) {}
+
+// Sessions may outlive the listener, ended when their context goes; they must not call it.
+Listener::~Listener() {
+  sessions_.forget_when_empty();
+}
 
 std::string Listener::open(const tcp::endpoint& endpoint, bool dual_stack,
                            std::string_view address) {
@@ -102,11 +107,30 @@ void Listener::start(const ReplyHandler& handler, const SessionLimits& limits) {
   if (!stopped_ && acceptor_.is_open()) accept();
 }
 
-void Listener::stop() {
+void Listener::stop_accepting() {
+  if (!stopped_ && handler_ && acceptor_.is_open()) take_waiting_connections();
   stopped_ = true;
   close();
   retry_timer_.cancel();
-  sessions_.close_all();
+}
+
+void Listener::take_waiting_connections() {
+  error_code ec;
+  acceptor_.non_blocking(true, ec);
+  while (!ec) {
+    tcp::socket socket(io_);
+    acceptor_.accept(socket, ec);
+    if (!ec) serve(std::move(socket));
+  }
+}
+
+void Listener::wind_down(std::chrono::milliseconds grace) {
+  if (sessions_.winding_down()) return;
+  grace_timer_.expires_after(grace);
+  grace_timer_.async_wait([this](error_code ec) {
+    if (!ec) sessions_.close_all();
+  });
+  sessions_.wind_down([this] { grace_timer_.cancel(); });
 }
 
 void Listener::accept() {
@@ -115,7 +139,11 @@ void Listener::accept() {
 }
 
 void Listener::on_accept(error_code ec, tcp::socket socket) {
-  if (stopped_) return;
+  // One accepted just before the stop has its request with it, and is answered like the rest.
+  if (stopped_) {
+    if (!ec) serve(std::move(socket));
+    return;
+  }
   if (ec) {
     if (ec == asio::error::operation_aborted) return;
     // Out of descriptors or memory: wait a little and go on accepting, ever more patiently.
@@ -131,10 +159,14 @@ void Listener::on_accept(error_code ec, tcp::socket socket) {
     return;
   }
   retry_delay_ = std::chrono::milliseconds(0);
+  serve(std::move(socket));
+  accept();
+}
+
+void Listener::serve(tcp::socket socket) {
   error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
   start_session(std::move(socket), *handler_, *limits_, sessions_);
-  accept();
 }
 
 }  // namespace pwa::server

@@ -17,6 +17,9 @@ namespace pwa::server {
 class Listener {
  public:
   Listener(boost::asio::io_context& io, SessionSet& sessions);
+  ~Listener();
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
 
   // Binds and listens on `endpoint`; returns the error text ("" on success), which names
   // `address` as given.
@@ -26,19 +29,28 @@ class Listener {
   unsigned short port() const;
   void close();
 
-  // These two run on the listener's own thread.
+  // These run on the listener's own thread.
   void start(const ReplyHandler& handler, const SessionLimits& limits);
-  // Closes the acceptor and every connection it accepted.
-  void stop();
+  // The first step of a stop: the connections already waiting in the kernel's queue are
+  // taken, for their requests have come with them, and the acceptor closes. Once every
+  // thread's acceptor is closed, new connections are refused rather than queued on a socket
+  // that would reset them when it closes.
+  void stop_accepting();
+  // The second step: the connections close as their answers finish (SessionSet::wind_down),
+  // and whatever is still open after `grace` closes then.
+  void wind_down(std::chrono::milliseconds grace);
 
  private:
   void accept();
   void on_accept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket);
+  void take_waiting_connections();
+  void serve(boost::asio::ip::tcp::socket socket);
 
   boost::asio::io_context& io_;
   SessionSet& sessions_;
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer retry_timer_;
+  boost::asio::steady_timer grace_timer_;
   std::chrono::milliseconds retry_delay_{0};
   const ReplyHandler* handler_ = nullptr;
   const SessionLimits* limits_ = nullptr;

@@ -96,7 +96,10 @@ class HttpServerTest : public testing::Test {
   void SetUp() override { start(); }
   void TearDown() override { halt(); }
 
-  void start(HttpServer::Options options = {2, 200ms, 400ms}) {
+  void start(HttpServer::Options options = {.threads = 2,
+                                            .header_timeout = 200ms,
+                                            .idle_timeout = 400ms,
+                                            .stop_grace = 300ms}) {
     server_.emplace(echo, options);
     ASSERT_EQ(server_->listen("127.0.0.1:0"), "");
     ASSERT_NE(server_->port(), 0);
@@ -228,12 +231,67 @@ TEST_F(HttpServerTest, ReportsAPortAlreadyTaken) {
   EXPECT_NE(second.run(), "");  // not listening
 }
 
-TEST_F(HttpServerTest, StopEndsRunAndClosesOpenConnections) {
+TEST_F(HttpServerTest, StopEndsRunClosesIdleConnectionsAndRefusesNewOnes) {
   Client client(port());
   client.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(client.receive().body(), "GET /");
+  auto stopped_port = port();
   halt();
   EXPECT_TRUE(client.closed_by_server());
+  boost::asio::io_context io;
+  tcp::socket socket(io);
+  boost::system::error_code ec;
+  socket.connect({asio::ip::make_address("127.0.0.1"), stopped_port}, ec);
+  EXPECT_EQ(ec, asio::error::connection_refused);
+}
+
+// A request that has reached the server when it stops is answered, never reset: one being
+// handled, and one whose connection still waits in the kernel's queue. Each answer is the
+// connection's last (whether it says so depends on whether the stop came before it was sent).
+TEST(HttpServerStop, AnswersTheRequestsThatHaveComeAndThenCloses) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool handling = false;
+  bool released = false;
+  HttpServer server(
+      [&](const Request& request) {
+        if (request.target() == "/slow") {
+          std::unique_lock lock(mutex);
+          handling = true;
+          changed.notify_all();
+          changed.wait(lock, [&] { return released; });
+        }
+        return echo(request);
+      },
+      {.threads = 1, .header_timeout = 1s, .idle_timeout = 1s});
+  ASSERT_EQ(server.listen("127.0.0.1:0"), "");
+  std::string result = "(still running)";
+  std::thread runner([&] { result = server.run(); });
+
+  Client slow(server.port());
+  slow.send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n");
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 5s, [&] { return handling; }));
+  }
+  // The only thread is busy: this one waits in the queue, its request with it.
+  Client queued(server.port());
+  queued.send("GET /queued HTTP/1.1\r\nHost: x\r\n\r\n");
+  server.stop();
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+
+  for (auto [client, body] : {std::pair{&slow, "GET /slow"}, std::pair{&queued, "GET /queued"}}) {
+    EXPECT_EQ(client->receive().body(), body);
+    boost::system::error_code ec;
+    EXPECT_EQ(client->read_to_end(ec), "") << body;
+    EXPECT_EQ(ec, asio::error::eof) << body;
+  }
+  runner.join();
+  EXPECT_EQ(result, "");
 }
 
 TEST(HttpServerListen, ParsesAddresses) {
@@ -405,7 +463,8 @@ class HttpServerLaterTest : public HttpServerTest {
           held_changed_.notify_all();
           return later;
         }),
-        HttpServer::Options{2, 1s, idle_timeout});
+        HttpServer::Options{
+            .threads = 2, .header_timeout = 1s, .idle_timeout = idle_timeout, .stop_grace = 300ms});
     ASSERT_EQ(server_->listen("127.0.0.1:0"), "");
     thread_ = std::thread([this] { result_ = server_->run(); });
   }
@@ -472,15 +531,32 @@ TEST_F(HttpServerLaterTest, DropsALaterAnswerWhoseClientLeftOrWhoseServerStopped
   EXPECT_TRUE(let_go(left));
   left->give(text("too late"));
 
+  // A stop waits its grace for the answer, then closes the connection without it.
   Client waiting(port());
   waiting.send("GET /later HTTP/1.1\r\nHost: x\r\n\r\n");
   auto stopped = next_held();
   ASSERT_TRUE(stopped);
   halt();
-  EXPECT_TRUE(waiting.closed_by_server());
+  boost::system::error_code ec;
+  EXPECT_EQ(waiting.read_to_end(ec), "");
+  EXPECT_EQ(ec, asio::error::eof);
   EXPECT_TRUE(let_go(stopped));
   server_.reset();
   stopped->give(text("after the server"));
+}
+
+TEST_F(HttpServerLaterTest, SendsALaterAnswerThatComesWhileTheServerStops) {
+  Client client(port());
+  client.send("GET /later HTTP/1.1\r\nHost: x\r\n\r\n");
+  auto later = next_held();
+  ASSERT_TRUE(later);
+  server_->stop();
+  later->give(text("in time"));
+  EXPECT_EQ(client.receive().body(), "in time");
+  boost::system::error_code ec;
+  EXPECT_EQ(client.read_to_end(ec), "");
+  EXPECT_EQ(ec, asio::error::eof);
+  halt();
 }
 
 TEST_F(HttpServerLaterTest, AnswersWith503AndClosesWhenALaterAnswerDoesNotComeInTime) {
