@@ -59,7 +59,7 @@ std::string open_socket(tcp::acceptor& acceptor, const tcp::endpoint& endpoint, 
     // the socket empty and waits a turn of the event loop; a client that connects and stays
     // silent costs the kernel a small entry instead of a session until it is handed over
     // anyway, a second later, when its header deadline starts.
-    // acceptor.set_option(defer_accept(1), ec);
+    acceptor.set_option(defer_accept(1), ec);
     if (ec) return failed("setsockopt");
     acceptor.listen(backlog(), ec);
     if (ec) return failed("listen");
