@@ -267,38 +267,29 @@ class Reader {
     const bool minus = consume('-');
     std::uint64_t integer = 0;
     double magnitude = 0;
-    bool past_32_bits = false;
     bool as_double = false;
     int significant_digits = 0;
     if (peek() == '0') {
       ++position_;
     } else if (at_digit()) {
       integer = take_digit();
-      const std::uint64_t tenth = minus ? 214748364 : 429496729;
+      // Both limits' last digit is 5 for the positive and 8 for the negative side.
       const char last = minus ? '8' : '5';
-      while (at_digit()) {
-        if (integer >= tenth && (integer != tenth || peek() > last)) {
-          past_32_bits = true;
-          break;
+      auto take_digits_up_to = [&](std::uint64_t tenth) {
+        while (at_digit()) {
+          if (integer >= tenth && (integer != tenth || peek() > last)) return false;
+          integer = integer * 10 + take_digit();
+          ++significant_digits;
         }
-        integer = integer * 10 + take_digit();
-        ++significant_digits;
+        return true;
+      };
+      if (!take_digits_up_to(minus ? 214748364 : 429496729) &&
+          !take_digits_up_to(minus ? 0x0CCCCCCCCCCCCCCC : 0x1999999999999999)) {
+        magnitude = static_cast<double>(integer);
+        as_double = true;
       }
     } else {
       return fail(position_, invalid_value);
-    }
-    if (past_32_bits) {
-      const std::uint64_t tenth = minus ? 0x0CCCCCCCCCCCCCCC : 0x1999999999999999;
-      const char last = minus ? '8' : '5';
-      while (at_digit()) {
-        if (integer >= tenth && (integer != tenth || peek() > last)) {
-          magnitude = static_cast<double>(integer);
-          as_double = true;
-          break;
-        }
-        integer = integer * 10 + take_digit();
-        ++significant_digits;
-      }
     }
     if (as_double) {
       while (at_digit()) {

@@ -513,21 +513,20 @@ void SessionSet::remove(Session* session) {
 void SessionSet::wind_down(std::function<void()> when_empty) {
   winding_down_ = true;
   when_empty_ = std::move(when_empty);
-  std::vector<std::shared_ptr<Session>> open;
-  for (auto& [pointer, session] : open_) {
-    if (auto alive = session.lock()) open.push_back(std::move(alive));
-  }
-  for (auto& session : open) session->wind_down();
-  open.clear();  // the last owner of a session that closed
+  for (auto& session : alive()) session->wind_down();
   if (open_.empty() && when_empty_) std::exchange(when_empty_, nullptr)();
 }
 
-void SessionSet::close_all() {
-  std::vector<std::shared_ptr<Session>> open;
-  for (auto& [pointer, session] : open_) {
-    if (auto alive = session.lock()) open.push_back(std::move(alive));
+std::vector<std::shared_ptr<Session>> SessionSet::alive() const {
+  std::vector<std::shared_ptr<Session>> sessions;
+  for (const auto& [pointer, session] : open_) {
+    if (auto owned = session.lock()) sessions.push_back(std::move(owned));
   }
-  for (auto& session : open) session->shut();
+  return sessions;
+}
+
+void SessionSet::close_all() {
+  for (auto& session : alive()) session->shut();
 }
 
 void start_session(tcp::socket socket, const ReplyHandler& handler, const SessionLimits& limits,

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "pwa/server/http.h"
 #include "pwa/server/reply.h"
@@ -31,7 +32,6 @@ class SessionSet {
  public:
   void add(const std::shared_ptr<Session>& session) { open_.emplace(session.get(), session); }
   void remove(Session* session);
-  bool empty() const { return open_.empty(); }
 
   // The start of a stop: idle connections close now, and each of the others closes once the
   // answer to the request it is reading or answering is out, which says "Connection: close".
@@ -44,6 +44,9 @@ class SessionSet {
   void close_all();
 
  private:
+  // Owned for the call, since ending one may drop the last other reference to it.
+  std::vector<std::shared_ptr<Session>> alive() const;
+
   std::unordered_map<Session*, std::weak_ptr<Session>> open_;
   bool winding_down_ = false;
   std::function<void()> when_empty_;

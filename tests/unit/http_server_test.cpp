@@ -79,6 +79,15 @@ class Client {
   beast::flat_buffer buffer_;
 };
 
+// How a new connection to `port` fares: no error while something listens there.
+boost::system::error_code connect_error(unsigned short port) {
+  asio::io_context io;
+  tcp::socket socket(io);
+  boost::system::error_code ec;
+  socket.connect({asio::ip::make_address("127.0.0.1"), port}, ec);
+  return ec;
+}
+
 Response echo(const Request& request) {
   if (request.target() == "/throw") throw std::runtime_error("handler bug");
   Response response{http::status::ok, request.version()};
@@ -238,11 +247,7 @@ TEST_F(HttpServerTest, StopEndsRunClosesIdleConnectionsAndRefusesNewOnes) {
   auto stopped_port = port();
   halt();
   EXPECT_TRUE(client.closed_by_server());
-  boost::asio::io_context io;
-  tcp::socket socket(io);
-  boost::system::error_code ec;
-  socket.connect({asio::ip::make_address("127.0.0.1"), stopped_port}, ec);
-  EXPECT_EQ(ec, asio::error::connection_refused);
+  EXPECT_EQ(connect_error(stopped_port), asio::error::connection_refused);
 }
 
 // A request that has reached the server when it stops is answered, never reset: one being
@@ -603,11 +608,7 @@ TEST(HttpServerRun, AStopBeforeOrDuringTheStartIsNotLost) {
     auto port = server.port();
     ::raise(SIGTERM);
     EXPECT_EQ(server.run(), "");
-    boost::asio::io_context io;
-    tcp::socket socket(io);
-    boost::system::error_code ec;
-    socket.connect({asio::ip::make_address("127.0.0.1"), port}, ec);
-    EXPECT_TRUE(ec) << "still listening after the signal";
+    EXPECT_TRUE(connect_error(port)) << "still listening after the signal";
   }
   for (int attempt = 0; attempt < 50; ++attempt) {
     HttpServer server(echo, {3, 1s, 1s});
