@@ -128,7 +128,9 @@ test("a new version replaces the old one whole once the server is back", { timeo
   assert.notEqual(secondVersion, firstVersion);
 
   await load("/");
-  await page.locator(`${pane} .update-div`).waitFor();
+  // The notice waits for the new worker to fetch and keep every resource of its list, which on a
+  // machine busy with the other checks has taken longer than a locator's usual half minute.
+  await page.locator(`${pane} .update-div`).waitFor({ timeout: 90000 });
   await Promise.all([page.waitForEvent("load"), page.locator(`${pane} .update-div`).click()]);
   await waitLive(page);
   assert.equal(await page.evaluate(() => window.pwa.version), secondVersion);

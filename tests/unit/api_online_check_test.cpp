@@ -29,6 +29,9 @@ using namespace std::chrono_literals;
 using testing::HasSubstr;
 
 const api::ProbeOptions quick{std::chrono::milliseconds(1500), ""};
+// For looks that must fail for another reason than time: a loaded machine (the sanitizer build
+// beside the other checks) can take seconds to read the system's roots for a handshake.
+const api::ProbeOptions patient{std::chrono::seconds(20), ""};
 
 std::string answer_with(const char* status_line, const char* fields = "") {
   return std::string("HTTP/1.1 ") + status_line + "\r\n" + fields + "Content-Length: 0\r\n\r\n";
@@ -115,7 +118,7 @@ TEST(ApiProbeTest, TrustsHttpsOnlyWithAVerifiedCertificateForTheHost) {
   TestCertificates for_another_host("DNS:other.example");
   test_support::write_file(folder / "loopback-ca.pem", for_loopback.authority_pem);
   test_support::write_file(folder / "other-ca.pem", for_another_host.authority_pem);
-  api::ProbeOptions trusting = quick;
+  api::ProbeOptions trusting = patient;
   trusting.extra_ca_file = (folder / "loopback-ca.pem").string();
 
   {
@@ -128,7 +131,7 @@ TEST(ApiProbeTest, TrustsHttpsOnlyWithAVerifiedCertificateForTheHost) {
   {
     // The system's roots know nothing of the test authority.
     TestSite site(answer_with("200 OK"), &for_loopback);
-    auto result = api::probe(site.address(), quick);
+    auto result = api::probe(site.address(), patient);
     EXPECT_FALSE(result.online);
     EXPECT_THAT(result.detail, HasSubstr("tls handshake"));
     EXPECT_EQ(site.requests(), "");
@@ -136,7 +139,7 @@ TEST(ApiProbeTest, TrustsHttpsOnlyWithAVerifiedCertificateForTheHost) {
   {
     // A trusted authority, but the certificate names another host.
     TestSite site(answer_with("200 OK"), &for_another_host);
-    api::ProbeOptions other = quick;
+    api::ProbeOptions other = patient;
     other.extra_ca_file = (folder / "other-ca.pem").string();
     auto result = api::probe(site.address(), other);
     EXPECT_FALSE(result.online);
