@@ -2,7 +2,6 @@
 
 #include "pwa/server/brotli.h"
 
-#include <brotli/decode.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,28 +9,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/unit/support/decompressed.h"
+
 namespace {
 
 using pwa::server::brotli_compressed;
+using test_support::brotli_decompressed;
 
-std::optional<std::string> brotli_decompressed(const std::string& data) {
-  BrotliDecoderState* decoder = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-  std::size_t available_in = data.size();
-  auto next_in = reinterpret_cast<const std::uint8_t*>(data.data());
-  std::string out;
-  BrotliDecoderResult result;
-  do {
-    std::uint8_t buffer[4096];
-    std::size_t available_out = sizeof buffer;
-    std::uint8_t* next_out = buffer;
-    result = BrotliDecoderDecompressStream(decoder, &available_in, &next_in, &available_out,
-                                           &next_out, nullptr);
-    out.append(reinterpret_cast<char*>(buffer), sizeof buffer - available_out);
-  } while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT);
-  BrotliDecoderDestroyInstance(decoder);
-  if (result != BROTLI_DECODER_RESULT_SUCCESS || available_in != 0) return std::nullopt;
-  return out;
-}
 
 // Bytes that compress poorly, so that a bound too tight for them would show.
 std::string noise(std::size_t size) {
