@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "pwa/server/site_address_files.h"
 #include "tests/unit/support/child_process.h"
 #include "tests/unit/support/loopback_client.h"
 #include "tests/unit/support/loopback_port.h"
@@ -183,11 +184,17 @@ Tree tree_of(const fs::path& root) {
   return tree;
 }
 
-const std::set<std::string> static_copy_files = {
-    "index.html",     "about.html",           "galaxies.html", "undertale.html",
-    "blog.html",      "music.html",           "app.js",        "app-worker.js",
-    "app-runtime.js", "manifest.webmanifest", "app.css",
-};
+// Each file of the copy with its gzip and brotli forms beside it.
+const std::set<std::string> static_copy_files = [] {
+  std::set<std::string> files;
+  for (std::string name : {"index.html", "about.html", "galaxies.html", "undertale.html",
+                           "blog.html", "music.html", "app.js", "app-worker.js", "app-runtime.js",
+                           "manifest.webmanifest", "app.css", "robots.txt", "sitemap.xml",
+                           "ads.txt"}) {
+    for (auto suffix : {"", ".gz", ".br"}) files.insert(name + suffix);
+  }
+  return files;
+}();
 
 std::string first_match(const std::string& text, const std::regex& pattern) {
   std::smatch match;
@@ -280,7 +287,13 @@ TEST_F(ServerProcessTest, ServesTheSitesRoutesAndShellResources) {
     }
     EXPECT_FALSE(response.body().empty());
     if (!c.file.empty()) {
-      EXPECT_EQ(response.body(), read_file(source_web / c.file));
+      auto file = read_file(source_web / c.file);
+      // These two name the site at the address it was asked at.
+      if (c.target == "/robots.txt" || c.target == "/sitemap.xml") {
+        file = pwa::server::with_site_address(c.target, file,
+                                              "http://127.0.0.1:" + std::to_string(port));
+      }
+      EXPECT_EQ(response.body(), file);
     }
     EXPECT_EQ(response[http::field::cache_control], "no-cache");
     EXPECT_TRUE(std::regex_match(std::string(response[http::field::etag]), etag_pattern));
@@ -407,6 +420,10 @@ TEST_F(ServerProcessTest, GenStaticSiteTrueWritesTheCopyAndExits) {
   }
   EXPECT_EQ(read_file(copy() / "app-runtime.js"), read_file(source_web / "app-runtime.js"));
   EXPECT_THAT(read_file(copy() / "manifest.webmanifest"), HasSubstr("\"name\":\"Orbelune\""));
+  EXPECT_THAT(read_file(copy() / "robots.txt"),
+              HasSubstr("Sitemap: http://localhost:8000/sitemap.xml\n"));
+  EXPECT_THAT(read_file(copy() / "sitemap.xml"),
+              HasSubstr("<loc>http://localhost:8000/about</loc>"));
   auto [loader, worker] = versions_of(copy());
   EXPECT_TRUE(std::regex_match(loader, version_pattern)) << loader;
   EXPECT_EQ(worker, loader);
