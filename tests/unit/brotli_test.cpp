@@ -16,7 +16,6 @@ namespace {
 using pwa::server::brotli_compressed;
 using test_support::brotli_decompressed;
 
-
 // Bytes that compress poorly, so that a bound too tight for them would show.
 std::string noise(std::size_t size) {
   std::string text(size, '\0');

@@ -21,7 +21,6 @@ constexpr int gzip_window = 16 + 15;
 constexpr int zlib_window = 15;
 constexpr int raw_window = -15;
 
-
 std::string deflate_bytes(const std::string& data, int level, int window_bits) {
   z_stream stream{};
   deflateInit2(&stream, level, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY);

@@ -9,11 +9,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace test_support {
 
 // `window_bits` as zlib takes them: 16 + 15 for gzip, 15 for zlib, -15 for raw DEFLATE.
-inline std::optional<std::string> inflate_bytes(const std::string& data, int window_bits) {
+inline std::optional<std::string> inflate_bytes(std::string_view data, int window_bits) {
   z_stream stream{};
   if (inflateInit2(&stream, window_bits) != Z_OK) return std::nullopt;
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
@@ -32,7 +33,7 @@ inline std::optional<std::string> inflate_bytes(const std::string& data, int win
   return out;
 }
 
-inline std::optional<std::string> brotli_decompressed(const std::string& data) {
+inline std::optional<std::string> brotli_decompressed(std::string_view data) {
   BrotliDecoderState* decoder = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
   std::size_t available_in = data.size();
   auto next_in = reinterpret_cast<const std::uint8_t*>(data.data());
