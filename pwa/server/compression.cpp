@@ -198,6 +198,10 @@ class DeflatingStream : public BodyStream {
 
 }  // namespace
 
+std::optional<std::string> gzip_compressed(std::string_view data, int level) {
+  return deflate_bytes(data, gzip_window_bits, level);
+}
+
 std::shared_ptr<BodyStream> deflating_stream(std::shared_ptr<BodyStream> source,
                                              std::string_view encoding, int level) {
   int window = encoding == "gzip" ? gzip_window_bits : raw_deflate_window_bits;

@@ -16,6 +16,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -60,6 +61,10 @@ class CompressedCache {
 
 // "gzip", "deflate" or "" for an Accept-Encoding value (several fields joined by commas).
 std::string_view select_encoding(std::string_view accept_encoding);
+
+// `data` as one gzip stream at zlib `level`, for bodies compressed once and kept; nothing when
+// zlib fails.
+std::optional<std::string> gzip_compressed(std::string_view data, int level);
 
 // `source`'s bytes compressed as `encoding` ("gzip" or "deflate") at zlib `level` while they
 // are read, for bodies too large to compress whole; null when zlib cannot be set up.

@@ -9,6 +9,7 @@
 #include "pwa/server/content_type.h"
 #include "pwa/server/page_document.h"
 #include "pwa/server/shell_resources.h"
+#include "pwa/server/site_address_files.h"
 #include "pwa/server/static_folder.h"
 #include "pwa/server/version.h"
 #include "pwa/server/whole_file.h"
@@ -139,6 +140,7 @@ Response Site::answer(const Request& request, const Generated& g) {
     case Address::Kind::none:
       return not_found(request);
     case Address::Kind::file:
+      if (names_site_address(path)) return addressed_file(address.file, request);
       return static_file(address.file, request);
     case Address::Kind::page:
       return page(path, request, g);
@@ -170,6 +172,15 @@ Response Site::static_file(const std::string& decoded, const Request& request) {
   return response;
 }
 
+// Not kept compressed under the file's key: its bytes differ with the address asked at.
+Response Site::addressed_file(const std::string& decoded, const Request& request) {
+  auto response = static_file(decoded, request);
+  if (response.result() != http::status::ok) return response;
+  response.erase(cache_key_field);
+  response.body() = with_site_address("/" + decoded, response.body(), request_origin(request));
+  return response;
+}
+
 Response Site::page(std::string_view path, const Request& request, const Generated& g) {
   auto component = router_.page_for(path);
   if (!component) return not_found(request);
@@ -196,6 +207,11 @@ std::vector<std::string> Site::export_paths() const {
       "/",   support_script_path, "/app.js", "/app-worker.js", "/manifest.webmanifest", "/app.css",
       "/web"};
   for (auto& route : router_.paths()) paths.push_back(route);
+  // The files for crawlers, only where the folder has them: a copy holds no 404 under their name.
+  for (std::string name : {"robots.txt", "sitemap.xml", "ads.txt"}) {
+    auto file = static_folder_.read(name);
+    if (file) paths.push_back("/" + name);
+  }
   return paths;
 }
 

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "pwa/result.h"
+#include "pwa/server/precompressed.h"
 
 namespace pwa::server {
 
@@ -116,6 +117,20 @@ std::string write_file(const fs::path& path, std::string_view content) {
   return "";
 }
 
+// The file and, beside it, its compressed forms for file servers that send those as they are.
+// They are rewritten with the file every time: a sibling left from an older copy would be
+// served in place of the new file.
+std::string write_with_siblings(const fs::path& path, std::string_view content) {
+  auto forms = precompressed_forms(content);
+  if (!forms) return "compress " + path.string() + ": " + forms.error();
+  for (const auto& form : *forms) {
+    auto sibling = path;
+    sibling += form.suffix;
+    if (auto error = write_file(sibling, form.bytes); !error.empty()) return error;
+  }
+  return write_file(path, content);
+}
+
 }  // namespace
 
 std::string generate_static_site(const Handler& site, std::string_view directory,
@@ -149,7 +164,7 @@ std::string generate_static_site(const Handler& site, std::string_view directory
 
     auto file = root / file_name(*relative);
     if (auto error = make_directories(file.parent_path()); !error.empty()) return error;
-    if (auto error = write_file(file, response.body()); !error.empty()) return error;
+    if (auto error = write_with_siblings(file, response.body()); !error.empty()) return error;
   }
   return "";
 }

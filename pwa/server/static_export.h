@@ -17,8 +17,9 @@ namespace pwa::server {
 // there is none. Missing folders are made with mode 0755. Paths that are not absolute or that
 // hold ".." are refused. Each path is asked for at `public_url`, the address the copy will be
 // served at ("https://example.org": an http or https address of a host alone), so that what a
-// page says of its own address names that one. Returns the first failure's text, after which
-// nothing more is written, or "" when every path was written.
+// page says of its own address names that one. Each file gets its gzip (".gz") and brotli
+// (".br") forms beside it, for file servers that send those instead. Returns the first
+// failure's text, after which nothing more is written, or "" when every path was written.
 std::string generate_static_site(const Handler& site, std::string_view directory,
                                  const std::vector<std::string>& paths,
                                  std::string_view public_url);

@@ -1,14 +1,17 @@
-// The deployment recipe, docs/deploy/nginx.conf, serving a fresh static copy as a reader would
-// deploy it: nginx answers what the site's own server answers, every route goes live with its
-// style sheets, the offline worker installs, the guestbook goes through the proxied API, and
-// the routes still load once nginx is gone.
+// The deployment recipe, docs/deploy/nginx.conf, serving a fresh static copy over HTTPS as a
+// reader would deploy it, with a certificate made for the run that the browser trusts alone:
+// nginx answers what the site's own server answers, precompressed and with the security
+// headers, plain HTTP moves to HTTPS, every route goes live with its style sheets and breaks no
+// rule of its content security policy, the offline worker installs, the guestbook goes through
+// the proxied API, and the routes still load once nginx is gone.
 import assert from "node:assert/strict";
-import { chmodSync, cpSync, readdirSync } from "node:fs";
-import http from "node:http";
+import { chmodSync, cpSync, mkdirSync, readdirSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
+import zlib from "node:zlib";
 import { Api } from "./lib/api.js";
 import { launchBrowser, waitLive, workerResources } from "./lib/browser.js";
+import { httpsRequest, makeCertificate } from "./lib/certificate.js";
 import { pane } from "./lib/menu.js";
 import { startNginx } from "./lib/nginx.js";
 import { freePort, makeTempDir, pollUntil, repoRoot, ServerProcess } from "./lib/process.js";
@@ -21,6 +24,8 @@ let api;
 let site;
 let nginx;
 let songs;
+let certificate;
+let songHosts;
 let browser;
 let page;
 let errors;
@@ -32,8 +37,11 @@ before(async () => {
   chmodSync(dir, 0o755);
   cpSync(path.join(repoRoot, "web"), path.join(dir, "web"), { recursive: true });
 
-  const port = await freePort();
-  const origin = `http://127.0.0.1:${port}`;
+  const [httpPort, port] = [await freePort(), await freePort()];
+  const origin = `https://127.0.0.1:${port}`;
+  const certificates = path.join(dir, "certificate");
+  mkdirSync(certificates);
+  certificate = await makeCertificate(certificates);
   // nginx is the API's one proxy, and two comments a minute are enough to see who is counted.
   api = await new Api({
     siteOrigin: origin,
@@ -53,12 +61,23 @@ before(async () => {
     },
   });
   await site.start();
-  nginx = await startNginx({ dir, port, folder: dir, apiAddress: `127.0.0.1:${api.port}` });
+  nginx = await startNginx({ dir, httpPort, port, certificate, folder: dir,
+                             apiAddress: `127.0.0.1:${api.port}` });
 
-  const listed = await workerResources(nginx.url);
+  // The site's own server lists the same resources for its worker as the copy does.
+  const listed = await workerResources(site.url);
+  songHosts = listed.hosts;
   songs = await startSongServer({ hosts: listed.hosts });
-  browser = await launchBrowser({ songs, hosts: listed.hosts });
-  ({ page, errors } = await browser.newPage({ serviceWorkers: "allow" }));
+  browser = await launchBrowser({ songs, hosts: listed.hosts, trusted: [certificate.spkiHash] });
+  let context;
+  ({ context, page, errors } = await browser.newPage({ serviceWorkers: "allow" }));
+  // Every breach of a page's content security policy, from its first script on.
+  await context.addInitScript(() => {
+    window.policyViolations = [];
+    document.addEventListener("securitypolicyviolation", (event) => {
+      window.policyViolations.push(`${event.effectiveDirective} ${event.blockedURI}`);
+    });
+  });
 });
 
 after(async () => {
@@ -80,14 +99,18 @@ function exportedPaths() {
     const url = "/" + file.split(path.sep).join("/");
     if (url === "/index.html") return "/";
     return url.endsWith(".html") ? url.slice(0, -".html".length) : url;
-  }).sort();
+  }).filter((url) => !/\.(gz|br)$/.test(url)).sort();
 }
 
+// The body's bytes as they came; over HTTPS trusting the run's certificate alone.
 async function get(base, urlPath, headers = { "accept-encoding": "identity" }) {
-  const response = await fetch(base + urlPath, { headers });
+  if (base.startsWith("https:")) return httpsRequest(base + urlPath, { ca: certificate.cert, headers });
+  const response = await fetch(base + urlPath, { headers, redirect: "manual" });
   const body = Buffer.from(await response.arrayBuffer());
   return { status: response.status, headers: response.headers, body };
 }
+
+const decoders = { br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync };
 
 // The page's own address is the one part that differs by who serves it.
 const pageAddressPattern = /(<meta property="og:url" content=")([^"]*)"/;
@@ -106,6 +129,8 @@ test("nginx answers each file of the export as the site's server does, typed and
     [/\.js$/, ["application/javascript", "text/javascript"]],
     [/\.css$/, ["text/css"]],
     [/\.webmanifest$/, ["application/manifest+json"]],
+    [/\.txt$/, ["text/plain"]],
+    [/\.xml$/, ["text/xml", "application/xml"]],
   ];
   for (const urlPath of paths) {
     const [fromNginx, fromSite] = await Promise.all([get(nginx.url, urlPath), get(site.url, urlPath)]);
@@ -116,6 +141,11 @@ test("nginx answers each file of the export as the site's server does, typed and
                    `${urlPath}: the same page from both`);
       assert.equal(pageAddress(fromNginx.body), nginx.url + urlPath,
                    `${urlPath} names itself at the public address`);
+    } else if (urlPath === "/robots.txt" || urlPath === "/sitemap.xml") {
+      // Each names the site at the address it is served from.
+      const served = fromSite.body.toString("utf8").replaceAll(site.url, nginx.url);
+      assert.ok(served.includes(nginx.url), `${urlPath} names the site's address`);
+      assert.equal(fromNginx.body.toString("utf8"), served, `${urlPath}: the same file from both`);
     } else {
       assert.ok(fromNginx.body.equals(fromSite.body), `${urlPath}: the same bytes from both`);
     }
@@ -134,14 +164,64 @@ test("nginx answers each file of the export as the site's server does, typed and
   assert.equal(mediaType(style.headers), "text/css", "the static folder keeps the stock types");
   assert.equal(style.headers.get("cache-control"), "no-cache");
 
-  for (const urlPath of ["/", "/app.js", "/app-worker.js", "/manifest.webmanifest",
-                         "/web/static/style.css", "/web/app.wasm"]) {
+  // The export's files go out as its brotli and gzip forms, which read back as the file; the
+  // static folder, which has none, is compressed per request.
+  for (const urlPath of paths) {
+    const plain = await get(nginx.url, urlPath);
+    for (const [accepted, expected] of [["br", "br"], ["gzip", "gzip"], ["br, gzip", "br"],
+                                        ["gzip, deflate", "gzip"]]) {
+      const { headers, body } = await get(nginx.url, urlPath, { "accept-encoding": accepted });
+      assert.equal(headers.get("content-encoding"), expected, `${urlPath} for ${accepted}`);
+      assert.ok(decoders[expected](body).equals(plain.body), `${urlPath}: ${expected} is the file`);
+      assert.match(headers.get("vary") ?? "", /Accept-Encoding/, `${urlPath} varies by encoding`);
+    }
+  }
+  for (const urlPath of ["/web/static/style.css", "/web/app.wasm"]) {
     const { headers } = await get(nginx.url, urlPath, { "accept-encoding": "gzip" });
     assert.equal(headers.get("content-encoding"), "gzip", `${urlPath} is compressed`);
   }
 
   for (const urlPath of ["/about/", "/About", "/nothing", "/web", "/web/nothing.css"]) {
     assert.equal((await get(nginx.url, urlPath)).status, 404, `${urlPath} is not found`);
+  }
+});
+
+test("every answer carries the security headers, pages their content security policy, and " +
+     "plain HTTP moves to HTTPS", { timeout: 30000 }, async () => {
+  const policy = (headers) => headers.get("content-security-policy");
+  const answers = [["/", "page"], ["/about", "page"], ["/nothing", "page"], ["/app.js", "file"],
+                   ["/web/app.wasm", "file"], ["/web/static/style.css", "file"],
+                   ["/manifest.webmanifest", "file"], ["/api/commenthash", "api"]];
+  for (const [urlPath, kind] of answers) {
+    const { headers } = await get(nginx.url, urlPath);
+    // Each once: an API that sent its own would show here as two values.
+    assert.equal(headers.get("x-content-type-options"), "nosniff", urlPath);
+    assert.equal(headers.get("referrer-policy"), "strict-origin-when-cross-origin", urlPath);
+    assert.equal(headers.get("strict-transport-security"), "max-age=63072000", urlPath);
+    if (urlPath !== "/nothing") assert.equal(headers.get("cache-control"), "no-cache", urlPath);
+    if (kind !== "page") {
+      assert.equal(policy(headers), null, `${urlPath} is not a page`);
+      continue;
+    }
+    const directives = new Map(policy(headers).split(";").map((directive) => {
+      const [name, ...values] = directive.trim().split(/\s+/);
+      return [name, values];
+    }));
+    assert.deepEqual(directives.get("default-src"), ["'self'"], urlPath);
+    assert.deepEqual(directives.get("script-src"), ["'self'", "'wasm-unsafe-eval'"], urlPath);
+    assert.deepEqual(directives.get("frame-ancestors"), ["'self'"], urlPath);
+    assert.deepEqual(directives.get("object-src"), ["'none'"], urlPath);
+    for (const host of songHosts) {
+      assert.ok(directives.get("media-src").includes(`https://${host}`), `${urlPath} plays ${host}`);
+    }
+  }
+
+  for (const urlPath of ["/", "/about?from=a%20link", "/web/app.wasm"]) {
+    const { status, headers } = await get(nginx.httpUrl, urlPath);
+    assert.equal(status, 301, `http ${urlPath} moves`);
+    // The recipe sends visitors to the standard HTTPS port of the name they asked for.
+    assert.equal(headers.get("location"), `https://127.0.0.1${urlPath}`);
+    assert.equal(headers.get("strict-transport-security"), null, "HSTS is for HTTPS alone");
   }
 });
 
@@ -163,6 +243,8 @@ test("every route goes live with its style sheets, and the worker installs", { t
     assert.equal(response.status(), 200, `${route} is served`);
     await waitLive(page);
     await waitStyled(route);
+    assert.deepEqual(await page.evaluate(() => window.policyViolations), [],
+                     `${route} keeps to its content security policy`);
   }
   const version = await page.evaluate(() => window.pwa.version);
   await pollUntil(async () => {
@@ -175,21 +257,17 @@ test("every route goes live with its style sheets, and the worker installs", { t
 });
 
 // A comment posted from the local address `from`, claiming to be forwarded for another.
-function postComment(url, from, forwardedFor) {
+async function postComment(url, from, forwardedFor) {
   const body = JSON.stringify({ name: "Bob", message: `claims to be ${forwardedFor}` });
-  return new Promise((resolve, reject) => {
-    const request = http.request(url, {
-      method: "POST",
-      localAddress: from,
-      headers: { "content-type": "application/json", "x-forwarded-for": forwardedFor,
-                 "content-length": Buffer.byteLength(body) },
-    }, (response) => {
-      response.resume();
-      response.on("end", () => resolve(response.statusCode));
-    });
-    request.on("error", reject);
-    request.end(body);
+  const response = await httpsRequest(url, {
+    ca: certificate.cert,
+    method: "POST",
+    localAddress: from,
+    headers: { "content-type": "application/json", "x-forwarded-for": forwardedFor,
+               "content-length": Buffer.byteLength(body) },
+    body,
   });
+  return response.status;
 }
 
 test("a comment goes to the API through nginx and comes back in the list", { timeout: 60000 },

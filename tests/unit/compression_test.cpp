@@ -10,32 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/support/decompressed.h"
+
 namespace {
 
 using namespace pwa::server;
+using test_support::inflate_bytes;
 
 constexpr int gzip_window = 16 + 15;
 constexpr int zlib_window = 15;
 constexpr int raw_window = -15;
-
-std::optional<std::string> inflate_bytes(const std::string& data, int window_bits) {
-  z_stream stream{};
-  if (inflateInit2(&stream, window_bits) != Z_OK) return std::nullopt;
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  std::string out;
-  char buffer[4096];
-  int result;
-  do {
-    stream.next_out = reinterpret_cast<Bytef*>(buffer);
-    stream.avail_out = sizeof buffer;
-    result = inflate(&stream, Z_NO_FLUSH);
-    out.append(buffer, sizeof buffer - stream.avail_out);
-  } while (result == Z_OK);
-  inflateEnd(&stream);
-  if (result != Z_STREAM_END || stream.avail_in != 0) return std::nullopt;
-  return out;
-}
 
 std::string deflate_bytes(const std::string& data, int level, int window_bits) {
   z_stream stream{};

@@ -9,7 +9,6 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
@@ -27,7 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "pwa/server/site_address_files.h"
 #include "tests/unit/support/child_process.h"
+#include "tests/unit/support/decompressed.h"
 #include "tests/unit/support/loopback_client.h"
 #include "tests/unit/support/loopback_port.h"
 #include "tests/unit/support/temp_folder.h"
@@ -146,28 +147,6 @@ void expect_smuggling_refused(unsigned short port) {
   }
 }
 
-// The whole of a zlib stream of the given window form, or nothing when it isn't one.
-std::optional<std::string> inflate_all(std::string_view data, int window_bits) {
-  z_stream stream{};
-  if (inflateInit2(&stream, window_bits) != Z_OK) return std::nullopt;
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  std::string out;
-  char buffer[16384];
-  int result = Z_OK;
-  do {
-    stream.next_out = reinterpret_cast<Bytef*>(buffer);
-    stream.avail_out = sizeof buffer;
-    result = inflate(&stream, Z_NO_FLUSH);
-    if (result != Z_OK && result != Z_STREAM_END) break;
-    out.append(buffer, sizeof buffer - stream.avail_out);
-  } while (result != Z_STREAM_END);
-  bool whole = result == Z_STREAM_END && stream.avail_in == 0;
-  inflateEnd(&stream);
-  if (!whole) return std::nullopt;
-  return out;
-}
-
 struct Tree {
   std::set<std::string> files;
   std::set<std::string> folders;
@@ -183,11 +162,17 @@ Tree tree_of(const fs::path& root) {
   return tree;
 }
 
-const std::set<std::string> static_copy_files = {
-    "index.html",     "about.html",           "galaxies.html", "undertale.html",
-    "blog.html",      "music.html",           "app.js",        "app-worker.js",
-    "app-runtime.js", "manifest.webmanifest", "app.css",
-};
+// Each file of the copy with its gzip and brotli forms beside it.
+const std::set<std::string> static_copy_files = [] {
+  std::set<std::string> files;
+  for (std::string name :
+       {"index.html", "about.html", "galaxies.html", "undertale.html", "blog.html", "music.html",
+        "app.js", "app-worker.js", "app-runtime.js", "manifest.webmanifest", "app.css",
+        "robots.txt", "sitemap.xml", "ads.txt"}) {
+    for (auto suffix : {"", ".gz", ".br"}) files.insert(name + suffix);
+  }
+  return files;
+}();
 
 std::string first_match(const std::string& text, const std::regex& pattern) {
   std::smatch match;
@@ -280,7 +265,13 @@ TEST_F(ServerProcessTest, ServesTheSitesRoutesAndShellResources) {
     }
     EXPECT_FALSE(response.body().empty());
     if (!c.file.empty()) {
-      EXPECT_EQ(response.body(), read_file(source_web / c.file));
+      auto file = read_file(source_web / c.file);
+      // These two name the site at the address it was asked at.
+      if (c.target == "/robots.txt" || c.target == "/sitemap.xml") {
+        file = pwa::server::with_site_address(c.target, file,
+                                              "http://127.0.0.1:" + std::to_string(port));
+      }
+      EXPECT_EQ(response.body(), file);
     }
     EXPECT_EQ(response[http::field::cache_control], "no-cache");
     EXPECT_TRUE(std::regex_match(std::string(response[http::field::etag]), etag_pattern));
@@ -345,11 +336,12 @@ TEST_F(ServerProcessTest, CompressesByTheFirstExactEncodingTheClientNames) {
       std::optional<std::string> body = response.body();
       if (c.expected == "gzip") {
         EXPECT_TRUE(response.body().starts_with("\x1f\x8b"));
-        body = inflate_all(response.body(), 16 + 15);
+        body = test_support::inflate_bytes(response.body(), 16 + 15);
       } else if (c.expected == "deflate") {
         // Raw DEFLATE: neither a zlib stream nor gzip, and readable as a bare stream.
-        EXPECT_FALSE(inflate_all(response.body(), 15).has_value()) << "a zlib header came along";
-        body = inflate_all(response.body(), -15);
+        EXPECT_FALSE(test_support::inflate_bytes(response.body(), 15).has_value())
+            << "a zlib header came along";
+        body = test_support::inflate_bytes(response.body(), -15);
       }
       ASSERT_TRUE(body.has_value()) << "the body is no complete " << c.expected << " stream";
       EXPECT_EQ(*body, plain[target]);
@@ -407,6 +399,10 @@ TEST_F(ServerProcessTest, GenStaticSiteTrueWritesTheCopyAndExits) {
   }
   EXPECT_EQ(read_file(copy() / "app-runtime.js"), read_file(source_web / "app-runtime.js"));
   EXPECT_THAT(read_file(copy() / "manifest.webmanifest"), HasSubstr("\"name\":\"Orbelune\""));
+  EXPECT_THAT(read_file(copy() / "robots.txt"),
+              HasSubstr("Sitemap: http://localhost:8000/sitemap.xml\n"));
+  EXPECT_THAT(read_file(copy() / "sitemap.xml"),
+              HasSubstr("<loc>http://localhost:8000/about</loc>"));
   auto [loader, worker] = versions_of(copy());
   EXPECT_TRUE(std::regex_match(loader, version_pattern)) << loader;
   EXPECT_EQ(worker, loader);
@@ -568,7 +564,7 @@ TEST(ServerProcessLargeFiles, AreStreamedAndCompressedOnTheFly) {
   auto packed = fetch(port, "/web/big.txt", {{"Accept-Encoding", "gzip"}});
   EXPECT_EQ(packed[http::field::content_encoding], "gzip");
   EXPECT_LT(packed.body().size(), content.size() / 2);
-  auto unpacked = inflate_all(packed.body(), 16 + 15);
+  auto unpacked = test_support::inflate_bytes(packed.body(), 16 + 15);
   ASSERT_TRUE(unpacked);
   EXPECT_TRUE(*unpacked == content);
 

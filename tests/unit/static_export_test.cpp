@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/unit/support/decompressed.h"
+
 namespace {
 
 using namespace pwa::server;
@@ -87,17 +89,28 @@ TEST_F(StaticExport, WritesEachPathsBodyUnderItsFileName) {
       {"missing.html", "body of /missing"},
       {"blog/first.html", "body of /blog/first/"},
   };
+  // Every file comes with its gzip and brotli forms, which read back as the file.
   std::map<std::string, std::string> found;
+  std::map<std::string, std::string> found_gzip;
+  std::map<std::string, std::string> found_brotli;
   for (const auto& entry : fs::recursive_directory_iterator(out)) {
     auto name = fs::relative(entry.path(), out).string();
     if (entry.is_directory()) {
       EXPECT_EQ(mode(entry.path()), mode_0755) << name;
       EXPECT_TRUE(name == "web" || name == "blog") << name;
+    } else if (name.ends_with(".gz")) {
+      found_gzip[name.substr(0, name.size() - 3)] =
+          test_support::inflate_bytes(read(entry.path()), 16 + 15).value_or("(not gzip)");
+    } else if (name.ends_with(".br")) {
+      found_brotli[name.substr(0, name.size() - 3)] =
+          test_support::brotli_decompressed(read(entry.path())).value_or("(not brotli)");
     } else {
       found[name] = read(entry.path());
     }
   }
   EXPECT_EQ(found, expected);
+  EXPECT_EQ(found_gzip, expected);
+  EXPECT_EQ(found_brotli, expected);
   EXPECT_TRUE(fs::is_empty(out / "web"));
   EXPECT_EQ(mode(out), mode_0755);
   EXPECT_EQ(calls_["/about"], 1) << "duplicates count once";
@@ -111,12 +124,15 @@ TEST_F(StaticExport, LeavesAnExistingWebFolderAndOtherFilesAlone) {
   std::ofstream(root_ / "web" / "kept.txt") << "mine";
   std::ofstream(root_ / "notes.txt") << "also mine";
   std::ofstream(root_ / "about.html") << "an older copy, longer than the new one";
+  std::ofstream(root_ / "about.html.gz") << "an older copy's compressed form";
 
   ASSERT_EQ(generate_static_site(site(), root_.string(), {"/web", "/about"}, public_url), "");
   EXPECT_EQ(read(root_ / "web" / "kept.txt"), "mine");
   EXPECT_EQ(mode(root_ / "web"), static_cast<fs::perms>(0700));
   EXPECT_EQ(read(root_ / "notes.txt"), "also mine");
   EXPECT_EQ(read(root_ / "about.html"), "body of /about");
+  EXPECT_EQ(test_support::inflate_bytes(read(root_ / "about.html.gz"), 16 + 15), "body of /about")
+      << "a sibling from an older copy is rewritten with the file";
 }
 
 TEST_F(StaticExport, StopsAtTheFirstFailureAndKeepsWhatWasWritten) {

@@ -48,7 +48,9 @@ function resolverRules(hosts, port) {
 }
 
 // The flags every test browser runs with: no traffic of its own, names resolved as above.
-export function chromiumArgs({ songs = null, hosts = [] } = {}) {
+// `trusted` lists the SPKI hashes of further throw-away certificates to accept (a test's HTTPS
+// site); each is pinned on its own, never certificate checks as a whole.
+export function chromiumArgs({ songs = null, hosts = [], trusted = [] } = {}) {
   const args = [
     "--disable-gpu",
     "--disable-quic",
@@ -59,13 +61,15 @@ export function chromiumArgs({ songs = null, hosts = [] } = {}) {
     `--host-resolver-rules=${resolverRules(songs ? hosts : [], songs?.port ?? 0)}`,
   ];
   // Trusts the songs server's own throw-away certificate and no other bad one.
-  if (songs) args.push(`--ignore-certificate-errors-spki-list=${songs.spkiHash}`);
+  const pinned = [...(songs ? [songs.spkiHash] : []), ...trusted];
+  if (pinned.length) args.push(`--ignore-certificate-errors-spki-list=${pinned.join(",")}`);
   return args;
 }
 
-export async function launchBrowser({ songs = null, hosts = [] } = {}) {
+export async function launchBrowser({ songs = null, hosts = [], trusted = [] } = {}) {
   const browser = await chromium.launch({
-    executablePath: findChromium(), args: chromiumArgs({ songs, hosts }), timeout: 60000 });
+    executablePath: findChromium(), args: chromiumArgs({ songs, hosts, trusted }),
+    timeout: 60000 });
   return new TestBrowser(browser);
 }
 

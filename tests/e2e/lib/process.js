@@ -89,15 +89,17 @@ function terminate(child, graceMs = 5000) {
 }
 
 // One program (of the repo's build, or by its absolute path) serving HTTP on a loopback port,
-// ready once `readyPath` answers 200.
+// ready once `readyPath` answers 200 (or `readyStatus`, for a server that only redirects).
 export class ServerProcess {
-  constructor({ program, args = [], cwd, env, port, readyPath = "/", startTimeoutMs = 30000 }) {
+  constructor({ program, args = [], cwd, env, port, readyPath = "/", readyStatus = null,
+                startTimeoutMs = 30000 }) {
     this.program = program;
     this.args = args;
     this.cwd = cwd;
     this.env = env;
     this.port = port;
     this.readyPath = readyPath;
+    this.readyStatus = readyStatus;
     this.startTimeoutMs = startTimeoutMs;
     this.child = null;
     this.output = "";
@@ -133,9 +135,10 @@ export class ServerProcess {
         throw Object.assign(new Error(`${this.program} exited early (${why}):\n${this.output}`),
                             { fatal: true });
       }
-      const response = await fetch(this.url + this.readyPath, { signal: AbortSignal.timeout(2000) });
+      const response = await fetch(this.url + this.readyPath,
+                                   { signal: AbortSignal.timeout(2000), redirect: "manual" });
       await response.arrayBuffer();
-      return response.ok;
+      return this.readyStatus === null ? response.ok : response.status === this.readyStatus;
     }, { timeoutMs: this.startTimeoutMs, what: `${this.program} on ${this.url}` }).catch((err) => {
       child.kill("SIGKILL");
       throw err;

@@ -1,15 +1,9 @@
 // Stands in for the external host of the song files, so the offline worker can cache them
 // without leaving the machine. The certificate is made for this run and thrown away after.
-import { execFile } from "node:child_process";
-import { createHash, X509Certificate } from "node:crypto";
-import { readFileSync } from "node:fs";
 import https from "node:https";
 import path from "node:path";
-import { promisify } from "node:util";
-import { assertHostName } from "./hosts.js";
+import { makeCertificate } from "./certificate.js";
 import { makeTempDir, removeTempDir } from "./process.js";
-
-const run = promisify(execFile);
 
 const contentTypes = {
   ".mp3": "audio/mpeg",
@@ -37,26 +31,6 @@ export function silentWav(samples = 800, rate = 8000) {
   return Buffer.concat([header, Buffer.alloc(samples, 0x80)]);
 }
 
-async function makeCertificate(dir, hosts) {
-  hosts.forEach(assertHostName);
-  const keyPath = path.join(dir, "key.pem");
-  const certPath = path.join(dir, "cert.pem");
-  const names = ["localhost", ...hosts].map((host) => `DNS:${host}`).join(",");
-  await run("openssl", [
-    "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
-    "-subj", "/CN=localhost",
-    "-addext", `subjectAltName=${names},IP:127.0.0.1`,
-    "-keyout", keyPath, "-out", certPath,
-  ]);
-  const cert = readFileSync(certPath);
-  // The base64 SHA-256 of the public key is what a browser pins to trust this one certificate.
-  const spki = new X509Certificate(cert).publicKey.export({ type: "spki", format: "der" });
-  return {
-    key: readFileSync(keyPath),
-    cert,
-    spkiHash: createHash("sha256").update(spki).digest("base64"),
-  };
-}
 
 export async function startSongServer({ hosts = [] } = {}) {
   const dir = makeTempDir("orbelune-songs-");
