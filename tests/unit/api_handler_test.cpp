@@ -225,8 +225,8 @@ TEST_F(ApiHandlerTest, HoldsPostedCommentsToTheGuestbooksRules) {
        R"(duplicate key "name")"},
       {"a key twice deep inside", R"({"name":"Ada","message":"hi","x":[{"a":1,"a":2}]})",
        http::status::bad_request, R"(duplicate key "a")"},
-      {"keys alike but for an escaped NUL", R"({"name":"Ada","message":"hi","a":1,"a\u0000":2})",
-       http::status::ok, ""},
+      {"an escaped NUL in a name", comment_json("Ada\\u0000admin", "hi"), http::status::bad_request,
+       "a NUL character"},
       {"exactly 8 KiB", exactly_8k, http::status::ok, ""},
       {"8 KiB and a byte", exactly_8k + " ", http::status::payload_too_large, "at most 8192"},
   };
