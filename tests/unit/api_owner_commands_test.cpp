@@ -272,7 +272,7 @@ TEST_F(ApiOwnerCommandsTest, RefusesBadCommandsAndArgumentsWithStatus2) {
   Ran version = command({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_THAT(version.out, testing::MatchesRegex("orbelune-api [^ \n]+\n"));
-  const std::vector<std::vector<std::string>> misuses = {
+  std::vector<std::vector<std::string>> misuses = {
       {"comment"},
       {"comments", "--limit"},
       {"comments", "--limit", "0"},
@@ -285,17 +285,6 @@ TEST_F(ApiOwnerCommandsTest, RefusesBadCommandsAndArgumentsWithStatus2) {
       {"add-post", "--title", "T", "--author", "A", "--path"},
       {"add-post", "--title", " ", "--author", "A", "--path", "/p"},
       {"add-post", "--title", "", "--author", "A", "--path", "/p"},
-      // Neither a path of the site nor an http(s) address.
-      {"add-post", "--title", "T", "--author", "A", "--path", "javascript:alert(1)"},
-      {"add-post", "--title", "T", "--author", "A", "--path", "web/blocks/posts/x.html"},
-      {"add-post", "--title", "T", "--author", "A", "--path", "//evil.example/x.html"},
-      {"add-post", "--title", "T", "--author", "A", "--path", "/web/../../etc/passwd"},
-      {"add-post", "--title", "T", "--author", "A", "--path", "/web/%2E%2E/x.html"},
-      {"add-post", "--title", "T", "--author", "A", "--path", "/web/a b.html"},
-      {"add-post", "--title", "T", "--author", "A", "--path", "/web/x.html?q#f"},
-      {"add-post", "--title", "T", "--author", "A", "--path", "https://"},
-      {"add-post", "--title", "T", "--author", "A", "--path", "httpx://blog.example/"},
-      {"add-post", "--title", "T", "--author", "A", "--path", "HTTPS://blog.example/"},
       {"delete-post"},
       {"delete-post", "a", "b"},
       {"backup"},
@@ -305,6 +294,13 @@ TEST_F(ApiOwnerCommandsTest, RefusesBadCommandsAndArgumentsWithStatus2) {
       {"--version", "--help"},
       {"--serve"},
   };
+  // Neither a path of the site nor an http(s) address.
+  for (const char* path :
+       {"javascript:alert(1)", "web/blocks/posts/x.html", "//evil.example/x.html",
+        "/web/../../etc/passwd", "/web/%2E%2E/x.html", "/web/a b.html", "/web/x.html?q#f",
+        "https://", "httpx://blog.example/", "HTTPS://blog.example/"}) {
+    misuses.push_back({"add-post", "--title", "T", "--author", "A", "--path", path});
+  }
   for (const auto& words : misuses) {
     Ran run = command(words);
     EXPECT_EQ(run.status, 2) << testing::PrintToString(words);
