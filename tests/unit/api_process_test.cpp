@@ -183,7 +183,7 @@ TEST_F(ApiProcessTest, StoresNoCommentThatAnotherSitePostsInItsVisitorsBrowser) 
   unsigned short port = 0;
   auto api = start_api(folder.path(), settings, port);
   ASSERT_TRUE(api);
-  auto post = [&](std::vector<std::pair<std::string, std::string>> fields) {
+  auto post = [&](const std::vector<std::pair<std::string, std::string>>& fields) {
     return exchange(port, http::verb::post, "/comment", comment_json("Eve", "spam"), fields)
         .result();
   };
