@@ -14,6 +14,7 @@
 #include "api/allowlist.h"
 #include "api/handler.h"
 #include "api/seed.h"
+#include "api/sqlite.h"
 #include "entity/blogpost.h"
 #include "entity/comment.h"
 #include "pwa/server/later_answer.h"
@@ -116,6 +117,32 @@ TEST_F(ApiHandlerTest, TheDigestIsAlwaysThatOfTheListServedAtTheSameMoment) {
   EXPECT_NE(after_one, before);
   ASSERT_EQ(api.post("/comment", comment_json("Bo", "second")).result(), http::status::ok);
   EXPECT_NE(expect_agreement(), after_one);
+}
+
+TEST_F(ApiHandlerTest, ServesTheListWhileACommentWaitsToBeWritten) {
+  ASSERT_EQ(api.post("/comment", comment_json("Ada", "before")).result(), http::status::ok);
+  const std::string list = api.get("/comment").body();
+  const std::string digest = api.get("/commenthash").body();
+
+  // Another program holds the file's write lock (an owner's command, a second API), so the
+  // next comment waits for it inside the store, for seconds at most.
+  auto holder = api::Database::open((folder / "api.db").string(), api::OpenMode::existing_only);
+  ASSERT_TRUE(holder);
+  ASSERT_TRUE(holder->execute("BEGIN IMMEDIATE"));
+  auto posted = std::async(std::launch::async, [&] {
+    return api.post("/comment", comment_json("Bo", "waited")).result();
+  });
+  // Reads meanwhile, for a while far shorter than the write's wait, are answered with the
+  // list published last.
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (std::chrono::steady_clock::now() < until) {
+    EXPECT_EQ(api.get("/comment").body(), list);
+    EXPECT_EQ(api.get("/commenthash").body(), digest);
+  }
+  EXPECT_EQ(posted.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  ASSERT_TRUE(holder->execute("COMMIT"));
+  EXPECT_EQ(posted.get(), http::status::ok);
+  EXPECT_EQ(api.comments().size(), 2u);
 }
 
 TEST_F(ApiHandlerTest, ListsCommentsNewestFirstWithIdsAndTimesOfItsOwn) {

@@ -199,38 +199,6 @@ TEST_F(ApiProcessTest, StoresNoCommentThatAnotherSitePostsInItsVisitorsBrowser) 
   EXPECT_EQ(api->terminate(), 0) << api->output();
 }
 
-TEST_F(ApiProcessTest, ServesTheListWhileACommentWaitsToBeWritten) {
-  unsigned short port = 0;
-  auto api = start_api(folder.path(), settings, port);
-  ASSERT_TRUE(api);
-  ASSERT_EQ(exchange(port, http::verb::post, "/comment", comment_json("Ada", "before")).result(),
-            http::status::ok);
-  const std::string digest = exchange(port, http::verb::get, "/commenthash").body();
-
-  // Another program holds the file's write lock (an owner's command, a second API), so the
-  // next comment waits for it inside the API, seconds at most.
-  auto holder = api::Database::open((folder / "api.db").string(), api::OpenMode::existing_only);
-  ASSERT_TRUE(holder);
-  ASSERT_TRUE(holder->execute("BEGIN IMMEDIATE"));
-  std::atomic<bool> answered{false};
-  http::status posted{};
-  std::thread writer([&] {
-    posted = exchange(port, http::verb::post, "/comment", comment_json("Bo", "waited")).result();
-    answered = true;
-  });
-  // Every read meanwhile is answered, with the list published last.
-  for (int i = 0; i < 20; ++i) {
-    EXPECT_EQ(messages(port), std::vector<std::string>{"before"});
-    EXPECT_EQ(exchange(port, http::verb::get, "/commenthash").body(), digest);
-  }
-  EXPECT_FALSE(answered);
-  ASSERT_TRUE(holder->execute("COMMIT"));
-  writer.join();
-  EXPECT_EQ(posted, http::status::ok);
-  EXPECT_EQ(messages(port), (std::vector<std::string>{"waited", "before"}));
-  EXPECT_EQ(api->terminate(), 0) << api->output();
-}
-
 TEST_F(ApiProcessTest, UpgradesADatabaseMadeBeforeSchemaVersionsWithoutNeedingTheSeed) {
   fs::copy_file(unversioned_database, folder / "api.db");
   ASSERT_EQ(schema_version_of(folder / "api.db"), 0);
