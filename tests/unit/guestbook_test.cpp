@@ -122,9 +122,8 @@ TEST_F(Guestbook, AListServedWithoutEmailAddressesReplacesACachedOneWithThem) {
   const std::string with_email =
       R"([{"id":"1","name":"Ann","website":"https://ann.example/","email":"ann@example.org",)"
       R"("message":"hi","time":"2026-12-18T09:30:00Z"}])";
-  const std::string without_email =
-      R"([{"id":"1","name":"Ann","website":"https://ann.example/",)"
-      R"("message":"hi","time":"2026-12-18T09:30:00Z"}])";
+  const std::string without_email = R"([{"id":"1","name":"Ann","website":"https://ann.example/",)"
+                                    R"("message":"hi","time":"2026-12-18T09:30:00Z"}])";
   cache(with_email);
   browser.serve("/commenthash", 200, digest_of(without_email));
   browser.serve("/comment", 200, without_email);
