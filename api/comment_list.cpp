@@ -9,7 +9,8 @@ namespace api {
 pwa::Result<CommentList> make_comment_list(const std::vector<Comment>& comments) {
   CommentList list;
   list.json = "[";
-  for (const auto& comment : comments) {
+  for (Comment comment : comments) {
+    comment.Email.clear();
     auto encoded = encode_comment(comment);
     if (!encoded) return pwa::Error{encoded.error()};
     if (list.json.size() > 1) list.json += ',';

@@ -1,6 +1,7 @@
 #pragma once
 
-// The comment list in the one form it is served in, with the digest of those very bytes.
+// The comment list in the one form it is served in, with the digest of those very bytes. The
+// list is public: visitors give their e-mail address for the owner alone, so it is left out.
 
 #include <string>
 #include <string_view>
@@ -12,7 +13,7 @@
 namespace api {
 
 struct CommentList {
-  std::string json;         // "[" encode_comment "," ... "]", in the order given
+  std::string json;         // "[" encode_comment "," ... "]" without emails, in the order given
   std::string digest_line;  // 64 lowercase hex digits of the SHA-256 of `json`, and "\n"
 };
 

@@ -1,11 +1,13 @@
 #include "api/handler.h"
 
+#include <boost/beast/core/string.hpp>
 #include <string_view>
 
 #include "api/comment_form.h"
 #include "pwa/json.h"
 #include "pwa/server/error_log.h"
 #include "pwa/server/later_answer.h"
+#include "pwa/text.h"
 
 namespace api {
 
@@ -42,6 +44,14 @@ Response failure(const Request& request, const std::string& error) {
 
 bool reads(const Request& request) {
   return request.method() == http::verb::get || request.method() == http::verb::head;
+}
+
+// The media type alone: parameters such as a charset change nothing for JSON.
+bool sent_as_json(const Request& request) {
+  auto type = request.find(http::field::content_type);
+  if (type == request.end()) return false;
+  std::string_view value = type->value();
+  return boost::beast::iequals(pwa::trim(value.substr(0, value.find(';'))), "application/json");
 }
 
 }  // namespace
@@ -93,6 +103,18 @@ Response ApiHandler::comment_digest(const Request& request) const {
 }
 
 Response ApiHandler::post_comment(const Request& request, const std::string& client) const {
+  // Any page on the web can make its visitors' browsers post a form here, and a text/plain
+  // post needs no preflight; but the browser names the page's origin, and the site's own
+  // pages always send JSON.
+  auto origin = request.find(http::field::origin);
+  if (origin != request.end() && !cors_.allowed(origin->value())) {
+    return text(request, http::status::forbidden,
+                "comments are taken only from the site's own pages\n");
+  }
+  if (!sent_as_json(request)) {
+    return text(request, http::status::unsupported_media_type,
+                "a comment is sent as application/json\n");
+  }
   if (request.body().size() > max_comment_body_bytes) {
     return text(request, http::status::payload_too_large,
                 "a comment is at most " + std::to_string(max_comment_body_bytes) + " bytes\n");
@@ -107,7 +129,11 @@ Response ApiHandler::post_comment(const Request& request, const std::string& cli
     return response;
   }
   auto stored = store_.add_comment(*comment);
-  if (!stored) return failure(request, stored.error());
+  if (!stored) {
+    // Not stored (a full disk, say): the visitor may try again without losing a turn.
+    limiter_.give_back(client);
+    return failure(request, stored.error());
+  }
   return text(request, http::status::ok, "ok");
 }
 

@@ -1,6 +1,7 @@
 // The site API's entry point: settings, the database, the seeded posts, the allow-list, then
 // serving until SIGINT or SIGTERM, after which the database is closed. With a command after the
-// program's name, it runs that owner's command instead and ends.
+// program's name, it runs that owner's command instead and ends; --version prints the build's
+// version, and anything else is a misuse (status 2).
 
 #include <algorithm>
 #include <iostream>
@@ -17,6 +18,7 @@
 #include "api/store.h"
 #include "pwa/server/error_log.h"
 #include "pwa/server/http_server.h"
+#include "src/build_version.h"
 
 namespace {
 
@@ -29,8 +31,13 @@ int fail(const std::string& error) {
 
 int main(int argc, char** argv) {
   if (argc > 1) {
-    return api::run_owner_command(std::vector<std::string>(argv + 1, argv + argc),
-                                  api::database_from_environment(), std::cout, std::cerr);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments == std::vector<std::string>{"--version"}) {
+      std::cout << "orbelune-api " << build_version() << '\n';
+      return 0;
+    }
+    return api::run_owner_command(arguments, api::database_from_environment(), std::cout,
+                                  std::cerr);
   }
   auto settings = api::settings_from_environment();
   if (!settings) return fail(settings.error());

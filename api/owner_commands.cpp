@@ -6,7 +6,9 @@
 #include <optional>
 #include <string_view>
 
+#include "api/post_path.h"
 #include "api/store.h"
+#include "pwa/text.h"
 #include "pwa/time.h"
 
 namespace api {
@@ -18,15 +20,21 @@ constexpr const char* usage = R"(Usage: orbelune-api [COMMAND [ARGUMENT...]]
 Without a command, serves the site API (see the settings in api/README.md).
 The commands work on the database named by ORBELUNE_API_DB, also while the API serves it:
 
-  comments [--limit N]      list the comments, newest first: id, time, name and the
-                            first line of the message, separated by tabs
+  comments [--limit N]      list the comments, newest first: id, time, name, e-mail
+                            and the first line of the message, separated by tabs
   delete-comment ID...      remove these comments; if one of the ids names no comment,
                             none is removed
+  posts                     list the blog posts, newest first: id, time, title, author
+                            and path, separated by tabs
   add-post --title T --author A --path P [--time RFC3339]
-                            add a blog post (its time is now unless given); prints its id
+                            add a blog post (its time is now unless given); prints its
+                            id. P is a path of the site (/web/blocks/posts/x.html) or an
+                            http(s) address
   delete-post ID            remove a blog post
   backup FILE               write a consistent copy of the database to the new FILE
+  restore FILE              replace every comment and post with those of FILE, a backup
   --help                    show this text
+  --version                 show the version of this build
 )";
 
 enum Status { done = 0, failed = 1, misused = 2 };
@@ -97,7 +105,8 @@ Status list_comments(const std::vector<std::string>& words, const std::string& d
   for (const auto& comment : *comments) {
     auto time = pwa::format_rfc3339(comment.PostDate);
     io.out << printable(comment.ID) << '\t' << (time ? *time : "?") << '\t'
-           << printable(comment.Name) << '\t' << printable(first_line(comment.Message)) << '\n';
+           << printable(comment.Name) << '\t' << printable(comment.Email) << '\t'
+           << printable(first_line(comment.Message)) << '\n';
   }
   return done;
 }
@@ -130,8 +139,13 @@ Status add_post(const std::vector<std::string>& words, const std::string& databa
     option->second = words[i + 1];
   }
   for (const char* needed : {"--title", "--author", "--path"}) {
-    if (options[needed].empty())
-      return io.misuse(std::string("add-post: ") + needed + " is needed");
+    // A title of blanks would be a line nobody can see or click in the post list.
+    if (pwa::trim(options[needed], pwa::white_space).empty()) {
+      return io.misuse(std::string("add-post: ") + needed + " is needed and can't be blank");
+    }
+  }
+  if (auto path = check_post_path(options["--path"]); !path) {
+    return io.misuse("add-post: --path \"" + options["--path"] + "\": " + path.error());
   }
   BlogPost post;
   post.Title = options["--title"];
@@ -153,6 +167,21 @@ Status add_post(const std::vector<std::string>& words, const std::string& databa
   auto stored = (*store)->add_post(post);
   if (!stored) return io.failure(stored.error());
   io.out << stored->ID << '\n';
+  return done;
+}
+
+Status list_posts(const std::vector<std::string>& words, const std::string& database,
+                  const Streams& io) {
+  if (!words.empty()) return io.misuse("posts: unknown argument \"" + words[0] + "\"");
+  auto store = open_store(database);
+  if (!store) return io.failure(store.error());
+  auto posts = (*store)->posts();
+  if (!posts) return io.failure(posts.error());
+  for (const auto& post : *posts) {
+    auto time = pwa::format_rfc3339(post.PostDate);
+    io.out << printable(post.ID) << '\t' << (time ? *time : "?") << '\t' << printable(post.Title)
+           << '\t' << printable(post.Author) << '\t' << printable(post.Path) << '\n';
+  }
   return done;
 }
 
@@ -178,6 +207,18 @@ Status backup(const std::vector<std::string>& words, const std::string& database
   return done;
 }
 
+Status restore(const std::vector<std::string>& words, const std::string& database,
+               const Streams& io) {
+  if (words.size() != 1) return io.misuse("restore: name one backup file to restore");
+  auto store = open_store(database);
+  if (!store) return io.failure(store.error());
+  if (auto restored = (*store)->restore_from(words[0]); !restored) {
+    return io.failure(restored.error() + "; nothing was changed");
+  }
+  io.out << "restored " << database << " from " << words[0] << '\n';
+  return done;
+}
+
 }  // namespace
 
 int run_owner_command(const std::vector<std::string>& arguments, const std::string& database,
@@ -192,9 +233,11 @@ int run_owner_command(const std::vector<std::string>& arguments, const std::stri
   }
   if (command == "comments") return list_comments(rest, database, io);
   if (command == "delete-comment") return delete_comments(rest, database, io);
+  if (command == "posts") return list_posts(rest, database, io);
   if (command == "add-post") return add_post(rest, database, io);
   if (command == "delete-post") return delete_post(rest, database, io);
   if (command == "backup") return backup(rest, database, io);
+  if (command == "restore") return restore(rest, database, io);
   return io.misuse("unknown command \"" + command + "\"");
 }
 

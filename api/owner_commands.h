@@ -3,11 +3,14 @@
 // The owner's commands, run as `orbelune-api COMMAND ...` on the database the API serves, also
 // while it serves it: each opens its own connection, and SQLite's locks keep it and the API
 // apart. The served list picks up a change on its next read.
-//   comments [--limit N]           id, time, name and first line of each comment, newest first
+//   comments [--limit N]           id, time, name, e-mail and first line of each comment,
+//                                  newest first
 //   delete-comment ID...           removes those comments (all or, if one is missing, none)
+//   posts                          id, time, title, author and path of each post, newest first
 //   add-post --title T --author A --path P [--time RFC3339]
 //   delete-post ID
 //   backup FILE                    a consistent copy in a new file
+//   restore FILE                   every record replaced by those of a backup
 //   --help
 
 #include <ostream>

@@ -18,6 +18,12 @@ bool RateLimiter::try_acquire(const std::string& client) {
   return true;
 }
 
+void RateLimiter::give_back(const std::string& client) {
+  std::lock_guard lock(mutex_);
+  auto found = events_.find(client);
+  if (found != events_.end() && !found->second.empty()) found->second.pop_back();
+}
+
 void RateLimiter::forget_idle(std::chrono::steady_clock::time_point now) {
   for (auto it = events_.begin(); it != events_.end();) {
     if (it->second.empty() || now - it->second.back() >= window_) {

@@ -23,6 +23,8 @@ class RateLimiter {
   // Counts an event for `client` and returns true, or returns false without counting it when
   // the client has had `limit` events in the last window.
   bool try_acquire(const std::string& client);
+  // Uncounts the client's latest event, for one that did not happen after all.
+  void give_back(const std::string& client);
 
  private:
   void forget_idle(std::chrono::steady_clock::time_point now);

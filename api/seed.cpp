@@ -5,6 +5,10 @@
 namespace api {
 
 pwa::Result<std::size_t> seed_posts_from_file(Store& store, const std::string& path) {
+  // A database that has its posts needs no seed, so the file may be gone by then.
+  auto any = store.has_posts();
+  if (!any) return pwa::Error{"seed: " + any.error()};
+  if (*any) return std::size_t{0};
   auto text = pwa::server::read_whole_file(path);
   if (!text) return pwa::Error{"seed: cannot read " + path};
 

@@ -11,8 +11,9 @@
 
 namespace api {
 
-// Reads and checks the file, then stores its posts if the store has none; returns how many were
-// stored. Every post needs a title, an author, a path and a time.
+// When the store has no posts, reads and checks the file, then stores its posts; returns how
+// many were stored. The file is not read otherwise. Every post needs a title, an author, a
+// path and a time.
 pwa::Result<std::size_t> seed_posts_from_file(Store& store, const std::string& path);
 
 }  // namespace api

@@ -9,10 +9,6 @@ namespace api {
 
 namespace {
 
-// The API's own files (allow-list, seed) are found in its source folder by default, so that it
-// starts from any working folder.
-const std::string source_dir = ORBELUNE_API_SOURCE_DIR;
-
 pwa::Result<std::vector<std::string>> parse_origins(std::string_view text) {
   std::vector<std::string> origins;
   while (true) {
@@ -38,9 +34,22 @@ pwa::Result<std::vector<std::string>> parse_origins(std::string_view text) {
 
 }  // namespace
 
+// In the working folder: a service names its state folder through the setting, and a
+// program run by hand keeps its database where it was started, never in the source tree.
 constexpr const char* default_database = "orbelune-api.db";
 
-pwa::Result<Settings> read_settings(const Lookup& lookup) {
+DataFiles default_data_files(const std::filesystem::path& program) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (fs::equivalent(program.parent_path(), ORBELUNE_API_BUILD_DIR, error)) {
+    const std::string source_dir = ORBELUNE_API_SOURCE_DIR;
+    return {source_dir + "/allowlist.txt", source_dir + "/seed/blogposts.json"};
+  }
+  fs::path data = (program.parent_path() / ORBELUNE_API_DATA_FROM_BINARY).lexically_normal();
+  return {(data / "allowlist.txt").string(), (data / "blogposts.json").string()};
+}
+
+pwa::Result<Settings> read_settings(const Lookup& lookup, const DataFiles& defaults) {
   auto value = [&](const char* name, const std::string& fallback) {
     auto found = lookup(name);
     return found && !found->empty() ? *found : fallback;
@@ -48,8 +57,8 @@ pwa::Result<Settings> read_settings(const Lookup& lookup) {
   Settings settings;
   settings.address = value("ORBELUNE_API_ADDRESS", "127.0.0.1:8001");
   settings.database = value("ORBELUNE_API_DB", default_database);
-  settings.allowlist = value("ORBELUNE_API_ALLOWLIST", source_dir + "/allowlist.txt");
-  settings.seed = value("ORBELUNE_API_SEED", source_dir + "/seed/blogposts.json");
+  settings.allowlist = value("ORBELUNE_API_ALLOWLIST", defaults.allowlist);
+  settings.seed = value("ORBELUNE_API_SEED", defaults.seed);
 
   auto origins =
       parse_origins(value("ORBELUNE_API_ORIGINS", "http://localhost:8000,http://127.0.0.1:8000"));
@@ -77,11 +86,16 @@ std::string database_from_environment() {
 }
 
 pwa::Result<Settings> settings_from_environment() {
-  return read_settings([](const char* name) -> std::optional<std::string> {
-    const char* found = std::getenv(name);
-    if (!found) return std::nullopt;
-    return std::string(found);
-  });
+  std::error_code error;
+  auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return pwa::Error{"the program can't find its own file: " + error.message()};
+  return read_settings(
+      [](const char* name) -> std::optional<std::string> {
+        const char* found = std::getenv(name);
+        if (!found) return std::nullopt;
+        return std::string(found);
+      },
+      default_data_files(program));
 }
 
 }  // namespace api

@@ -2,6 +2,7 @@
 
 // The API's settings, read from the environment; README.md in this folder lists them.
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,11 +26,23 @@ struct Settings {
 // A variable's value, or nothing when it isn't set. An empty value counts as not set.
 using Lookup = std::function<std::optional<std::string>(const char* name)>;
 
+// The API's own files, read when no setting names others.
+struct DataFiles {
+  std::string allowlist;
+  std::string seed;
+};
+
+// Those of the program at `program`: in the api/ folder of the source tree for the program in
+// its build folder, and in <prefix>/share/orbelune for one installed as <prefix>/bin/..., so
+// that either finds them from any working folder.
+DataFiles default_data_files(const std::filesystem::path& program);
+
 // ORBELUNE_API_DB alone, for the owner's commands, which need no other setting.
 std::string database_from_environment();
 
 // Fails, naming the variable, for a value that can't be used.
-pwa::Result<Settings> read_settings(const Lookup& lookup);
+pwa::Result<Settings> read_settings(const Lookup& lookup, const DataFiles& defaults);
+// From the environment, with the data files of the running program.
 pwa::Result<Settings> settings_from_environment();
 
 }  // namespace api

@@ -12,7 +12,8 @@ namespace api {
 pwa::Result<Database> Database::open(const std::string& path, OpenMode mode) {
   sqlite3* db = nullptr;
   // The connection is guarded by its owner's lock, so SQLite's own locking is left out.
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  int flags = SQLITE_OPEN_NOMUTEX;
+  flags |= mode == OpenMode::read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (mode == OpenMode::create_when_missing) flags |= SQLITE_OPEN_CREATE;
   int code = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (code != SQLITE_OK) {
@@ -52,8 +53,14 @@ pwa::Result<bool> Database::backup_to(const std::string& path) {
   };
   auto copy = Database::open(path, OpenMode::existing_only);
   if (!copy) return fail(copy.error());
-  sqlite3_backup* backup = sqlite3_backup_init(copy->db_, "main", db_, "main");
-  if (!backup) return fail(sqlite3_errmsg(copy->db_));
+  if (auto copied = copy_to(*copy); !copied) return fail(copied.error());
+  if (auto closed = copy->close(); !closed.empty()) return fail(closed);
+  return true;
+}
+
+pwa::Result<bool> Database::copy_to(Database& destination) const {
+  sqlite3_backup* backup = sqlite3_backup_init(destination.db_, "main", db_, "main");
+  if (!backup) return pwa::Error{std::string("sqlite: backup: ") + sqlite3_errmsg(destination.db_)};
   // All pages in one step, inside one read transaction: a snapshot, whatever others write
   // meanwhile. Only a writer holding a lock makes it wait, and then only for a moment.
   int code = SQLITE_OK;
@@ -63,8 +70,8 @@ pwa::Result<bool> Database::backup_to(const std::string& path) {
     sqlite3_sleep(50);
   }
   sqlite3_backup_finish(backup);
-  if (code != SQLITE_DONE) return fail(sqlite3_errstr(code));
-  if (auto closed = copy->close(); !closed.empty()) return fail(closed);
+  if (code != SQLITE_DONE)
+    return pwa::Error{std::string("sqlite: backup: ") + sqlite3_errstr(code)};
   return true;
 }
 

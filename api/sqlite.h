@@ -13,11 +13,12 @@
 
 namespace api {
 
-enum class OpenMode { create_when_missing, existing_only };
+enum class OpenMode { create_when_missing, existing_only, read_only };
 
 class Database {
  public:
-  // Opens the database file for reading and writing.
+  // Opens the database file, for reading and writing unless `mode` is read_only. An empty
+  // path is a private database in a temporary file of its own, gone once closed.
   static pwa::Result<Database> open(const std::string& path,
                                     OpenMode mode = OpenMode::create_when_missing);
   Database() = default;
@@ -34,6 +35,10 @@ class Database {
   // A consistent copy of the whole database in a new file at `path`, made while others may go
   // on writing; an existing file is never overwritten, and a failed copy leaves no file.
   pwa::Result<bool> backup_to(const std::string& path);
+  // Replaces the whole of `destination` with a consistent copy of this database, through
+  // SQLite's online backup, in one write transaction of the destination: its other
+  // connections, in this process or others, see the old content or the new, never a mix.
+  pwa::Result<bool> copy_to(Database& destination) const;
   // The connection's last error, prefixed by what was being done.
   pwa::Error error(std::string_view doing) const;
   // Closes the connection; every statement must have been finalized. Returns the error text,

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <limits>
 #include <set>
 
+#include "api/schema.h"
+#include "api/transaction.h"
 #include "pwa/hex.h"
 
 namespace api {
@@ -51,72 +54,25 @@ pwa::Result<std::string> random_id() {
   return pwa::hex_lower(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }
 
-// Undoes a transaction that its code leaves early.
-class Transaction {
- public:
-  explicit Transaction(Database& db) : db_(db) {}
-  ~Transaction() {
-    if (open_) db_.execute("ROLLBACK");
-  }
-  // IMMEDIATE takes the write lock at once, so a read made inside can't be overtaken by
-  // another process's write before this one commits.
-  pwa::Result<bool> begin() {
-    auto begun = db_.execute("BEGIN IMMEDIATE");
-    open_ = begun.ok();
-    return begun;
-  }
-  pwa::Result<bool> commit() {
-    auto done = db_.execute("COMMIT");
-    if (done) open_ = false;
-    return done;
-  }
+enum class Journal { write_ahead, as_it_is };
 
- private:
-  Database& db_;
-  bool open_ = false;
-};
-
-}  // namespace
-
-pwa::Result<std::unique_ptr<Store>> Store::open(const std::string& path, OpenMode mode) {
-  auto db = Database::open(path, mode);
-  if (!db) return pwa::Error{db.error()};
-  std::unique_ptr<Store> store(new Store(std::move(*db)));
-  if (auto prepared = store->prepare_schema(); !prepared) {
-    return pwa::Error{"open " + path + ": " + prepared.error()};
-  }
-  return store;
-}
-
-Store::~Store() {
-  close();
-}
-
-pwa::Result<bool> Store::prepare_schema() {
+pwa::Result<bool> prepare(Database& db, Journal journal) {
   // Another process opening the same file may hold a lock for a moment.
-  sqlite3_busy_timeout(db_.handle(), 5000);
-  auto mode = Statement::prepare(db_, "PRAGMA journal_mode=WAL");
-  if (!mode) return pwa::Error{mode.error()};
-  auto row = mode->step();
-  if (!row) return pwa::Error{row.error()};
-  if (!*row || mode->text(0) != "wal") {
-    return pwa::Error{"sqlite: the file can't be switched to write-ahead logging"};
+  sqlite3_busy_timeout(db.handle(), 5000);
+  if (journal == Journal::write_ahead) {
+    auto mode = Statement::prepare(db, "PRAGMA journal_mode=WAL");
+    if (!mode) return pwa::Error{mode.error()};
+    auto row = mode->step();
+    if (!row) return pwa::Error{row.error()};
+    if (!*row || mode->text(0) != "wal") {
+      return pwa::Error{"sqlite: the file can't be switched to write-ahead logging"};
+    }
   }
-  for (const char* sql : {"PRAGMA synchronous=FULL",
-                          "CREATE TABLE IF NOT EXISTS comments("
-                          "id TEXT PRIMARY KEY, name TEXT NOT NULL, website TEXT NOT NULL, "
-                          "email TEXT NOT NULL, message TEXT NOT NULL, time_ns INTEGER NOT NULL)",
-                          "CREATE INDEX IF NOT EXISTS comments_by_time ON comments(time_ns)",
-                          "CREATE TABLE IF NOT EXISTS posts("
-                          "id TEXT PRIMARY KEY, title TEXT NOT NULL, author TEXT NOT NULL, "
-                          "path TEXT NOT NULL, time_ns INTEGER NOT NULL)"}) {
-    if (auto done = db_.execute(sql); !done) return done;
-  }
-  return true;
+  return db.execute("PRAGMA synchronous=FULL");
 }
 
-pwa::Result<std::int64_t> Store::data_version() {
-  auto statement = Statement::prepare(db_, "PRAGMA data_version");
+pwa::Result<std::int64_t> data_version(const Database& db) {
+  auto statement = Statement::prepare(db, "PRAGMA data_version");
   if (!statement) return pwa::Error{statement.error()};
   auto row = statement->step();
   if (!row) return pwa::Error{row.error()};
@@ -124,33 +80,10 @@ pwa::Result<std::int64_t> Store::data_version() {
   return statement->integer(0);
 }
 
-pwa::Result<std::shared_ptr<const CommentList>> Store::comments() {
-  std::lock_guard lock(mutex_);
-  if (closed_) return pwa::Error{"the store is closed"};
-  // data_version moves whenever another connection (another process) has committed, which is
-  // the only way the list can change besides this store's own writes, which drop the cache.
-  auto version = data_version();
-  if (!version) return pwa::Error{version.error()};
-  if (cached_ && *version == cached_version_) return cached_;
-  auto comments = read_comments(0);
-  if (!comments) return pwa::Error{comments.error()};
-  auto list = make_comment_list(*comments);
-  if (!list) return pwa::Error{list.error()};
-  cached_ = std::make_shared<const CommentList>(std::move(*list));
-  cached_version_ = *version;
-  return cached_;
-}
-
-pwa::Result<std::vector<Comment>> Store::newest_comments(std::size_t limit) {
-  std::lock_guard lock(mutex_);
-  if (closed_) return pwa::Error{"the store is closed"};
-  return read_comments(limit);
-}
-
-pwa::Result<std::vector<Comment>> Store::read_comments(std::size_t limit) {
-  // LIMIT -1 is SQLite's "no limit".
+pwa::Result<std::vector<Comment>> read_comments(const Database& db, std::size_t limit) {
+  // LIMIT -1 is SQLite's "no limit". One statement reads one snapshot of the file.
   auto statement =
-      Statement::prepare(db_,
+      Statement::prepare(db,
                          "SELECT id, name, website, email, message, time_ns FROM comments "
                          "ORDER BY time_ns DESC, rowid DESC LIMIT ?1");
   if (!statement) return pwa::Error{statement.error()};
@@ -172,110 +105,11 @@ pwa::Result<std::vector<Comment>> Store::read_comments(std::size_t limit) {
   return comments;
 }
 
-pwa::Result<bool> Store::delete_comments(const std::vector<std::string>& ids) {
-  std::lock_guard lock(mutex_);
-  if (closed_) return pwa::Error{"the store is closed"};
-  Transaction transaction(db_);
-  if (auto begun = transaction.begin(); !begun) return pwa::Error{begun.error()};
-  std::string missing;
-  std::set<std::string> seen;
-  for (const auto& id : ids) {
-    // An id given twice is still one comment, found the first time.
-    if (!seen.insert(id).second) continue;
-    auto statement = Statement::prepare(db_, "DELETE FROM comments WHERE id = ?1");
-    if (!statement) return pwa::Error{statement.error()};
-    if (auto bound = statement->bind(1, id); !bound) return pwa::Error{bound.error()};
-    if (auto done = statement->step(); !done) return pwa::Error{done.error()};
-    if (db_.changes() == 0) missing += (missing.empty() ? "" : ", ") + id;
-  }
-  if (!missing.empty()) return pwa::Error{"no comment has the id " + missing};
-  if (auto committed = transaction.commit(); !committed) return pwa::Error{committed.error()};
-  cached_.reset();
-  return true;
-}
-
-pwa::Result<Comment> Store::add_comment(const Comment& comment) {
-  std::lock_guard lock(mutex_);
-  if (closed_) return pwa::Error{"the store is closed"};
-  auto id = random_id();
-  if (!id) return pwa::Error{id.error()};
-  // Never at or before the last one stored here, so that this process's comments keep the
-  // order they were posted in even when the clock is set back.
-  std::int64_t time_ns = std::max(now_nanoseconds(), last_time_ns_ + 1);
-
-  auto statement =
-      Statement::prepare(db_,
-                         "INSERT INTO comments(id, name, website, email, message, time_ns) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-  if (!statement) return pwa::Error{statement.error()};
-  for (const auto& bound : {statement->bind(1, *id), statement->bind(2, comment.Name),
-                            statement->bind(3, comment.Website), statement->bind(4, comment.Email),
-                            statement->bind(5, comment.Message), statement->bind(6, time_ns)}) {
-    if (!bound) return pwa::Error{bound.error()};
-  }
-  if (auto done = statement->step(); !done) return pwa::Error{done.error()};
-  last_time_ns_ = time_ns;
-  cached_.reset();
-
-  Comment stored = comment;
-  stored.ID = *id;
-  stored.PostDate = from_nanoseconds(time_ns);
-  return stored;
-}
-
-pwa::Result<std::string> Store::posts_json() {
-  std::lock_guard lock(mutex_);
-  if (closed_) return pwa::Error{"the store is closed"};
-  auto statement = Statement::prepare(
-      db_, "SELECT id, title, author, path, time_ns FROM posts ORDER BY time_ns DESC, rowid DESC");
-  if (!statement) return pwa::Error{statement.error()};
-  std::string json = "[";
-  while (true) {
-    auto row = statement->step();
-    if (!row) return pwa::Error{row.error()};
-    if (!*row) break;
-    BlogPost post{statement->text(0), statement->text(1), statement->text(2), statement->text(3),
-                  from_nanoseconds(statement->integer(4))};
-    auto encoded = encode_blogpost(post);
-    if (!encoded) return pwa::Error{encoded.error()};
-    if (json.size() > 1) json += ',';
-    json += *encoded;
-  }
-  return json + "]";
-}
-
-pwa::Result<std::size_t> Store::seed_posts(const std::vector<BlogPost>& posts) {
-  std::lock_guard lock(mutex_);
-  if (closed_) return pwa::Error{"the store is closed"};
-  Transaction transaction(db_);
-  if (auto begun = transaction.begin(); !begun) return pwa::Error{begun.error()};
-
-  auto count = Statement::prepare(db_, "SELECT count(*) FROM posts");
-  if (!count) return pwa::Error{count.error()};
-  auto row = count->step();
-  if (!row) return pwa::Error{row.error()};
-  if (*row && count->integer(0) > 0) return std::size_t{0};
-
-  for (const auto& post : posts) {
-    std::string id = post.ID;
-    if (id.empty()) {
-      auto made = random_id();
-      if (!made) return pwa::Error{made.error()};
-      id = std::move(*made);
-    }
-    if (auto inserted = insert_post(post, id); !inserted) {
-      return pwa::Error{"post \"" + post.Title + "\": " + inserted.error()};
-    }
-  }
-  if (auto committed = transaction.commit(); !committed) return pwa::Error{committed.error()};
-  return posts.size();
-}
-
-pwa::Result<bool> Store::insert_post(const BlogPost& post, const std::string& id) {
+pwa::Result<bool> insert_post(Database& db, const BlogPost& post, const std::string& id) {
   auto time_ns = to_nanoseconds(post.PostDate);
   if (!time_ns) return pwa::Error{time_ns.error()};
   auto insert = Statement::prepare(
-      db_, "INSERT INTO posts(id, title, author, path, time_ns) VALUES (?1, ?2, ?3, ?4, ?5)");
+      db, "INSERT INTO posts(id, title, author, path, time_ns) VALUES (?1, ?2, ?3, ?4, ?5)");
   if (!insert) return pwa::Error{insert.error()};
   for (const auto& bound :
        {insert->bind(1, id), insert->bind(2, post.Title), insert->bind(3, post.Author),
@@ -286,19 +120,230 @@ pwa::Result<bool> Store::insert_post(const BlogPost& post, const std::string& id
   return true;
 }
 
+pwa::Result<bool> any_post(const Database& db) {
+  auto statement = Statement::prepare(db, "SELECT EXISTS(SELECT 1 FROM posts)");
+  if (!statement) return pwa::Error{statement.error()};
+  auto row = statement->step();
+  if (!row) return pwa::Error{row.error()};
+  return *row && statement->integer(0) != 0;
+}
+
+// A file restored over the served one must be a whole one of the API's: any other SQLite file
+// would pass the backup and leave the site with no comments and no posts.
+pwa::Result<bool> check_api_database(const Database& db) {
+  auto check = Statement::prepare(db, "PRAGMA quick_check");
+  if (!check) return pwa::Error{check.error()};
+  auto row = check->step();
+  if (!row) return pwa::Error{row.error()};
+  if (!*row || check->text(0) != "ok") return pwa::Error{"the file is damaged"};
+  auto tables = Statement::prepare(
+      db,
+      "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('comments', 'posts')");
+  if (!tables) return pwa::Error{tables.error()};
+  row = tables->step();
+  if (!row) return pwa::Error{row.error()};
+  if (!*row || tables->integer(0) != 2) return pwa::Error{"not a database of orbelune-api"};
+  return true;
+}
+
+}  // namespace
+
+pwa::Result<std::unique_ptr<Store>> Store::open(const std::string& path, OpenMode mode) {
+  auto writer = Database::open(path, mode);
+  if (!writer) return pwa::Error{writer.error()};
+  if (auto prepared = prepare(*writer, Journal::write_ahead); !prepared) {
+    return pwa::Error{"open " + path + ": " + prepared.error()};
+  }
+  if (auto migrated = migrate(*writer); !migrated) {
+    return pwa::Error{"open " + path + ": " + migrated.error()};
+  }
+  auto reader = Database::open(path, OpenMode::existing_only);
+  if (!reader) return pwa::Error{reader.error()};
+  if (auto prepared = prepare(*reader, Journal::as_it_is); !prepared) {
+    return pwa::Error{"open " + path + ": " + prepared.error()};
+  }
+  return std::unique_ptr<Store>(new Store(path, std::move(*writer), std::move(*reader)));
+}
+
+Store::~Store() {
+  close();
+}
+
+pwa::Result<std::shared_ptr<const CommentList>> Store::comments() {
+  std::unique_lock lock(read_mutex_, std::try_to_lock);
+  if (!lock) {
+    // The next list is being built, after a write or a change by another process: the last
+    // one stays good until it is published.
+    if (auto published = published_.load()) {
+      return std::shared_ptr<const CommentList>(published, &published->list);
+    }
+    lock.lock();
+  }
+  return refresh();
+}
+
+pwa::Result<std::shared_ptr<const CommentList>> Store::refresh() {
+  if (closed_) return pwa::Error{"the store is closed"};
+  // data_version moves whenever another connection has committed: this store's writer or
+  // another process. Read before the list, it can only be older than what the list shows,
+  // which at worst builds the same list once more.
+  auto version = data_version(reader_);
+  if (!version) return pwa::Error{version.error()};
+  auto published = published_.load();
+  if (!published || published->version != *version) {
+    auto comments = read_comments(reader_, 0);
+    if (!comments) return pwa::Error{comments.error()};
+    auto list = make_comment_list(*comments);
+    if (!list) return pwa::Error{list.error()};
+    published = std::make_shared<const Published>(Published{std::move(*list), *version});
+    published_.store(published);
+  }
+  return std::shared_ptr<const CommentList>(published, &published->list);
+}
+
+void Store::refresh_after_write() {
+  // Published before the write is answered, so that the writer's next read shows it. A process
+  // that never served a list (an owner's command) has nobody to show it to. A failure here
+  // is met again, and reported, by the next read.
+  if (!published_.load()) return;
+  std::lock_guard lock(read_mutex_);
+  refresh();
+}
+
+pwa::Result<std::vector<Comment>> Store::newest_comments(std::size_t limit) {
+  std::lock_guard lock(write_mutex_);
+  if (closed_) return pwa::Error{"the store is closed"};
+  return read_comments(db_, limit);
+}
+
+pwa::Result<bool> Store::delete_comments(const std::vector<std::string>& ids) {
+  {
+    std::lock_guard lock(write_mutex_);
+    if (closed_) return pwa::Error{"the store is closed"};
+    Transaction transaction(db_);
+    if (auto begun = transaction.begin(); !begun) return pwa::Error{begun.error()};
+    std::string missing;
+    std::set<std::string> seen;
+    for (const auto& id : ids) {
+      // An id given twice is still one comment, found the first time.
+      if (!seen.insert(id).second) continue;
+      auto statement = Statement::prepare(db_, "DELETE FROM comments WHERE id = ?1");
+      if (!statement) return pwa::Error{statement.error()};
+      if (auto bound = statement->bind(1, id); !bound) return pwa::Error{bound.error()};
+      if (auto done = statement->step(); !done) return pwa::Error{done.error()};
+      if (db_.changes() == 0) missing += (missing.empty() ? "" : ", ") + id;
+    }
+    if (!missing.empty()) return pwa::Error{"no comment has the id " + missing};
+    if (auto committed = transaction.commit(); !committed) return pwa::Error{committed.error()};
+  }
+  refresh_after_write();
+  return true;
+}
+
+pwa::Result<Comment> Store::add_comment(const Comment& comment) {
+  Comment stored = comment;
+  {
+    std::lock_guard lock(write_mutex_);
+    if (closed_) return pwa::Error{"the store is closed"};
+    auto id = random_id();
+    if (!id) return pwa::Error{id.error()};
+    // Never at or before the last one stored here, so that this process's comments keep the
+    // order they were posted in even when the clock is set back.
+    std::int64_t time_ns = std::max(now_nanoseconds(), last_time_ns_ + 1);
+
+    auto statement =
+        Statement::prepare(db_,
+                           "INSERT INTO comments(id, name, website, email, message, time_ns) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    if (!statement) return pwa::Error{statement.error()};
+    for (const auto& bound :
+         {statement->bind(1, *id), statement->bind(2, comment.Name),
+          statement->bind(3, comment.Website), statement->bind(4, comment.Email),
+          statement->bind(5, comment.Message), statement->bind(6, time_ns)}) {
+      if (!bound) return pwa::Error{bound.error()};
+    }
+    if (auto done = statement->step(); !done) return pwa::Error{done.error()};
+    last_time_ns_ = time_ns;
+    stored.ID = *id;
+    stored.PostDate = from_nanoseconds(time_ns);
+  }
+  refresh_after_write();
+  return stored;
+}
+
+pwa::Result<std::vector<BlogPost>> Store::posts() {
+  std::lock_guard lock(write_mutex_);
+  if (closed_) return pwa::Error{"the store is closed"};
+  auto statement = Statement::prepare(
+      db_, "SELECT id, title, author, path, time_ns FROM posts ORDER BY time_ns DESC, rowid DESC");
+  if (!statement) return pwa::Error{statement.error()};
+  std::vector<BlogPost> posts;
+  while (true) {
+    auto row = statement->step();
+    if (!row) return pwa::Error{row.error()};
+    if (!*row) break;
+    posts.push_back(BlogPost{statement->text(0), statement->text(1), statement->text(2),
+                             statement->text(3), from_nanoseconds(statement->integer(4))});
+  }
+  return posts;
+}
+
+pwa::Result<std::string> Store::posts_json() {
+  auto posts = this->posts();
+  if (!posts) return pwa::Error{posts.error()};
+  std::string json = "[";
+  for (const auto& post : *posts) {
+    auto encoded = encode_blogpost(post);
+    if (!encoded) return pwa::Error{encoded.error()};
+    if (json.size() > 1) json += ',';
+    json += *encoded;
+  }
+  return json + "]";
+}
+
+pwa::Result<bool> Store::has_posts() {
+  std::lock_guard lock(write_mutex_);
+  if (closed_) return pwa::Error{"the store is closed"};
+  return any_post(db_);
+}
+
+pwa::Result<std::size_t> Store::seed_posts(const std::vector<BlogPost>& posts) {
+  std::lock_guard lock(write_mutex_);
+  if (closed_) return pwa::Error{"the store is closed"};
+  Transaction transaction(db_);
+  if (auto begun = transaction.begin(); !begun) return pwa::Error{begun.error()};
+  auto any = any_post(db_);
+  if (!any) return pwa::Error{any.error()};
+  if (*any) return std::size_t{0};
+
+  for (const auto& post : posts) {
+    std::string id = post.ID;
+    if (id.empty()) {
+      auto made = random_id();
+      if (!made) return pwa::Error{made.error()};
+      id = std::move(*made);
+    }
+    if (auto inserted = insert_post(db_, post, id); !inserted) {
+      return pwa::Error{"post \"" + post.Title + "\": " + inserted.error()};
+    }
+  }
+  if (auto committed = transaction.commit(); !committed) return pwa::Error{committed.error()};
+  return posts.size();
+}
+
 pwa::Result<BlogPost> Store::add_post(const BlogPost& post) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(write_mutex_);
   if (closed_) return pwa::Error{"the store is closed"};
   auto id = random_id();
   if (!id) return pwa::Error{id.error()};
-  if (auto inserted = insert_post(post, *id); !inserted) return pwa::Error{inserted.error()};
+  if (auto inserted = insert_post(db_, post, *id); !inserted) return pwa::Error{inserted.error()};
   BlogPost stored = post;
   stored.ID = *id;
   return stored;
 }
 
 pwa::Result<bool> Store::delete_post(const std::string& id) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(write_mutex_);
   if (closed_) return pwa::Error{"the store is closed"};
   auto statement = Statement::prepare(db_, "DELETE FROM posts WHERE id = ?1");
   if (!statement) return pwa::Error{statement.error()};
@@ -308,17 +353,46 @@ pwa::Result<bool> Store::delete_post(const std::string& id) {
 }
 
 pwa::Result<bool> Store::backup_to(const std::string& path) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(write_mutex_);
   if (closed_) return pwa::Error{"the store is closed"};
   return db_.backup_to(path);
 }
 
+pwa::Result<bool> Store::restore_from(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::equivalent(path, path_, error)) {
+    return pwa::Error{"restore " + path + ": that is the database itself"};
+  }
+  auto fail = [&path](const std::string& text) {
+    return pwa::Error{"restore " + path + ": " + text};
+  };
+  auto backup = Database::open(path, OpenMode::read_only);
+  if (!backup) return fail(backup.error());
+  // Checked and upgraded in a private copy, so that the backup is never written and the
+  // served file changes once, to records this program can serve.
+  auto copy = Database::open("", OpenMode::create_when_missing);
+  if (!copy) return fail(copy.error());
+  if (auto copied = backup->copy_to(*copy); !copied) return fail(copied.error());
+  if (auto sound = check_api_database(*copy); !sound) return fail(sound.error());
+  if (auto migrated = migrate(*copy); !migrated) return fail(migrated.error());
+  {
+    std::lock_guard lock(write_mutex_);
+    if (closed_) return pwa::Error{"the store is closed"};
+    if (auto restored = copy->copy_to(db_); !restored) return fail(restored.error());
+  }
+  refresh_after_write();
+  return true;
+}
+
 std::string Store::close() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard write(write_mutex_);
+  std::lock_guard read(read_mutex_);
   if (closed_) return "";
   closed_ = true;
-  cached_.reset();
-  return db_.close();
+  published_.store(nullptr);
+  std::string reader_closed = reader_.close();
+  std::string writer_closed = db_.close();
+  return writer_closed.empty() ? reader_closed : writer_closed;
 }
 
 }  // namespace api

@@ -3,6 +3,7 @@
 // The API's records in one SQLite file: the guestbook's comments and the blog's posts. Several
 // processes may share the file; each sees the others' comments on its next read.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -19,14 +20,17 @@ namespace api {
 
 class Store {
  public:
-  // Opens the file, creating it and its tables on first use. Every accepted write is on disk
-  // (WAL with full synchronisation) before it is reported done.
+  // Opens the file, creating it and its tables on first use and bringing an older file's
+  // tables up to date (see schema.h). Every accepted write is on disk (WAL with full
+  // synchronisation) before it is reported done.
   static pwa::Result<std::unique_ptr<Store>> open(const std::string& path,
                                                   OpenMode mode = OpenMode::create_when_missing);
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
+  // The served list. It never waits for a write: while the next list is being built, the one
+  // published last is given.
   pwa::Result<std::shared_ptr<const CommentList>> comments();
   // Stores the comment under a new id and the time of posting, both of which it returns in the
   // stored record; the comment's own ID and PostDate are not used.
@@ -38,8 +42,10 @@ class Store {
   // error then lists those ids).
   pwa::Result<bool> delete_comments(const std::vector<std::string>& ids);
 
-  // The posts as a JSON array of encode_blogpost, newest first.
+  // The posts, newest first, as records and as the JSON array of encode_blogpost.
+  pwa::Result<std::vector<BlogPost>> posts();
   pwa::Result<std::string> posts_json();
+  pwa::Result<bool> has_posts();
   // Stores `posts` only when there are none yet, also against another process seeding at the
   // same moment; returns how many were stored.
   pwa::Result<std::size_t> seed_posts(const std::vector<BlogPost>& posts);
@@ -51,22 +57,36 @@ class Store {
 
   // A consistent copy of the whole file in a new file (see Database::backup_to).
   pwa::Result<bool> backup_to(const std::string& path);
+  // Replaces every record with those of the API database at `path` (a backup), brought to
+  // this program's schema first; the file itself is only read. Programs serving this store's
+  // file meanwhile go from the old records to the new ones between two answers.
+  pwa::Result<bool> restore_from(const std::string& path);
 
   // Closes the file; the store can't be used afterwards. Returns the error text, "" when fine.
   std::string close();
 
  private:
-  explicit Store(Database db) : db_(std::move(db)) {}
-  pwa::Result<bool> prepare_schema();
-  pwa::Result<std::int64_t> data_version();
-  pwa::Result<std::vector<Comment>> read_comments(std::size_t limit);
-  pwa::Result<bool> insert_post(const BlogPost& post, const std::string& id);
+  // The served list with the data version of the file it was read at.
+  struct Published {
+    CommentList list;
+    std::int64_t version = 0;
+  };
 
-  std::mutex mutex_;
+  Store(std::string path, Database writer, Database reader)
+      : path_(std::move(path)), db_(std::move(writer)), reader_(std::move(reader)) {}
+  pwa::Result<std::shared_ptr<const CommentList>> refresh();
+  void refresh_after_write();
+
+  const std::string path_;
+  // Writes, and the owner's reads, take turns on one connection.
+  std::mutex write_mutex_;
   Database db_;
-  bool closed_ = false;
-  std::shared_ptr<const CommentList> cached_;
-  std::int64_t cached_version_ = 0;
+  // The served list is built on a connection of its own, which WAL lets read while the other
+  // writes, by one thread at a time; readers that find it busy take the published list.
+  std::mutex read_mutex_;
+  Database reader_;
+  std::atomic<std::shared_ptr<const Published>> published_;
+  std::atomic<bool> closed_{false};
   std::int64_t last_time_ns_ = 0;
 };
 

@@ -29,6 +29,7 @@ constexpr char number_too_big[] = "Number too big to be stored in double.";
 constexpr char missing_fraction[] = "Miss fraction part in number.";
 constexpr char missing_exponent[] = "Miss exponent in number.";
 // Ours.
+constexpr char escaped_nul[] = "a NUL character (\\u0000)";
 constexpr char nested_too_deep[] = "Arrays and objects nested deeper than 512 levels.";
 static_assert(json_max_depth == 512, "nested_too_deep names the limit");
 
@@ -226,6 +227,9 @@ class Reader {
   bool read_unicode_escape(std::string& out, std::size_t escape) {
     unsigned code = 0;
     if (!read_hex4(code, escape)) return false;
+    // Escaped, the NUL byte that the text may not hold would still reach the value, and from
+    // there a C string or a field that ends at it.
+    if (code == 0) return fail(escape, escaped_nul);
     if (code >= 0xD800 && code <= 0xDBFF) {
       if (!consume('\\') || !consume('u')) return fail(escape, invalid_surrogate);
       unsigned low = 0;

@@ -2,9 +2,10 @@
 
 // The strict JSON reader. It refuses what RapidJSON's reader refuses, with the same English
 // texts and byte offsets (the server used it before and its clients see those texts), and more:
-// a NUL byte, a byte order mark, a key that repeats within one object, and arrays and objects
-// nested deeper than json_max_depth. Where RapidJSON skipped a stray byte of a byte order mark
-// at the start ("\xEF[1]" was [1]), this reader finds no value there.
+// a NUL byte, raw or escaped as \u0000 (which RapidJSON reads into its string), a byte order
+// mark, a key that repeats within one object, and arrays and objects nested deeper than
+// json_max_depth. Where RapidJSON skipped a stray byte of a byte order mark at the start
+// ("\xEF[1]" was [1]), this reader finds no value there.
 
 #include <string_view>
 

@@ -2,7 +2,7 @@
 // into a list that decodes to the same records. And the strict reader against RapidJSON's, which
 // the server used before: it refuses what RapidJSON refuses, with the same text and offset, and
 // reads what RapidJSON reads to the same value, unless a rule of its own refuses it: a NUL byte,
-// a byte order mark or a part of one, a repeated key, nesting past the limit.
+// raw or escaped, a byte order mark or a part of one, a repeated key, nesting past the limit.
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -71,6 +71,20 @@ bool has_repeated_key(const rapidjson::Value& value) {
   return false;
 }
 
+// A NUL in a string or a key, which the library reads from "\u0000".
+bool holds_nul(const rapidjson::Value& value) {
+  auto nul_in = [](const rapidjson::Value& text) {
+    return std::string_view(text.GetString(), text.GetStringLength()).find('\0') !=
+           std::string_view::npos;
+  };
+  if (value.IsString()) return nul_in(value);
+  if (value.IsArray()) return std::any_of(value.Begin(), value.End(), holds_nul);
+  if (!value.IsObject()) return false;
+  return std::any_of(value.MemberBegin(), value.MemberEnd(), [&](const auto& member) {
+    return nul_in(member.name) || holds_nul(member.value);
+  });
+}
+
 // Numbers by kind only: the two round a long number's last bit each their own way.
 bool same_value(const pwa::JsonValue& read, const rapidjson::Value& expected) {
   switch (expected.GetType()) {
@@ -113,6 +127,12 @@ bool too_deep(const std::string& error) {
   return error.ends_with(": Arrays and objects nested deeper than 512 levels.");
 }
 
+// Refused at the escape itself, which the reader names by its backslash.
+bool escaped_nul(std::string_view body, const std::string& error) {
+  return error.ends_with(": a NUL character (\\u0000)") &&
+         body.substr(offset_of(error), 6) == "\\u0000";
+}
+
 void check_same_verdict_as_the_library(std::string_view body,
                                        const pwa::Result<pwa::JsonValue>& read) {
   if (auto nul = body.find('\0'); nul != std::string_view::npos) {
@@ -137,8 +157,11 @@ void check_same_verdict_as_the_library(std::string_view body,
       FUZZ_CHECK(same_value(*read, reference));
       FUZZ_CHECK(!has_repeated_key(reference));
       FUZZ_CHECK(depth_of(reference) <= pwa::json_max_depth);
+      FUZZ_CHECK(!holds_nul(reference));
     } else if (too_deep(read.error())) {
       FUZZ_CHECK(depth_of(reference) > pwa::json_max_depth);
+    } else if (escaped_nul(body, read.error())) {
+      FUZZ_CHECK(holds_nul(reference));
     } else {
       FUZZ_CHECK(read.error().starts_with("invalid JSON: duplicate key "));
       FUZZ_CHECK(has_repeated_key(reference));
@@ -147,8 +170,9 @@ void check_same_verdict_as_the_library(std::string_view body,
   }
   FUZZ_CHECK(!read);
   if (body.empty()) return;
-  // Nesting too deep stops the reader before the fault RapidJSON found further on.
-  if (too_deep(read.error())) {
+  // Nesting too deep or an escaped NUL stops the reader before the fault RapidJSON found
+  // further on.
+  if (too_deep(read.error()) || escaped_nul(body, read.error())) {
     FUZZ_CHECK(offset_of(read.error()) <= reference.GetErrorOffset());
     return;
   }

@@ -2,8 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <csignal>
 #include <future>
 #include <regex>
 #include <set>
@@ -12,6 +14,7 @@
 #include "api/allowlist.h"
 #include "api/handler.h"
 #include "api/seed.h"
+#include "api/sqlite.h"
 #include "entity/blogpost.h"
 #include "entity/comment.h"
 #include "pwa/server/later_answer.h"
@@ -62,9 +65,12 @@ struct Api {
     if (!origin.empty()) fields.emplace_back("Origin", origin);
     return settle(handler.handle(make_request(http::verb::get, target, "", fields), "127.0.0.1"));
   }
+  // As the site's pages post: JSON, from the site's origin or with no Origin at all.
   Response post(std::string_view target, std::string body,
                 const std::string& client = "127.0.0.1") {
-    return settle(handler.handle(make_request(http::verb::post, target, std::move(body)), client));
+    return settle(handler.handle(make_request(http::verb::post, target, std::move(body),
+                                              {{"Content-Type", "application/json"}}),
+                                 client));
   }
   std::vector<Comment> comments() {
     auto decoded = decode_comments(get("/comment").body());
@@ -113,6 +119,32 @@ TEST_F(ApiHandlerTest, TheDigestIsAlwaysThatOfTheListServedAtTheSameMoment) {
   EXPECT_NE(expect_agreement(), after_one);
 }
 
+TEST_F(ApiHandlerTest, ServesTheListWhileACommentWaitsToBeWritten) {
+  ASSERT_EQ(api.post("/comment", comment_json("Ada", "before")).result(), http::status::ok);
+  const std::string list = api.get("/comment").body();
+  const std::string digest = api.get("/commenthash").body();
+
+  // Another program holds the file's write lock (an owner's command, a second API), so the
+  // next comment waits for it inside the store, for seconds at most.
+  auto holder = api::Database::open((folder / "api.db").string(), api::OpenMode::existing_only);
+  ASSERT_TRUE(holder);
+  ASSERT_TRUE(holder->execute("BEGIN IMMEDIATE"));
+  auto posted = std::async(std::launch::async, [&] {
+    return api.post("/comment", comment_json("Bo", "waited")).result();
+  });
+  // Reads meanwhile, for a while far shorter than the write's wait, are answered with the
+  // list published last.
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (std::chrono::steady_clock::now() < until) {
+    EXPECT_EQ(api.get("/comment").body(), list);
+    EXPECT_EQ(api.get("/commenthash").body(), digest);
+  }
+  EXPECT_EQ(posted.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  ASSERT_TRUE(holder->execute("COMMIT"));
+  EXPECT_EQ(posted.get(), http::status::ok);
+  EXPECT_EQ(api.comments().size(), 2u);
+}
+
 TEST_F(ApiHandlerTest, ListsCommentsNewestFirstWithIdsAndTimesOfItsOwn) {
   auto before = std::chrono::system_clock::now();
   for (const char* name : {"one", "two", "three"}) {
@@ -138,7 +170,7 @@ TEST_F(ApiHandlerTest, ListsCommentsNewestFirstWithIdsAndTimesOfItsOwn) {
     EXPECT_TRUE(std::regex_match(comment.ID, std::regex("[0-9a-f]{32}"))) << comment.ID;
     ids.insert(comment.ID);
     EXPECT_EQ(comment.Website, "https://a.example/");
-    EXPECT_EQ(comment.Email, "a@b.c");
+    EXPECT_EQ(comment.Email, "");
     EXPECT_EQ(comment.PostDate.offset_seconds, 0);
     auto posted = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
@@ -159,6 +191,14 @@ TEST_F(ApiHandlerTest, ListsCommentsNewestFirstWithIdsAndTimesOfItsOwn) {
       body, std::regex(R"("time":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{1,9})?Z")")));
   EXPECT_THAT(body, Not(HasSubstr("forged")));
   EXPECT_THAT(body, Not(HasSubstr("2000-01-01")));
+  // The list is public: the addresses visitors gave are kept for the owner alone.
+  EXPECT_THAT(body, Not(HasSubstr("email")));
+  EXPECT_THAT(body, Not(HasSubstr("a@b.c")));
+  EXPECT_EQ(api.get("/commenthash").body(), sha256_hex(body) + "\n");
+  auto kept = api.store->newest_comments(0);
+  ASSERT_TRUE(kept) << kept.error();
+  ASSERT_EQ(kept->size(), 3u);
+  for (const auto& comment : *kept) EXPECT_EQ(comment.Email, "a@b.c");
 }
 
 TEST_F(ApiHandlerTest, HoldsPostedCommentsToTheGuestbooksRules) {
@@ -225,8 +265,8 @@ TEST_F(ApiHandlerTest, HoldsPostedCommentsToTheGuestbooksRules) {
        R"(duplicate key "name")"},
       {"a key twice deep inside", R"({"name":"Ada","message":"hi","x":[{"a":1,"a":2}]})",
        http::status::bad_request, R"(duplicate key "a")"},
-      {"keys alike but for an escaped NUL", R"({"name":"Ada","message":"hi","a":1,"a\u0000":2})",
-       http::status::ok, ""},
+      {"an escaped NUL in a name", comment_json("Ada\\u0000admin", "hi"), http::status::bad_request,
+       "a NUL character"},
       {"exactly 8 KiB", exactly_8k, http::status::ok, ""},
       {"8 KiB and a byte", exactly_8k + " ", http::status::payload_too_large, "at most 8192"},
   };
@@ -235,6 +275,55 @@ TEST_F(ApiHandlerTest, HoldsPostedCommentsToTheGuestbooksRules) {
     Response answer = api.post("/comment", c.body);
     EXPECT_EQ(answer.result(), c.status) << c.what << ": " << answer.body();
     EXPECT_THAT(answer.body(), HasSubstr(c.reason)) << c.what;
+    if (c.status == http::status::ok) ++stored;
+  }
+  EXPECT_EQ(api.comments().size(), stored);
+}
+
+TEST_F(ApiHandlerTest, TakesCommentsOnlyAsJsonFromTheSitesOwnPages) {
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* what;
+    Fields fields;
+    http::status status;
+  };
+  const Case cases[] = {
+      {"JSON from the site",
+       {{"Origin", allowed_origin}, {"Content-Type", "application/json"}},
+       http::status::ok},
+      {"JSON with no Origin, as a same-origin page or curl sends it",
+       {{"Content-Type", "application/json"}},
+       http::status::ok},
+      {"JSON with a charset",
+       {{"Content-Type", "Application/JSON ; charset=utf-8"}},
+       http::status::ok},
+      // A page elsewhere posting in its visitor's browser, with no preflight needed.
+      {"a text/plain form from another site",
+       {{"Origin", "http://evil.example"}, {"Content-Type", "text/plain"}},
+       http::status::forbidden},
+      {"JSON from another site",
+       {{"Origin", "http://evil.example"}, {"Content-Type", "application/json"}},
+       http::status::forbidden},
+      {"JSON from a sandboxed page",
+       {{"Origin", "null"}, {"Content-Type", "application/json"}},
+       http::status::forbidden},
+      {"text/plain from the site",
+       {{"Origin", allowed_origin}, {"Content-Type", "text/plain"}},
+       http::status::unsupported_media_type},
+      {"a urlencoded form",
+       {{"Content-Type", "application/x-www-form-urlencoded"}},
+       http::status::unsupported_media_type},
+      {"a type that only begins alike",
+       {{"Content-Type", "application/jsonp"}},
+       http::status::unsupported_media_type},
+      {"no Content-Type", {}, http::status::unsupported_media_type},
+  };
+  std::size_t stored = 0;
+  for (const auto& c : cases) {
+    Response answer =
+        api.handle(make_request(http::verb::post, "/comment", comment_json("Ada", "hi"), c.fields),
+                   "127.0.0.1");
+    EXPECT_EQ(answer.result(), c.status) << c.what << ": " << answer.body();
     if (c.status == http::status::ok) ++stored;
   }
   EXPECT_EQ(api.comments().size(), stored);
@@ -265,6 +354,46 @@ TEST(ApiRateLimitTest, RefusesAClientsCommentsBeyondTheLimitButNotOtherClients) 
   EXPECT_EQ(refused[http::field::retry_after], "60");
   EXPECT_EQ(api.post("/comment", comment_json("Bo", "hi"), "192.0.2.2").result(), http::status::ok);
   EXPECT_EQ(api.comments().size(), 4u);
+}
+
+// Files of this process may grow to `bytes` and no further, as on a full disk: a write past it
+// fails (EFBIG) instead of ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : previous_signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previous_signal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*previous_signal_)(int);
+};
+
+TEST(ApiRateLimitTest, ACommentThatCouldNotBeStoredCostsNoTurn) {
+  test_support::TempFolder folder{"orbelune-api-test"};
+  Api api(folder / "api.db", 1);
+  ASSERT_EQ(api.post("/comment", comment_json("Bo", "first"), "192.0.2.9").result(),
+            http::status::ok);
+  {
+    // The log may not grow by another comment.
+    FileSizeLimit full(std::filesystem::file_size(folder / "api.db-wal"));
+    EXPECT_EQ(api.post("/comment", comment_json("Ada", "lost"), "192.0.2.1").result(),
+              http::status::internal_server_error);
+  }
+  EXPECT_EQ(api.post("/comment", comment_json("Ada", "again"), "192.0.2.1").result(),
+            http::status::ok);
+  EXPECT_EQ(api.post("/comment", comment_json("Ada", "more"), "192.0.2.1").result(),
+            http::status::too_many_requests);
+  EXPECT_EQ(api.comments().size(), 2u);
 }
 
 TEST(ApiRateLimitTest, AllowsAgainOnceTheWindowHasPassed) {
@@ -456,7 +585,7 @@ TEST(ApiTrustedProxyTest, GivesEachClientBehindATrustedProxyItsOwnBudget) {
   ASSERT_TRUE(proxies);
   api::ApiHandler handler(*store, limiter, checker, api::Cors({allowed_origin}), *proxies);
   auto post = [&](const std::string& peer, const std::string& forwarded) {
-    std::vector<std::pair<std::string, std::string>> fields;
+    std::vector<std::pair<std::string, std::string>> fields{{"Content-Type", "application/json"}};
     if (!forwarded.empty()) fields.emplace_back("X-Forwarded-For", forwarded);
     return settle(handler.handle(
                       make_request(http::verb::post, "/comment", comment_json("Ada", "hi"), fields),

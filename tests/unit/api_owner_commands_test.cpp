@@ -7,12 +7,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "api/sqlite.h"
 #include "api/store.h"
 #include "entity/blogpost.h"
 #include "tests/unit/api_process_support.h"
@@ -110,7 +112,7 @@ TEST_F(ApiOwnerCommandsTest, ListsCommentsNewestFirstAndRemovesThemFromTheServed
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(ids[i], (*served)[i].ID);
   // Only the first line, and visitors' control characters never reach the terminal.
   EXPECT_THAT(all.out, HasSubstr("\tAda\xEF\xBF\xBD"
-                                 "B\tsecond\n"));
+                                 "B\t\tsecond\n"));
   EXPECT_THAT(all.out, HasSubstr("\tspam\xEF\xBF\xBD[2J\n"));
   EXPECT_THAT(all.out, Not(HasSubstr("\x1b")));
 
@@ -133,6 +135,21 @@ TEST_F(ApiOwnerCommandsTest, ListsCommentsNewestFirstAndRemovesThemFromTheServed
   EXPECT_EQ(api->terminate(), 0) << api->output();
 }
 
+TEST_F(ApiOwnerCommandsTest, ShowsTheOwnerTheEmailAddressesThePublicListLeavesOut) {
+  ASSERT_EQ(exchange(port, http::verb::post, "/comment",
+                     R"({"name":"Ada","message":"hi","email":"ada@example.org"})")
+                .result(),
+            http::status::ok);
+  std::string list = exchange(port, http::verb::get, "/comment").body();
+  EXPECT_THAT(list, Not(HasSubstr("ada@example.org")));
+  EXPECT_EQ(exchange(port, http::verb::get, "/commenthash").body(),
+            api_test::sha256_hex(list) + "\n");
+  Ran listed = command({"comments"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_THAT(listed.out, HasSubstr("\tAda\tada@example.org\thi\n"));
+  EXPECT_EQ(api->terminate(), 0) << api->output();
+}
+
 TEST_F(ApiOwnerCommandsTest, AddsAndRemovesBlogPostsTheApiServes) {
   Ran added = command({"add-post", "--title", "Gophers & C++", "--author", "Corvash", "--path",
                        "/web/blocks/posts/gophers.html", "--time", "2026-03-04T05:06:07+02:00"});
@@ -146,13 +163,24 @@ TEST_F(ApiOwnerCommandsTest, AddsAndRemovesBlogPostsTheApiServes) {
   EXPECT_EQ((*posts)[0].Path, "/web/blocks/posts/gophers.html");
   EXPECT_EQ(*pwa::format_rfc3339((*posts)[0].PostDate), "2026-03-04T03:06:07Z");
 
+  Ran elsewhere = command({"add-post", "--title", "Elsewhere", "--author", "A", "--path",
+                           "https://blog.example/post.html", "--time", "2000-01-01T00:00:00Z"});
+  ASSERT_EQ(elsewhere.status, 0) << elsewhere.err;
   Ran now = command({"add-post", "--title", "Now", "--author", "A", "--path", "/web/now.html"});
   ASSERT_EQ(now.status, 0) << now.err;
+  std::string now_id = now.out.substr(0, now.out.find('\n'));
+  Ran listed = command({"posts"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_THAT(listed.out, StartsWith(now_id + "\t"));
+  EXPECT_THAT(listed.out, HasSubstr("\t2026-03-04T03:06:07Z\tGophers & C++\tCorvash\t"
+                                    "/web/blocks/posts/gophers.html\n"));
+  EXPECT_THAT(listed.out, HasSubstr("\tElsewhere\tA\thttps://blog.example/post.html\n"));
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 6);
   Ran deleted = command({"delete-post", id});
   EXPECT_EQ(deleted.status, 0) << deleted.err;
   posts = decode_blogposts(exchange(port, http::verb::get, "/blogpost").body());
   ASSERT_TRUE(posts);
-  ASSERT_EQ(posts->size(), 4u);
+  ASSERT_EQ(posts->size(), 5u);
   EXPECT_EQ((*posts)[0].Title, "Now");
   for (const auto& post : *posts) EXPECT_NE(post.ID, id);
   EXPECT_EQ(command({"delete-post", id}).status, 1);
@@ -192,13 +220,59 @@ TEST_F(ApiOwnerCommandsTest, BacksUpAConsistentCopyWhileTheApiTakesComments) {
   EXPECT_EQ(api->terminate(), 0) << api->output();
 }
 
+TEST_F(ApiOwnerCommandsTest, RestoresABackupWhileTheApiServes) {
+  ASSERT_EQ(exchange(port, http::verb::post, "/comment", comment_json("Ada", "kept")).result(),
+            http::status::ok);
+  ASSERT_EQ(command({"backup", "copy.db"}).status, 0);
+  std::string digest = exchange(port, http::verb::get, "/commenthash").body();
+  ASSERT_EQ(exchange(port, http::verb::post, "/comment", comment_json("Bo", "later")).result(),
+            http::status::ok);
+  auto ids = listed_ids(command({"comments"}).out);
+  ASSERT_EQ(command({"delete-comment", ids.back()}).status, 0);
+  ASSERT_EQ(command({"add-post", "--title", "T", "--author", "A", "--path", "/p.html"}).status, 0);
+  ASSERT_EQ(messages(port), std::vector<std::string>{"later"});
+
+  Ran restored = command({"restore", "copy.db"});
+  ASSERT_EQ(restored.status, 0) << restored.err;
+  // The serving API answers from the restored records at once, and goes on storing into them.
+  EXPECT_EQ(messages(port), std::vector<std::string>{"kept"});
+  EXPECT_EQ(exchange(port, http::verb::get, "/commenthash").body(), digest);
+  auto posts = decode_blogposts(exchange(port, http::verb::get, "/blogpost").body());
+  ASSERT_TRUE(posts);
+  EXPECT_EQ(posts->size(), 3u);
+  ASSERT_EQ(exchange(port, http::verb::post, "/comment", comment_json("Cy", "new")).result(),
+            http::status::ok);
+  EXPECT_EQ(messages(port), (std::vector<std::string>{"new", "kept"}));
+
+  // Files that would leave the site without its records change nothing.
+  test_support::write_file(folder / "notes.txt", "not a database\n");
+  {
+    auto other = api::Database::open((folder / "other.db").string());
+    ASSERT_TRUE(other && other->execute("CREATE TABLE things(x)"));
+    auto newer = api::Database::open((folder / "copy.db").string(), api::OpenMode::existing_only);
+    ASSERT_TRUE(newer && newer->execute("PRAGMA user_version=99"));
+  }
+  for (const std::string file : {"missing.db", "notes.txt", "other.db", "copy.db", "api.db"}) {
+    Ran refused = command({"restore", file});
+    EXPECT_EQ(refused.status, 1) << file;
+    EXPECT_THAT(refused.err, HasSubstr("nothing was changed")) << file;
+  }
+  EXPECT_FALSE(fs::exists(folder / "missing.db"));
+  EXPECT_EQ(messages(port), (std::vector<std::string>{"new", "kept"}));
+  EXPECT_EQ(api->terminate(), 0) << api->output();
+}
+
 TEST_F(ApiOwnerCommandsTest, RefusesBadCommandsAndArgumentsWithStatus2) {
   Ran help = command({"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* name : {"comments", "delete-comment", "add-post", "delete-post", "backup"}) {
+  for (const char* name : {"comments", "delete-comment", "posts", "add-post", "delete-post",
+                           "backup", "restore", "--version"}) {
     EXPECT_THAT(help.out, HasSubstr(name));
   }
-  const std::vector<std::vector<std::string>> misuses = {
+  Ran version = command({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_THAT(version.out, testing::MatchesRegex("orbelune-api [^ \n]+\n"));
+  std::vector<std::vector<std::string>> misuses = {
       {"comment"},
       {"comments", "--limit"},
       {"comments", "--limit", "0"},
@@ -209,10 +283,24 @@ TEST_F(ApiOwnerCommandsTest, RefusesBadCommandsAndArgumentsWithStatus2) {
       {"add-post", "--title", "T", "--author", "A", "--path", "/p", "--time", "yesterday"},
       {"add-post", "--title", "T", "--title", "U", "--author", "A", "--path", "/p"},
       {"add-post", "--title", "T", "--author", "A", "--path"},
+      {"add-post", "--title", " ", "--author", "A", "--path", "/p"},
+      {"add-post", "--title", "", "--author", "A", "--path", "/p"},
       {"delete-post"},
       {"delete-post", "a", "b"},
       {"backup"},
+      {"posts", "--all"},
+      {"restore"},
+      {"restore", "a.db", "b.db"},
+      {"--version", "--help"},
+      {"--serve"},
   };
+  // Neither a path of the site nor an http(s) address.
+  for (const char* path :
+       {"javascript:alert(1)", "web/blocks/posts/x.html", "//evil.example/x.html",
+        "/web/../../etc/passwd", "/web/%2E%2E/x.html", "/web/a b.html", "/web/x.html?q#f",
+        "https://", "httpx://blog.example/", "HTTPS://blog.example/"}) {
+    misuses.push_back({"add-post", "--title", "T", "--author", "A", "--path", path});
+  }
   for (const auto& words : misuses) {
     Ran run = command(words);
     EXPECT_EQ(run.status, 2) << testing::PrintToString(words);

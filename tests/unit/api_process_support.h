@@ -82,7 +82,10 @@ inline Answer exchange(unsigned short port, http::verb method, std::string_view 
   request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
   request.set(http::field::connection, "close");
   for (const auto& [name, value] : fields) request.insert(name, value);
-  if (method == http::verb::post) request.set(http::field::content_type, "application/json");
+  // As the site's pages post, unless the test sends a type of its own.
+  if (method == http::verb::post && request.count(http::field::content_type) == 0) {
+    request.set(http::field::content_type, "application/json");
+  }
   request.body() = std::move(body);
   request.prepare_payload();
   http::write(socket, request);

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "api/schema.h"
+#include "api/sqlite.h"
 #include "entity/blogpost.h"
 #include "tests/unit/api_process_support.h"
 
@@ -154,12 +157,97 @@ TEST_F(ApiProcessTest, TakesTheClientFromXForwardedForOnlyWhenTheProxyIsTrusted)
   EXPECT_EQ(untrusting->terminate(), 0) << untrusting->output();
 }
 
-TEST_F(ApiProcessTest, RefusesToStartWithABadSetting) {
-  settings["ORBELUNE_API_RATE"] = "five";
-  ApiProcess api(folder.path(), settings);
-  ASSERT_TRUE(api.wait_for_exit(5s).has_value());
-  EXPECT_NE(api.terminate(), 0);
-  EXPECT_THAT(api.output(), testing::HasSubstr("ORBELUNE_API_RATE"));
+// The version a database file says it is at.
+int schema_version_of(const fs::path& file) {
+  auto db = api::Database::open(file.string(), api::OpenMode::read_only);
+  if (!db) throw std::runtime_error(db.error());
+  auto version = api::schema_version(*db);
+  if (!version) throw std::runtime_error(version.error());
+  return *version;
+}
+
+void set_schema_version(const fs::path& file, int version) {
+  auto db = api::Database::open(file.string(), api::OpenMode::existing_only);
+  if (!db) throw std::runtime_error(db.error());
+  if (!db->execute(("PRAGMA user_version=" + std::to_string(version)).c_str())) {
+    throw std::runtime_error("cannot set the version");
+  }
+}
+
+// Made by the API as it was before its database had a schema version: two comments, one
+// with a website and an e-mail address, and the three shipped posts.
+const fs::path unversioned_database =
+    fs::path(ORBELUNE_SOURCE_DIR) / "tests/data/api/unversioned.db";
+
+TEST_F(ApiProcessTest, StoresNoCommentThatAnotherSitePostsInItsVisitorsBrowser) {
+  unsigned short port = 0;
+  auto api = start_api(folder.path(), settings, port);
+  ASSERT_TRUE(api);
+  auto post = [&](const std::vector<std::pair<std::string, std::string>>& fields) {
+    return exchange(port, http::verb::post, "/comment", comment_json("Eve", "spam"), fields)
+        .result();
+  };
+  // A form elsewhere posts text/plain, which needs no preflight; a script there, JSON.
+  EXPECT_EQ(post({{"Origin", "http://evil.example"}, {"Content-Type", "text/plain"}}),
+            http::status::forbidden);
+  EXPECT_EQ(post({{"Origin", "http://evil.example"}}), http::status::forbidden);
+  EXPECT_EQ(post({{"Content-Type", "text/plain;charset=UTF-8"}}),
+            http::status::unsupported_media_type);
+  EXPECT_EQ(messages(port), std::vector<std::string>{});
+  EXPECT_EQ(post({{"Origin", "http://localhost:8000"}}), http::status::ok);
+  EXPECT_EQ(messages(port), std::vector<std::string>{"spam"});
+  EXPECT_EQ(api->terminate(), 0) << api->output();
+}
+
+TEST_F(ApiProcessTest, UpgradesADatabaseMadeBeforeSchemaVersionsWithoutNeedingTheSeed) {
+  fs::copy_file(unversioned_database, folder / "api.db");
+  ASSERT_EQ(schema_version_of(folder / "api.db"), 0);
+  // Its posts are there: the seed is needed only to fill an empty database.
+  settings["ORBELUNE_API_SEED"] = (folder / "no-such-seed.json").string();
+  unsigned short port = 0;
+  auto api = start_api(folder.path(), settings, port);
+  ASSERT_TRUE(api);
+  EXPECT_EQ(messages(port),
+            (std::vector<std::string>{"No address given", "Hello from before the upgrade"}));
+  std::string list = exchange(port, http::verb::get, "/comment").body();
+  EXPECT_THAT(list, testing::HasSubstr(R"("website":"https://ada.example/")"));
+  EXPECT_THAT(list, testing::Not(testing::HasSubstr("ada@example.org")));
+  auto posts = decode_blogposts(exchange(port, http::verb::get, "/blogpost").body());
+  ASSERT_TRUE(posts);
+  EXPECT_EQ(posts->size(), 3u);
+  EXPECT_EQ(exchange(port, http::verb::post, "/comment", comment_json("Cy", "after")).result(),
+            http::status::ok);
+  EXPECT_EQ(api->terminate(), 0) << api->output();
+  EXPECT_EQ(schema_version_of(folder / "api.db"), api::current_schema_version());
+}
+
+TEST_F(ApiProcessTest, RefusesToStartOnADatabaseItCantServe) {
+  // The dated form of the server's errors, on standard error.
+  const std::regex dated(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )");
+  auto refused = [&](const Settings& with, const std::string& reason) {
+    ApiProcess api(folder.path(), with);
+    auto code = api.wait_for_exit(5s);
+    ASSERT_TRUE(code.has_value()) << reason;
+    EXPECT_EQ(*code, 1) << reason;
+    EXPECT_TRUE(std::regex_search(api.output(), dated)) << api.output();
+    EXPECT_THAT(api.output(), testing::HasSubstr(reason));
+  };
+  Settings bad_rate = settings;
+  bad_rate["ORBELUNE_API_RATE"] = "five";
+  refused(bad_rate, "ORBELUNE_API_RATE");
+
+  // An empty database needs its posts.
+  Settings no_seed = settings;
+  no_seed["ORBELUNE_API_SEED"] = (folder / "no-such-seed.json").string();
+  refused(no_seed, "no-such-seed.json");
+
+  // A newer program's file is left as it is.
+  fs::remove(folder / "api.db");
+  fs::copy_file(unversioned_database, folder / "api.db");
+  const int newer = api::current_schema_version() + 1;
+  set_schema_version(folder / "api.db", newer);
+  refused(settings, "made by a newer orbelune-api");
+  EXPECT_EQ(schema_version_of(folder / "api.db"), newer);
 }
 
 }  // namespace

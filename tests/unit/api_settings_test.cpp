@@ -13,11 +13,13 @@ namespace {
 using testing::HasSubstr;
 
 pwa::Result<api::Settings> settings_from(const std::map<std::string, std::string>& variables) {
-  return api::read_settings([&](const char* name) -> std::optional<std::string> {
-    auto found = variables.find(name);
-    if (found == variables.end()) return std::nullopt;
-    return found->second;
-  });
+  return api::read_settings(
+      [&](const char* name) -> std::optional<std::string> {
+        auto found = variables.find(name);
+        if (found == variables.end()) return std::nullopt;
+        return found->second;
+      },
+      api::default_data_files(ORBELUNE_API_BINARY));
 }
 
 TEST(ApiSettingsTest, DefaultsServeTheSiteOnItsUsualPorts) {
@@ -29,11 +31,19 @@ TEST(ApiSettingsTest, DefaultsServeTheSiteOnItsUsualPorts) {
             (std::vector<std::string>{"http://localhost:8000", "http://127.0.0.1:8000"}));
   EXPECT_EQ(settings->comments_per_minute, 5);
   EXPECT_FALSE(settings->trusted_proxies.trusts("127.0.0.1"));
-  // The shipped files, wherever the program is started from.
+  // The shipped files of the built program, wherever it is started from.
   EXPECT_TRUE(std::filesystem::equivalent(settings->allowlist,
                                           std::string(ORBELUNE_SOURCE_DIR) + "/api/allowlist.txt"));
   EXPECT_TRUE(std::filesystem::equivalent(
       settings->seed, std::string(ORBELUNE_SOURCE_DIR) + "/api/seed/blogposts.json"));
+}
+
+TEST(ApiSettingsTest, AnInstalledProgramFindsItsFilesInItsPrefixAndNotInTheSourceTree) {
+  for (const std::string prefix : {"/usr/local", "/opt/orbelune", "/tmp/stage/usr"}) {
+    auto files = api::default_data_files(prefix + "/bin/orbelune-api");
+    EXPECT_EQ(files.allowlist, prefix + "/share/orbelune/allowlist.txt");
+    EXPECT_EQ(files.seed, prefix + "/share/orbelune/blogposts.json");
+  }
 }
 
 TEST(ApiSettingsTest, TakesEachSettingFromItsVariable) {

@@ -117,6 +117,24 @@ TEST_F(Guestbook, AnUnreachableApiLeavesTheCachedList) {
   EXPECT_EQ(api_requests(), 1);
 }
 
+TEST_F(Guestbook, AListServedWithoutEmailAddressesReplacesACachedOneWithThem) {
+  // The same comment as the site API listed it before it kept the addresses to itself, and now.
+  const std::string with_email =
+      R"([{"id":"1","name":"Ann","website":"https://ann.example/","email":"ann@example.org",)"
+      R"("message":"hi","time":"2026-12-18T09:30:00Z"}])";
+  const std::string without_email = R"([{"id":"1","name":"Ann","website":"https://ann.example/",)"
+                                    R"("message":"hi","time":"2026-12-18T09:30:00Z"}])";
+  cache(with_email);
+  browser.serve("/commenthash", 200, digest_of(without_email));
+  browser.serve("/comment", 200, without_email);
+  visit();
+  EXPECT_EQ(names(), std::vector<std::string>{"Ann"});
+  EXPECT_EQ(browser.find(".comment .date")->inner_text(), "Fri, 18 Dec 2026 09:30:00 UTC");
+  EXPECT_TRUE(browser.errors().empty());
+  EXPECT_EQ(browser.count_requests("/comment"), 1);
+  EXPECT_EQ(browser.storage()["comments"], stored_bytes(without_email));
+}
+
 TEST_F(Guestbook, AnErrorPageIsCachedButNotShown) {
   browser.serve("/comment", 502, "<html>Bad Gateway</html>");
   visit();

@@ -3,9 +3,9 @@
 #include "pwa/html.h"
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include "pwa/component.h"
-#include "pwa/json.h"
 #include "pwa/server/render_context.h"
 #include "tests/unit/support/temp_folder.h"
 
@@ -42,15 +42,21 @@ TEST(Html, EscapesTextAndAttributeValues) {
 }
 
 // The cases and what Chromium shows for each, kept in one file that the browser test checks
-// against Chromium itself.
+// against Chromium itself. Read with RapidJSON: one case holds a NUL, as "\u0000", which the
+// site's own reader refuses in what visitors send.
 TEST(Html, RawHtmlIsWrittenAsTheBrowserShowsIt) {
-  auto cases = parse_json(test_support::read_file(std::string(ORBELUNE_SOURCE_DIR) +
-                                                  "/tests/data/raw_html_shown.json"));
-  ASSERT_TRUE(cases.ok()) << cases.error();
-  ASSERT_TRUE(cases->is_array() && !cases->elements().empty());
-  for (const auto& c : cases->elements()) {
-    std::string raw_text(c.elements().at(0).as_string());
-    EXPECT_EQ(html(raw(raw_text)), c.elements().at(1).as_string()) << raw_text;
+  const std::string text =
+      test_support::read_file(std::string(ORBELUNE_SOURCE_DIR) + "/tests/data/raw_html_shown.json");
+  rapidjson::Document cases;
+  cases.Parse(text.data(), text.size());
+  ASSERT_FALSE(cases.HasParseError());
+  ASSERT_TRUE(cases.IsArray() && !cases.Empty());
+  auto string_of = [](const rapidjson::Value& value) {
+    return std::string(value.GetString(), value.GetStringLength());
+  };
+  for (const auto& c : cases.GetArray()) {
+    std::string raw_text = string_of(c[0]);
+    EXPECT_EQ(html(raw(raw_text)), string_of(c[1])) << raw_text;
   }
 }
 

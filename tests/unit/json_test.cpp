@@ -104,7 +104,7 @@ TEST(JsonReader, ReadsAndRefusesEveryTextAsTheLibraryDoes) {
       "   ", "\n",
       // strings and escapes
       R"("")", R"("abc")", R"("\"\\\/\b\f\n\r\t")", R"("\a")", R"("\x41")", R"("\')", R"("\)",
-      R"("\u0041\u00e9\u00E9\u20AC")", R"("\u0000")", R"("\u001f")", R"("\u12")", R"("\u12G4")",
+      R"("\u0041\u00e9\u00E9\u20AC")", R"("\u0001")", R"("\u001f")", R"("\u12")", R"("\u12G4")",
       R"("\u")", R"("\U0041")", "\"tab\there\"", "\"line\nbreak\"", "\"\x1f\"", "\"\x7f\"",
       "\"unterminated", "\"", R"(["a","b)", R"({"a\u0062":1})",
       // surrogates: a pair, a lone high one however it ends, a lone low one
@@ -153,14 +153,14 @@ TEST(JsonReader, ReadsAndRefusesNumbersOfEveryFormAsTheLibraryDoes) {
 
 TEST(JsonReader, KeepsANumbersTextAndAStringsBytes) {
   auto read = pwa::parse_json(
-      R"([-0.0e+00, 18446744073709551616123, "\u00e9\uD83D\uDE00\u0000x", "\uDC00", "a\/b"])");
+      R"([-0.0e+00, 18446744073709551616123, "\u00e9\uD83D\uDE00\u0001x", "\uDC00", "a\/b"])");
   ASSERT_TRUE(read) << read.error();
   const auto& elements = read->elements();
   ASSERT_EQ(elements.size(), 5u);
   EXPECT_EQ(elements[0].number_text(), "-0.0e+00");
   EXPECT_TRUE(std::signbit(elements[0].as_number()));
   EXPECT_EQ(elements[1].number_text(), "18446744073709551616123");
-  EXPECT_EQ(elements[2].as_string(), std::string_view("\xC3\xA9\xF0\x9F\x98\x80\0x", 8));
+  EXPECT_EQ(elements[2].as_string(), "\xC3\xA9\xF0\x9F\x98\x80\x01x");
   EXPECT_EQ(elements[3].as_string(), "\xED\xB0\x80");
   EXPECT_EQ(elements[4].as_string(), "a/b");
   // Other types' accessors give empty values rather than another type's content.
@@ -177,6 +177,10 @@ TEST(JsonReader, RefusesWhatTheLibraryWouldHaveLetThrough) {
       {"", "unexpected end of JSON input"},
       {std::string("[1,") + '\0' + "2]", "invalid JSON at offset 3: a NUL byte"},
       {std::string("\"a") + '\0' + "\"", "invalid JSON at offset 2: a NUL byte"},
+      // Escaped, the library reads it into the string.
+      {R"("\u0000")", R"(invalid JSON at offset 1: a NUL character (\u0000))"},
+      {R"({"name":"Ada\u0000admin"})", R"(invalid JSON at offset 12: a NUL character (\u0000))"},
+      {R"({"a":1,"a\u0000":2})", R"(invalid JSON at offset 9: a NUL character (\u0000))"},
       {"\xEF\xBB\xBF"
        "1",
        "invalid JSON at offset 0: a byte order mark"},
