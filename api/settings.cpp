@@ -46,7 +46,7 @@ DataFiles default_data_files(const std::filesystem::path& program) {
     return {source_dir + "/allowlist.txt", source_dir + "/seed/blogposts.json"};
   }
   fs::path data = (program.parent_path() / ORBELUNE_API_DATA_FROM_BINARY).lexically_normal();
-  return {(data / "allowlist.txt").string(), (data / "blogposts.json").string()};
+  return {(data / "allowlist.txt").string(), (data / "seed" / "blogposts.json").string()};
 }
 
 pwa::Result<Settings> read_settings(const Lookup& lookup, const DataFiles& defaults) {

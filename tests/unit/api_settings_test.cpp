@@ -42,7 +42,7 @@ TEST(ApiSettingsTest, AnInstalledProgramFindsItsFilesInItsPrefixAndNotInTheSourc
   for (const std::string prefix : {"/usr/local", "/opt/orbelune", "/tmp/stage/usr"}) {
     auto files = api::default_data_files(prefix + "/bin/orbelune-api");
     EXPECT_EQ(files.allowlist, prefix + "/share/orbelune/allowlist.txt");
-    EXPECT_EQ(files.seed, prefix + "/share/orbelune/blogposts.json");
+    EXPECT_EQ(files.seed, prefix + "/share/orbelune/seed/blogposts.json");
   }
 }
 
