@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "pwa/server/command_line.h"
 #include "pwa/server/environment.h"
 #include "pwa/server/server.h"
 
@@ -27,6 +28,9 @@ void log_error(std::string_view) {
   std::abort();
 }
 std::string_view environment_setting(const char*) {
+  std::abort();
+}
+std::optional<int> handle_command_line(int, const char* const*, const ProgramDescription&) {
   std::abort();
 }
 
