@@ -58,6 +58,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Who visited, only when the owner asks: by default the output stays as it was.
+  if (auto error = server.log_access(environment_setting("ORBELUNE_ACCESS_LOG")); !error.empty()) {
+    pwa::server::log_error(error);
+    return 1;
+  }
   if (auto error = server.listen_and_serve(serving_address()); !error.empty()) {
     pwa::server::log_error(error);
     return 1;

@@ -21,6 +21,9 @@ std::string Server::write_static_copy(std::string_view, std::string_view) {
 void Server::compress(int) {
   std::abort();
 }
+std::string Server::log_access(std::string_view) {
+  std::abort();
+}
 std::string Server::listen_and_serve(std::string_view) {
   std::abort();
 }

@@ -34,7 +34,8 @@ struct Worker {
 struct HttpServer::Impl {
   Impl(ReplyHandler answer, Options settings) : handler(std::move(answer)), options(settings) {
     options.threads = std::max(1, options.threads);
-    limits = {options.header_timeout, options.idle_timeout, options.body_limit};
+    limits = {options.header_timeout, options.idle_timeout, options.body_limit,
+              options.observe_answer};
     for (int i = 0; i < options.threads; ++i) workers.push_back(std::make_unique<Worker>());
     signals.emplace(workers.front()->io);
   }
