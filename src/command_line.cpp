@@ -45,6 +45,8 @@ pwa::server::ProgramDescription orbelune_program() {
           "                       nginx's combined format (unset, the default: no access log)\n"
           "  ORBELUNE_DEV         \"true\": the edit loop's mode (no offline worker; the open "
           "page\n"
-          "                       reloads itself when a new version starts)\n",
+          "                       reloads itself when a new version starts)\n"
+          "  ORBELUNE_DEV_STATUS  with ORBELUNE_DEV: the edit loop's status file, which the open\n"
+          "                       page follows (saved style sheets, a failed build's error)\n",
   };
 }
