@@ -2,6 +2,7 @@
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
+import net from "node:net";
 import path from "node:path";
 import { test } from "node:test";
 import { makeTempDir, removeTempDir, repoRoot, ServerProcess, startOnFreePort } from "./lib/process.js";
@@ -65,16 +66,28 @@ test("the access log writes one combined-format line per answer, to a file or st
     const body = await asked.arrayBuffer();
     const missing = await fetch(`${site.url}/nothing-here`, { method: "HEAD" });
     await missing.arrayBuffer();
+    // A request refused before it could be read is an answer too.
+    const refused = await new Promise((resolve, reject) => {
+      const socket = net.connect(site.port, "127.0.0.1", () => {
+        socket.write(`GET /too-large HTTP/1.1\r\nHost: x\r\nX-Big: ${"a".repeat(10000)}\r\n\r\n`);
+      });
+      let answer = "";
+      socket.on("data", (chunk) => { answer += chunk; });
+      socket.on("end", () => { socket.destroy(); resolve(answer); });
+      socket.on("error", reject);
+    });
+    assert.match(refused, /^HTTP\/1\.1 431 /);
     await site.stop();  // the log writes what it holds before the program ends
 
     const lines = readFileSync(path.join(dir, "access.log"), "utf8").split("\n");
     assert.equal(lines.pop(), "", "ends with a line break");
     const date = String.raw`\[\d{2}/[A-Z][a-z]{2}/\d{4}:\d{2}:\d{2}:\d{2} [+-]\d{4}\]`;
     // The start's own readiness checks come first.
-    const ours = lines.slice(-2);
+    const ours = lines.slice(-3);
     assert.match(ours[0], new RegExp(String.raw`^127\.0\.0\.1 - - ${date} "GET /about\?from=test HTTP/1\.1" 200 ${body.byteLength} "${site.url}/" "a \\x22quoted\\x22 agent"$`));
     assert.match(ours[1], new RegExp(String.raw`^127\.0\.0\.1 - - ${date} "HEAD /nothing-here HTTP/1\.1" 404 0 "-" "node"$`));
-    assert.ok(lines.slice(0, -2).every((line) => / "GET \/ HTTP\/1\.1" 200 /.test(line)), lines.join("\n"));
+    assert.match(ours[2], new RegExp(String.raw`^127\.0\.0\.1 - - ${date} "-" 431 \d+ "-" "-"$`));
+    assert.ok(lines.slice(0, -3).every((line) => / "GET \/ HTTP\/1\.1" 200 /.test(line)), lines.join("\n"));
   } finally {
     await site.stop();
     removeTempDir(dir);
