@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154
 # What the edit loop (scripts/dev, which sources this) tells the open pages, in the file
 # `dev_status_file` that the site serves at /app-dev-status: a first line "styles STAMP", whose
 # STAMP changes at every saved style sheet, then the first error of a build that failed. The

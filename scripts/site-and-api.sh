@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What scripts/run and scripts/dev share, sourced by both from the repository's root: where the
 # site and its API listen, the origins the API admits, the development database, and starting
 # the site. The caller defines `say` (one line for the terminal) and `site_errors` (a file).
@@ -69,6 +70,7 @@ say_port_taken() {
 # site that ends at start is reported, a taken port by its name (the server's own line says only
 # what the system said), `site` is emptied and the status is 1. What the site writes on standard
 # error is shown as it comes and kept in `site_errors`.
+# shellcheck disable=SC2154 # site_errors is the caller's
 start_site() {
   site=""
   # Another program answering there would pass for the site once it is started.
@@ -83,8 +85,8 @@ start_site() {
   wait "$site" 2>/dev/null
   site=""
   # tee may still be on its way with the last line.
-  local tries
-  for tries in {1..20}; do [ -s "$site_errors" ] && break; sleep 0.05; done
+  local _
+  for _ in {1..20}; do [ -s "$site_errors" ] && break; sleep 0.05; done
   if grep -q "address already in use" "$site_errors"; then
     say_port_taken
   else
