@@ -13,7 +13,7 @@ std::string usage_line(const ProgramDescription& program) {
   return "Usage: " + std::string(program.name) + " [--help | --version]\n";
 }
 
-CommandLineAnswer refuse(const ProgramDescription& program, std::string why) {
+CommandLineAnswer refuse(const ProgramDescription& program, const std::string& why) {
   return {usage_error,
           std::string(program.name) + ": " + why + "\n" + usage_line(program) + "Try '" +
               std::string(program.name) + " --help' for its settings.\n",
