@@ -3,10 +3,12 @@
 #include <string_view>
 
 #include "pwa/app.h"
+#include "pwa/server/command_line.h"
 #include "pwa/server/environment.h"
 #include "pwa/server/server.h"
 #include "src/about_page.h"
 #include "src/blog_page.h"
+#include "src/command_line.h"
 #include "src/galaxies_page.h"
 #include "src/homepage.h"
 #include "src/html.h"
@@ -16,7 +18,7 @@
 
 using pwa::server::environment_setting;
 
-int main() {
+int main(int argc, char** argv) {
   auto homepage = NewHomepage();
   auto about = NewAboutPage();
   auto galaxies = NewGalaxiesPage();
@@ -36,6 +38,11 @@ int main() {
 
   app.run_when_on_browser();
 
+  // `--help` and `--version` answer and end here, before anything is written or served.
+  if (auto exit_status = pwa::server::handle_command_line(argc, argv, orbelune_program())) {
+    return *exit_status;
+  }
+
   pwa::server::Server server(app.router(), orbelune_shell());
   // The copy's pages name themselves at the address it will be served at.
   std::string_view public_url = environment_setting("ORBELUNE_PUBLIC_URL");
@@ -51,9 +58,12 @@ int main() {
     return 1;
   }
 
-  // Tests move the server off its usual port with ORBELUNE_ADDRESS.
-  std::string_view address = environment_setting("ORBELUNE_ADDRESS");
-  if (auto error = server.listen_and_serve(address.empty() ? ":8000" : address); !error.empty()) {
+  // Who visited, only when the owner asks: by default the output stays as it was.
+  if (auto error = server.log_access(environment_setting("ORBELUNE_ACCESS_LOG")); !error.empty()) {
+    pwa::server::log_error(error);
+    return 1;
+  }
+  if (auto error = server.listen_and_serve(serving_address()); !error.empty()) {
     pwa::server::log_error(error);
     return 1;
   }

@@ -55,5 +55,8 @@ pwa::server::Shell orbelune_shell() {
   shell.settings["apiUrl"] = pwa::server::environment_setting("API_URL");
   // Set by scripts/dev, whose open pages reload themselves after each saved change.
   shell.reload_on_new_version = pwa::server::environment_setting("ORBELUNE_DEV") == "true";
+  // Set by scripts/dev too: the file in which it tells open pages of saved style sheets and of
+  // failed builds.
+  shell.dev_status_file = pwa::server::environment_setting("ORBELUNE_DEV_STATUS");
   return shell;
 }

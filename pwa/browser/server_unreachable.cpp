@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "pwa/server/command_line.h"
 #include "pwa/server/environment.h"
 #include "pwa/server/server.h"
 
@@ -20,6 +21,9 @@ std::string Server::write_static_copy(std::string_view, std::string_view) {
 void Server::compress(int) {
   std::abort();
 }
+std::string Server::log_access(std::string_view) {
+  std::abort();
+}
 std::string Server::listen_and_serve(std::string_view) {
   std::abort();
 }
@@ -27,6 +31,9 @@ void log_error(std::string_view) {
   std::abort();
 }
 std::string_view environment_setting(const char*) {
+  std::abort();
+}
+std::optional<int> handle_command_line(int, const char* const*, const ProgramDescription&) {
   std::abort();
 }
 

@@ -32,9 +32,11 @@ struct Worker {
 }  // namespace
 
 struct HttpServer::Impl {
-  Impl(ReplyHandler answer, Options settings) : handler(std::move(answer)), options(settings) {
+  Impl(ReplyHandler answer, Options settings)
+      : handler(std::move(answer)), options(std::move(settings)) {
     options.threads = std::max(1, options.threads);
-    limits = {options.header_timeout, options.idle_timeout, options.body_limit};
+    limits = {options.header_timeout, options.idle_timeout, options.body_limit,
+              options.observe_answer};
     for (int i = 0; i < options.threads; ++i) workers.push_back(std::make_unique<Worker>());
     signals.emplace(workers.front()->io);
   }
@@ -125,7 +127,7 @@ HttpServer::HttpServer(Handler handler, Options options)
           ReplyHandler([handler = std::move(handler)](const Request& request, const std::string&) {
             return to_reply(handler(request));
           }),
-          options) {}
+          std::move(options)) {}
 
 HttpServer::HttpServer(ClientHandler handler, Options options)
     : HttpServer(ReplyHandler([handler = std::move(handler)](const Request& request,
@@ -136,10 +138,10 @@ HttpServer::HttpServer(ClientHandler handler, Options options)
                    reply.later = std::move(answer.later);
                    return reply;
                  }),
-                 options) {}
+                 std::move(options)) {}
 
 HttpServer::HttpServer(ReplyHandler handler, Options options)
-    : impl_(std::make_unique<Impl>(std::move(handler), options)) {}
+    : impl_(std::make_unique<Impl>(std::move(handler), std::move(options))) {}
 
 HttpServer::~HttpServer() {
   if (impl_) impl_->stopped = true;
@@ -187,7 +189,7 @@ std::string listen_and_serve(std::string_view address, Handler handler) {
 
 std::string listen_and_serve(std::string_view address, ReplyHandler handler,
                              HttpServer::Options options) {
-  HttpServer server(std::move(handler), options);
+  HttpServer server(std::move(handler), std::move(options));
   if (auto error = server.listen(address); !error.empty()) return error;
   return server.run();
 }

@@ -35,6 +35,8 @@ class HttpServer {
     std::size_t body_limit = 1024 * 1024;  // 413 beyond
     // How long a stop waits for the answers under way before it closes their connections.
     std::chrono::milliseconds stop_grace{3000};
+    // Told of every answer once it is out, on the connection's thread (the access log).
+    AnswerObserver observe_answer = nullptr;
   };
 
   explicit HttpServer(Handler handler);

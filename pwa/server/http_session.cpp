@@ -84,6 +84,7 @@ class Session : public std::enable_shared_from_this<Session> {
         limits_(limits),
         sessions_(sessions) {}
   ~Session() {
+    if (answer_under_way_) report_answer();  // cut off on the way
     if (later_) later_->forget();
     sessions_.remove(this);
   }
@@ -202,6 +203,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void respond() {
     Request request = parser_->release();
     parser_.reset();
+    if (limits_.observe_answer) note_request(request);
     try {
       reply_ = handler_(request, client_);
     } catch (...) {
@@ -273,6 +275,10 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // An answer to a request that could not be read, after which the connection closes.
   void reject(http::status status) {
+    if (limits_.observe_answer) {
+      answered_ = {};
+      if (parser_ && parser_->is_header_done()) note_request(parser_->get());
+    }
     reply_ = plain_reply(status);
     version_ = 11;
     head_only_ = false;
@@ -320,6 +326,10 @@ class Session : public std::enable_shared_from_this<Session> {
     head_ += "\r\n";
 
     pieces_[0] = asio::buffer(head_);
+    answer_under_way_ = limits_.observe_answer != nullptr;
+    answered_.status = static_cast<unsigned>(reply_.status);
+    head_unsent_ = head_.size();
+    body_sent_ = 0;
     pieces_[1] = pieces_[2] = asio::const_buffer();
     if (!head_only_ && reply_.body) pieces_[1] = asio::buffer(*reply_.body);
     streaming_ = !head_only_ && reply_.stream != nullptr;
@@ -341,6 +351,7 @@ class Session : public std::enable_shared_from_this<Session> {
                          MSG_MORE | MSG_NOSIGNAL | MSG_DONTWAIT);
       if (sent > 0) {
         pieces_[0] += static_cast<std::size_t>(sent);
+        count_sent(static_cast<std::size_t>(sent));
         continue;
       }
       if (sent < 0 && errno == EINTR) continue;
@@ -367,6 +378,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void on_written(beast::error_code ec, std::size_t size) {
     if (ec) return fail(ec, "write");
+    count_sent(size);
     for (auto& piece : pieces_) {
       auto used = std::min(size, piece.size());
       piece += used;
@@ -392,6 +404,7 @@ class Session : public std::enable_shared_from_this<Session> {
       auto sent = reply_.stream->send_to(socket, piece);
       if (sent > 0) {
         file_left_ -= static_cast<std::uint64_t>(sent);
+        count_sent(static_cast<std::size_t>(sent));
         continue;
       }
       if (sent < 0 && errno == EINTR) continue;
@@ -447,6 +460,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void finished() {
+    if (answer_under_way_) report_answer();
     reply_ = {};
     if (rejected_) return drain();
     if (!keep_alive_ || closing_) return shut();
@@ -472,6 +486,30 @@ class Session : public std::enable_shared_from_this<Session> {
                             });
   }
 
+  // What the access log needs of the request, kept while it is answered.
+  template <class Header>
+  void note_request(const Header& request) {
+    answered_.method = std::string(request.method_string());
+    answered_.target = std::string(request.target());
+    answered_.version = request.version();
+    answered_.referer = std::string(request[http::field::referer]);
+    answered_.user_agent = std::string(request[http::field::user_agent]);
+  }
+
+  void count_sent(std::size_t size) {
+    auto head = std::min<std::uint64_t>(size, head_unsent_);
+    head_unsent_ -= head;
+    body_sent_ += size - head;
+  }
+
+  void report_answer() {
+    answer_under_way_ = false;
+    answered_.peer = client_;
+    answered_.body_bytes = body_sent_;
+    answered_.time = std::chrono::system_clock::now();
+    limits_.observe_answer(std::exchange(answered_, {}));
+  }
+
   void fail(beast::error_code ec, std::string_view what) {
     if (!expected(ec)) log_error("http: " + std::string(what) + ": " + ec.message());
     shut();
@@ -488,6 +526,10 @@ class Session : public std::enable_shared_from_this<Session> {
   std::vector<char> piece_;
   std::string chunk_line_;
   std::uint64_t file_left_ = 0;
+  AnsweredRequest answered_;  // with an observer: the answer under way
+  std::uint64_t head_unsent_ = 0;
+  std::uint64_t body_sent_ = 0;
+  bool answer_under_way_ = false;
   asio::steady_timer wait_timer_{stream_.get_executor()};
   unsigned version_ = 11;
   bool head_only_ = false;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pwa/server/answered_request.h"
 #include "pwa/server/http.h"
 #include "pwa/server/reply.h"
 
@@ -23,6 +24,7 @@ struct SessionLimits {
   std::chrono::milliseconds header_timeout;
   std::chrono::milliseconds idle_timeout;
   std::size_t body_limit;
+  AnswerObserver observe_answer = nullptr;  // told of each answer once it is out
 };
 
 class Session;

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "pwa/json.h"
 #include "pwa/server/shell_resources.h"
 
@@ -85,29 +87,8 @@ std::string loader_script(const Shell& shell) {
   pwa.takeUpdate = () => !update ? Promise.resolve() : Promise.race([
     update, new Promise((resolve) => setTimeout(resolve, 10000))]);
 
-  // While developing, a saved change restarts the server with a new version: every answer's
-  // ETag names it, so the page asks for a small one until the name changes, and then reloads.
-  // No worker is kept: its cache would answer the reload with the old version, and one left
-  // from an earlier run is removed for the same reason.
-  const watchVersion = () => {
-    const current = '"' + pwa.version + '"';
-    const ask = () => fetch("/app.css", { method: "HEAD", cache: "no-store" })
-      .then((response) => {
-        const etag = response.headers.get("ETag");
-        if (etag && etag !== current) return announceUpdate();
-        setTimeout(ask, 200);
-      }, () => setTimeout(ask, 200));  // down while it restarts
-    ask();
-  };
-
-  if (pwa.reloadOnNewVersion) {
-    if ("serviceWorker" in navigator) {
-      navigator.serviceWorker.getRegistrations()
-        .then((registrations) => registrations.forEach((registration) => registration.unregister()));
-    }
-    if (self.caches) caches.keys().then((names) => names.forEach((name) => caches.delete(name)));
-    watchVersion();
-  } else if ("serviceWorker" in navigator) {
+)js" + std::string(shell.reload_on_new_version ? dev_mode_script() + "  } else if" : "  if") +
+         R"js( ("serviceWorker" in navigator) {
     navigator.serviceWorker.register("/app-worker.js").then((registration) => {
       if (!registration) return;  // workers blocked, as some test browsers do
       registration.addEventListener("updatefound", () => {

@@ -1,5 +1,6 @@
 #include "pwa/server/server.h"
 
+#include "pwa/server/access_log.h"
 #include "pwa/server/compression.h"
 #include "pwa/server/http_server.h"
 #include "pwa/server/site.h"
@@ -14,6 +15,7 @@ struct Server::Impl {
   Site site;
   Handler handler;
   int level = SiteResponder::no_compression;
+  std::unique_ptr<AccessLog> access_log;  // outlives the connections that write to it
 };
 
 Server::Server(const Router& router, Shell shell)
@@ -31,11 +33,25 @@ void Server::compress(int level) {
   impl_->level = level;
 }
 
+std::string Server::log_access(std::string_view destination) {
+  if (destination.empty()) {
+    impl_->access_log.reset();
+    return "";
+  }
+  auto log = AccessLog::open(destination);
+  if (!log) return log.error();
+  impl_->access_log = std::move(*log);
+  return "";
+}
+
 std::string Server::listen_and_serve(std::string_view address) {
   SiteResponder responder(impl_->site, impl_->handler, impl_->level);
   HttpServer::Options options;
   // The site reads no request bodies: a small limit keeps a flood of large ones cheap.
   options.body_limit = site_body_limit;
+  if (auto* log = impl_->access_log.get()) {
+    options.observe_answer = [log](AnsweredRequest answer) { log->record(std::move(answer)); };
+  }
   return pwa::server::listen_and_serve(
       address, ReplyHandler([&responder](const Request& request, const std::string&) {
         return responder(request);

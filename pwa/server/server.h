@@ -32,6 +32,11 @@ class Server {
   // Puts the compression layer, at `level`, in front of the site.
   void compress(int level);
 
+  // Logs every answer from now on to `destination` ("-" for standard output, or a file), in
+  // nginx's combined format; "" logs nothing. Returns the failure's text when the file cannot
+  // be opened, "" otherwise.
+  std::string log_access(std::string_view destination);
+
   // Serves until the process is stopped. Returns the failure's text when listening or serving
   // fails, "" after an orderly stop.
   std::string listen_and_serve(std::string_view address);

@@ -43,6 +43,9 @@ struct Shell {
   // For the edit loop only: the page keeps no offline copy and reloads itself as soon as the
   // server runs a new version, instead of offering the update.
   bool reload_on_new_version = false;
+  // With reload_on_new_version: the file in which the edit loop tells the open page of saved
+  // style sheets and failed builds (dev_status_path says its form); empty when it tells nothing.
+  std::string dev_status_file;
 
   // The settings with every default filled in.
   Shell resolved() const;
@@ -51,5 +54,9 @@ struct Shell {
 // Where the module and its support script are served.
 inline constexpr const char* support_script_path = "/app-runtime.js";
 inline constexpr const char* wasm_path = "/web/app.wasm";
+// Where, in the edit loop's mode only, the page reads the loop's status: a first line
+// "styles STAMP", where STAMP changes whenever a style sheet was saved, then the first error
+// of a build that failed, or nothing while the last build was good.
+inline constexpr const char* dev_status_path = "/app-dev-status";
 
 }  // namespace pwa::server

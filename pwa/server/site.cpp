@@ -77,7 +77,10 @@ Response Site::handle(const Request& request) {
   } else {
     response = answer(request, g);
   }
-  response.set(http::field::cache_control, "no-cache");
+  // Only the edit loop's status says otherwise: it changes from one request to the next.
+  if (response.count(http::field::cache_control) == 0) {
+    response.set(http::field::cache_control, "no-cache");
+  }
   response.set(http::field::etag, g.etag);
   return response;
 }
@@ -125,7 +128,8 @@ Site::Address Site::locate(std::string_view target) const {
   if (p == support_script_path) return file("app-runtime.js");
   if (p == "/robots.txt" || p == "/sitemap.xml" || p == "/ads.txt") return file(p.substr(1));
   if (p == "/app.js" || is_one_of(settings_.loader_aliases, p) || p == "/app-worker.js" ||
-      p == "/manifest.webmanifest" || p == "/manifest.json" || p == "/app.css") {
+      (p == dev_status_path && settings_.reload_on_new_version) || p == "/manifest.webmanifest" ||
+      p == "/manifest.json" || p == "/app.css") {
     address.kind = Address::Kind::shell;
     return address;
   }
@@ -156,7 +160,18 @@ Response Site::answer(const Request& request, const Generated& g) {
   if (path == "/app.css") {
     return constant(request, "shell:/app.css", g.style_sheet, "text/css; charset=utf-8");
   }
+  if (path == dev_status_path) return dev_status(request, g);
   return constant(request, "shell:/manifest", g.manifest, "application/manifest+json");
+}
+
+// Read at every request: the edit loop rewrites the file while the server runs.
+Response Site::dev_status(const Request& request, const Generated& g) {
+  std::optional<std::string> status;
+  if (!g.shell.dev_status_file.empty()) status = read_whole_file(g.shell.dev_status_file);
+  auto response = text_response(request, http::status::ok, status.value_or("styles 0\n"),
+                                "text/plain; charset=utf-8");
+  response.set(http::field::cache_control, "no-store");
+  return response;
 }
 
 Response Site::static_file(const std::string& decoded, const Request& request) {

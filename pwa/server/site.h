@@ -60,6 +60,7 @@ class Site {
   Response answer(const Request& request, const Generated& generated);
   Response static_file(const std::string& decoded, const Request& request);
   Response addressed_file(const std::string& decoded, const Request& request);
+  Response dev_status(const Request& request, const Generated& generated);
   Response page(std::string_view path, const Request& request, const Generated& generated);
 
   const Router& router_;

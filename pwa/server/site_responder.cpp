@@ -194,9 +194,12 @@ Reply SiteResponder::operator()(const Request& request) const {
       entry.identity = *identity;
     }
   }
-  Reply reply = to_reply(answer_(request));
-  bool keep =
-      not_modified ? reply.status == http::status::not_modified : reply.status == http::status::ok;
+  Response response = answer_(request);
+  // An answer the site marks no-store differs from one request to the next.
+  bool changing = response[http::field::cache_control] == "no-store";
+  Reply reply = to_reply(std::move(response));
+  bool keep = !changing && (not_modified ? reply.status == http::status::not_modified
+                                         : reply.status == http::status::ok);
   if (keep && !reply.stream) {
     entry.key = key;
     entry.reply = reply;

@@ -1,12 +1,38 @@
 // The page as `make dev` serves it (ORBELUNE_DEV=true): it keeps no offline worker, so a
 // reload always reaches the server, and a restart of the server with a new version reloads the
-// open page at once instead of offering the update.
+// open page at once instead of offering the update. The edit loop's status, written by the
+// loop's own functions (scripts/dev-status.sh), swaps a saved style sheet in without a reload
+// and shows a failed build's first error over the page until the next good build; a release
+// visitor's page holds none of that code.
 import assert from "node:assert/strict";
-import { test } from "node:test";
-import { waitLive } from "./lib/browser.js";
-import { siteAndBrowser } from "./lib/suite.js";
+import { execFileSync, spawnSync } from "node:child_process";
+import { appendFileSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { launchBrowser, waitLive } from "./lib/browser.js";
+import { makeTempDir, removeTempDir, repoRoot } from "./lib/process.js";
+import { startSite } from "./lib/site.js";
+import { startSiteWithout } from "./lib/trimmed_site.js";
 
-const env = siteAndBrowser({ env: { ORBELUNE_DEV: "true" } });
+const statusDir = makeTempDir("orbelune-dev-status-");
+const statusFile = path.join(statusDir, "status");
+const env = { site: null, browser: null };
+before(async () => {
+  // A copy of the static folder, so that its style sheet can be saved as a developer would.
+  env.site = await startSiteWithout([], { env: { ORBELUNE_DEV: "true", ORBELUNE_DEV_STATUS: statusFile } });
+  env.browser = await launchBrowser();
+});
+after(async () => {
+  await env.browser?.close();
+  await env.site?.dispose();
+  removeTempDir(statusDir);
+});
+
+// One step of the edit loop's status, as scripts/dev takes it.
+function loopSays(step, ...args) {
+  execFileSync("bash", ["-c", `source scripts/dev-status.sh; dev_status_file="$1"; shift; "$@"`, "bash", statusFile, step, ...args],
+               { cwd: repoRoot });
+}
 
 test("a new version of the server reloads the open page itself", { timeout: 60000 }, async () => {
   const { context, page, errors } = await env.browser.newPage({ serviceWorkers: "allow" });
@@ -30,14 +56,89 @@ test("a new version of the server reloads the open page itself", { timeout: 6000
 
   // An unchanged server is asked again and again without the page reloading.
   await page.evaluate(() => { window.__marker = 2; });
-  await page.waitForRequest((request) => new URL(request.url()).pathname === "/app.css" &&
-                                         request.method() === "HEAD");
-  await page.waitForRequest((request) => new URL(request.url()).pathname === "/app.css" &&
-                                         request.method() === "HEAD");
+  const asksStatus = (request) => new URL(request.url()).pathname === "/app-dev-status";
+  await page.waitForRequest(asksStatus);
+  await page.waitForRequest(asksStatus);
   assert.equal(await page.evaluate(() => window.__marker), 2, "the same version keeps the page");
   // While the server restarts, the asking fails, and Chromium says so in the console.
-  const restarting = /^console: Failed to load resource: net::ERR_CONNECTION_REFUSED \(.*\/app\.css:0\)$/;
+  const restarting = /^console: Failed to load resource: net::ERR_CONNECTION_REFUSED \(.*\/app-dev-status:0\)$/;
   errors.list.splice(0, errors.list.length, ...errors.list.filter((line) => !restarting.test(line)));
   errors.assertNone("the page while developing");
   await context.close();
+});
+
+test("a saved style sheet is swapped into the open page, which keeps its state", { timeout: 60000 }, async (t) => {
+  loopSays("write_dev_status", "0", "");
+  const { context, page, errors } = await env.browser.newPage();
+  await page.goto(`${env.site.url}/`);
+  await waitLive(page);
+  await page.evaluate(() => { window.__marker = "kept"; });
+  const typed = page.locator("input").first();
+  await typed.fill("typed before the save");
+  const probe = () => page.evaluate(() =>
+    getComputedStyle(document.documentElement).getPropertyValue("--dev-loop-probe").trim());
+  assert.equal(await probe(), "");
+
+  const savedAt = Date.now();
+  appendFileSync(path.join(env.site.dir, "web/static/style.css"), "\n:root { --dev-loop-probe: saved; }\n");
+  loopSays("dev_styles_saved");
+  await page.waitForFunction(() =>
+    getComputedStyle(document.documentElement).getPropertyValue("--dev-loop-probe").trim() === "saved",
+                             null, { polling: 10 });
+  t.diagnostic(`style sheet: ${Date.now() - savedAt} ms from the loop's word to the page's new style`);
+  assert.equal(await page.evaluate(() => window.__marker), "kept", "no reload");
+  assert.equal(await typed.inputValue(), "typed before the save");
+  assert.equal(await page.locator('link[rel="stylesheet"][href*="/web/static/style.css"]').count(), 1,
+               "the old sheet goes once the new one is in");
+  errors.assertNone("the page after the swap");
+  await context.close();
+});
+
+test("a failed build's first error shows over the open page until the next good build", { timeout: 60000 }, async (t) => {
+  loopSays("write_dev_status", "0", "");
+  const { context, page, errors } = await env.browser.newPage();
+  await page.goto(`${env.site.url}/about`);
+  await waitLive(page);
+  await page.evaluate(() => { window.__marker = "kept"; });
+
+  // A real compiler's words, as the loop keeps them.
+  const source = path.join(statusDir, "broken.cpp");
+  writeFileSync(source, "int answer() { return undeclared_name; }\nint other() { return also_missing; }\n");
+  const compiled = spawnSync("g++", ["-c", source, "-o", "/dev/null"], { encoding: "utf8" });
+  assert.notEqual(compiled.status, 0);
+  const log = path.join(statusDir, "build.log");
+  writeFileSync(log, `[ 50%] Building CXX object broken.cpp.o\n${compiled.stderr}gmake[2]: *** [broken.cpp.o] Error 1\n`);
+
+  const failedAt = Date.now();
+  loopSays("dev_build_failed", log);
+  const overlay = page.locator("#pwa-dev-build-error");
+  await overlay.waitFor({ state: "visible" });
+  t.diagnostic(`failed build: ${Date.now() - failedAt} ms from the loop's word to the overlay`);
+  const shown = await overlay.innerText();
+  assert.match(shown, /broken\.cpp:1:\d+: error: .undeclared_name. was not declared/);
+  assert.doesNotMatch(shown, /also_missing/, "the first error only");
+  assert.doesNotMatch(shown, /gmake|50%/);
+
+  loopSays("dev_build_passed");
+  await overlay.waitFor({ state: "detached" });
+  assert.equal(await page.evaluate(() => window.__marker), "kept");
+  errors.assertNone("the page while its build failed");
+  await context.close();
+});
+
+test("a release visitor's page holds none of the edit loop's code", async () => {
+  const release = await startSite({ api: false });
+  try {
+    const loader = await (await fetch(`${release.url}/app.js`)).text();
+    for (const devOnly of ["app-dev-status", "swapStyleSheets", "pwa-dev-build-error"]) {
+      assert.ok(!loader.includes(devOnly), devOnly);
+    }
+    const status = await fetch(`${release.url}/app-dev-status`);
+    await status.arrayBuffer();
+    assert.equal(status.status, 404);
+    assert.ok((await (await fetch(`${env.site.url}/app.js`)).text()).includes("app-dev-status"),
+              "the check would see the code");
+  } finally {
+    await release.dispose();
+  }
 });

@@ -1,0 +1,162 @@
+// The access log: its lines as nginx's combined format writes them, and a writer that never
+// holds up the threads that record answers.
+
+#include "pwa/server/access_log.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/unit/support/temp_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pwa::server::AccessLog;
+using pwa::server::AnsweredRequest;
+using pwa::server::combined_log_line;
+using testing::HasSubstr;
+
+// 2026-12-21 06:16:29 UTC.
+const auto answered_at = std::chrono::system_clock::time_point{1797833789s};
+
+AnsweredRequest answer(std::string target) {
+  return {.peer = "127.0.0.1",
+          .method = "GET",
+          .target = std::move(target),
+          .version = 11,
+          .status = 200,
+          .body_bytes = 512,
+          .referer = "http://localhost:8000/",
+          .user_agent = "curl/8.0",
+          .time = answered_at};
+}
+
+TEST(AccessLogLine, IsNginxsCombinedFormat) {
+  struct Case {
+    std::string what;
+    AnsweredRequest answer;
+    std::chrono::seconds utc_offset;
+    std::string line;
+  };
+  auto with = [](AnsweredRequest base, auto change) {
+    change(base);
+    return base;
+  };
+  const Case cases[] = {
+      {"a plain answer", answer("/about?x=1"), 0s,
+       "127.0.0.1 - - [21/Dec/2026:06:16:29 +0000] \"GET /about?x=1 HTTP/1.1\" 200 512 "
+       "\"http://localhost:8000/\" \"curl/8.0\"\n"},
+      {"local time east of UTC, across midnight", answer("/"), 18h,
+       "127.0.0.1 - - [22/Dec/2026:00:16:29 +1800] \"GET / HTTP/1.1\" 200 512 "
+       "\"http://localhost:8000/\" \"curl/8.0\"\n"},
+      {"local time west of UTC, by half hours", answer("/"), -(3h + 30min),
+       "127.0.0.1 - - [21/Dec/2026:02:46:29 -0330] \"GET / HTTP/1.1\" 200 512 "
+       "\"http://localhost:8000/\" \"curl/8.0\"\n"},
+      {"no Referer, no User-Agent, HTTP/1.0, IPv6, a HEAD",
+       with(answer("/"),
+            [](auto& a) {
+              a.peer = "::1", a.method = "HEAD", a.version = 10, a.status = 304;
+              a.body_bytes = 0, a.referer = "", a.user_agent = "";
+            }),
+       0s, "::1 - - [21/Dec/2026:06:16:29 +0000] \"HEAD / HTTP/1.0\" 304 0 \"-\" \"-\"\n"},
+      {"a request that could not be read",
+       with(answer(""),
+            [](auto& a) { a.method = "", a.status = 431, a.referer = "", a.user_agent = ""; }),
+       0s, "127.0.0.1 - - [21/Dec/2026:06:16:29 +0000] \"-\" 431 512 \"-\" \"-\"\n"},
+      {"quotes, backslashes, line breaks and bytes beyond ASCII cannot forge a field",
+       with(answer("/a\"b\\c"),
+            [](auto& a) {
+              a.user_agent = "x\" 200 1 \"\n127.0.0.2 - - [";
+              a.referer = "http://h/\xc3\xa9\t";
+            }),
+       0s,
+       "127.0.0.1 - - [21/Dec/2026:06:16:29 +0000] \"GET /a\\x22b\\x5Cc HTTP/1.1\" 200 512 "
+       "\"http://h/\\xC3\\xA9\\x09\" \"x\\x22 200 1 \\x22\\x0A127.0.0.2 - - [\"\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(combined_log_line(c.answer, c.utc_offset), c.line) << c.what;
+  }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (auto end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  EXPECT_EQ(start, text.size()) << "a line without its end";
+  return lines;
+}
+
+TEST(AccessLogWriter, AppendsEveryRecordedAnswerInOrderByTheTimeItEnds) {
+  test_support::TempFolder folder;
+  auto file = folder.path() / "access.log";
+  test_support::write_file(file, "an earlier run's line\n");
+  {
+    auto log = AccessLog::open(file.string());
+    ASSERT_TRUE(log) << log.error();
+    for (int i = 0; i < 1000; ++i) (*log)->record(answer("/" + std::to_string(i)));
+  }
+  auto lines = lines_of(test_support::read_file(file));
+  ASSERT_EQ(lines.size(), 1001u);
+  EXPECT_EQ(lines[0], "an earlier run's line");
+  for (int i = 0; i < 1000; ++i) {
+    EXPECT_THAT(lines[i + 1], HasSubstr("\"GET /" + std::to_string(i) + " HTTP/1.1\""));
+  }
+}
+
+TEST(AccessLogWriter, AFileThatCannotBeOpenedIsAnError) {
+  test_support::TempFolder folder;
+  auto log = AccessLog::open((folder.path() / "missing" / "access.log").string());
+  ASSERT_FALSE(log);
+  EXPECT_THAT(log.error(), HasSubstr("missing/access.log: No such file or directory"));
+}
+
+// A writer stuck on a pipe nobody reads: recording goes on without waiting, what does not fit
+// the queue is counted and said on standard error, and nothing else is lost.
+TEST(AccessLogWriter, AStuckWriterNeverHoldsUpTheRecordingThreads) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
+  auto through_pipe = "/proc/self/fd/" + std::to_string(pipe_ends[1]);
+  constexpr std::size_t recorded = 3 * AccessLog::queue_limit;
+  testing::internal::CaptureStderr();
+  std::string read_back;
+  {
+    auto log = AccessLog::open(through_pipe);
+    ASSERT_TRUE(log) << log.error();
+    for (std::size_t i = 0; i < recorded; ++i) (*log)->record(answer("/"));
+    ::close(pipe_ends[1]);
+    // Reading unblocks the writer; the pipe ends once the log has closed its own end.
+    std::thread reader([&] {
+      char buffer[65536];
+      for (;;) {
+        auto size = ::read(pipe_ends[0], buffer, sizeof buffer);
+        if (size <= 0) break;
+        read_back.append(buffer, static_cast<std::size_t>(size));
+      }
+    });
+    log.value().reset();
+    reader.join();
+  }
+  ::close(pipe_ends[0]);
+  std::string said = testing::internal::GetCapturedStderr();
+  auto written = lines_of(read_back).size();
+  EXPECT_LT(written, recorded);
+  std::size_t left_out = 0;
+  std::regex report("access log: (\\d+) answers not logged: the log could not keep up\n");
+  for (std::sregex_iterator it(said.begin(), said.end(), report), end; it != end; ++it) {
+    left_out += std::stoul((*it)[1]);
+  }
+  EXPECT_EQ(written + left_out, recorded) << said;
+}
+
+}  // namespace
