@@ -141,7 +141,8 @@ bool Engine::on_event(ListenerId listener, const EventData& data) {
 }
 
 bool Engine::on_link(std::string_view path) {
-  if (!router_.page_for(path)) return false;
+  // Only asked whether it is a route: navigate builds the page, once.
+  if (!router_.has_page(path)) return false;
   host_.post([this, path = std::string(path)] { navigate(path); });
   return true;
 }
