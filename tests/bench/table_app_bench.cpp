@@ -1,0 +1,67 @@
+// The table benchmark's app (examples/table-bench/) driven natively in the in-memory browser:
+// the operations that touch a few rows of 1,000, where an update should cost what it changes.
+// Each iteration is one click and the update pass after it.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "examples/table-bench/table_page.h"
+#include "pwa/app.h"
+#include "pwa/testing/fake_browser.h"
+
+namespace {
+
+using pwa::testing::FakeBrowser;
+using pwa::testing::FakeNode;
+
+// The label link of the fifth row.
+FakeNode* fifth_label(FakeBrowser& browser) {
+  auto rows = browser.find_all("#tbody tr");
+  return rows.size() > 4 ? rows[4]->children.at(1)->children.at(0) : nullptr;
+}
+
+// Opens the app with 1,000 rows, then clicks the target once per iteration; `dom_writes` counts
+// the moves, texts and classes that one more click writes.
+template <class Target>
+void run_clicks(benchmark::State& state, Target target_of) {
+  pwa::App app;
+  app.fallback(table_bench::TablePage());
+  FakeBrowser browser;
+  browser.open(app, "/");
+  browser.click(browser.find("#run"));
+  browser.run_until_idle();
+  FakeNode* target = target_of(browser);
+  if (!target || browser.find_all("#tbody tr").size() != 1000) {
+    state.SkipWithError("the table did not show 1,000 rows");
+    return;
+  }
+  for (auto _ : state) {
+    browser.click(target);
+    browser.run_until_idle();
+  }
+  browser.reset_writes();
+  browser.click(target);
+  browser.run_until_idle();
+  state.counters["dom_writes"] = browser.writes("move") + browser.writes("set_text") +
+                                 browser.writes("set_attribute class");
+}
+
+auto button(const char* selector) {
+  return [selector](FakeBrowser& browser) { return browser.find(selector); };
+}
+
+void BM_Select(benchmark::State& state) {
+  run_clicks(state, fifth_label);
+}
+void BM_Swap(benchmark::State& state) {
+  run_clicks(state, button("#swaprows"));
+}
+void BM_Update(benchmark::State& state) {
+  run_clicks(state, button("#update"));
+}
+BENCHMARK(BM_Select)->Name("TableApp/select_row_of_1000");
+BENCHMARK(BM_Swap)->Name("TableApp/swap_2_of_1000_rows");
+BENCHMARK(BM_Update)->Name("TableApp/update_every_10th_of_1000");
+
+}  // namespace
