@@ -15,36 +15,39 @@ namespace {
 using pwa::testing::FakeBrowser;
 using pwa::testing::FakeNode;
 
-// The label link of the fifth row.
-FakeNode* fifth_label(FakeBrowser& browser) {
-  auto rows = browser.find_all("#tbody tr");
-  return rows.size() > 4 ? rows[4]->children.at(1)->children.at(0) : nullptr;
+// The label link of a row, which selects it.
+auto label_of_row(std::size_t index) {
+  return [index](FakeBrowser& browser) -> FakeNode* {
+    auto rows = browser.find_all("#tbody tr");
+    return rows.size() > index ? rows[index]->children.at(1)->children.at(0) : nullptr;
+  };
 }
 
-// Opens the app with 1,000 rows, then clicks the target once per iteration; `dom_writes` counts
-// the moves, texts and classes that one more click writes.
-template <class Target>
-void run_clicks(benchmark::State& state, Target target_of) {
+// Opens the app with 1,000 rows, then clicks the first target and the second by turns, one
+// click an iteration; `dom_writes` counts the moves, texts and classes that one click writes.
+template <class Target, class OtherTarget>
+void run_clicks(benchmark::State& state, Target target_of, OtherTarget other_target_of) {
   pwa::App app;
   app.fallback(table_bench::TablePage());
   FakeBrowser browser;
   browser.open(app, "/");
   browser.click(browser.find("#run"));
   browser.run_until_idle();
-  FakeNode* target = target_of(browser);
-  if (!target || browser.find_all("#tbody tr").size() != 1000) {
+  FakeNode* targets[] = {target_of(browser), other_target_of(browser)};
+  if (!targets[0] || !targets[1] || browser.find_all("#tbody tr").size() != 1000) {
     state.SkipWithError("the table did not show 1,000 rows");
     return;
   }
+  std::size_t clicks = 0;
   for (auto _ : state) {
-    browser.click(target);
+    browser.click(targets[clicks++ % 2]);
     browser.run_until_idle();
   }
   browser.reset_writes();
-  browser.click(target);
+  browser.click(targets[clicks % 2]);
   browser.run_until_idle();
-  state.counters["dom_writes"] = browser.writes("move") + browser.writes("set_text") +
-                                 browser.writes("set_attribute class");
+  state.counters["dom_writes"] =
+      browser.writes("move") + browser.writes("set_text") + browser.writes("set_attribute class");
 }
 
 auto button(const char* selector) {
@@ -52,13 +55,13 @@ auto button(const char* selector) {
 }
 
 void BM_Select(benchmark::State& state) {
-  run_clicks(state, fifth_label);
+  run_clicks(state, label_of_row(4), label_of_row(5));
 }
 void BM_Swap(benchmark::State& state) {
-  run_clicks(state, button("#swaprows"));
+  run_clicks(state, button("#swaprows"), button("#swaprows"));
 }
 void BM_Update(benchmark::State& state) {
-  run_clicks(state, button("#update"));
+  run_clicks(state, button("#update"), button("#update"));
 }
 BENCHMARK(BM_Select)->Name("TableApp/select_row_of_1000");
 BENCHMARK(BM_Swap)->Name("TableApp/swap_2_of_1000_rows");
