@@ -3,8 +3,9 @@
 // the page (the loader is hidden then), in Debian's Chromium against the real server on loopback.
 // Cold: every load in a fresh context, nothing cached. Warm: the same page loaded again in one
 // context, with the module and its compiled code in the browser's caches.
-import { findChromium, launchBrowser } from "../e2e/lib/browser.js";
+import { launchBrowser } from "../e2e/lib/browser.js";
 import { startSite } from "../e2e/lib/site.js";
+import { chromiumFound, median } from "./chromium_bench.js";
 
 const loads = Number(process.env.SITE_LIVE_LOADS || 7);
 
@@ -25,19 +26,8 @@ async function liveAfterContentLoaded(page, url) {
   return page.evaluate(() => window.benchLiveAt - performance.getEntriesByType("navigation")[0].domContentLoadedEventStart);
 }
 
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-}
-
 async function main() {
-  try {
-    findChromium();
-  } catch (error) {
-    console.log(`skipped: ${error.message}`);
-    return;
-  }
+  if (!chromiumFound()) return;
   const site = await startSite();
   const browser = await launchBrowser();
   const cold = [];

@@ -7,9 +7,10 @@
 import { readFileSync, existsSync } from "node:fs";
 import { gzipSync } from "node:zlib";
 import path from "node:path";
-import { findChromium, launchBrowser } from "../../e2e/lib/browser.js";
+import { launchBrowser } from "../../e2e/lib/browser.js";
 import { serveTableBench, tableBenchFolder as folder } from "../../e2e/lib/table_bench_server.js";
 import { scriptTime, traceCategories } from "./script_time.js";
+import { chromiumFound, median } from "../chromium_bench.js";
 
 const runs = Number(process.env.TABLE_BENCH_RUNS || 10);
 
@@ -99,12 +100,6 @@ async function load(page, base, app) {
   });
 }
 
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-}
-
 function gzipSize(app) {
   return app.files.reduce((sum, file) => sum + gzipSync(readFileSync(path.join(folder, file)), { level: 9 }).length, 0);
 }
@@ -114,12 +109,7 @@ async function main() {
     console.log("skipped: build/table-bench is missing (run 'make browser')");
     return;
   }
-  try {
-    findChromium();
-  } catch (error) {
-    console.log(`skipped: ${error.message}`);
-    return;
-  }
+  if (!chromiumFound()) return;
   const server = await serveTableBench();
   const base = server.url;
   const browser = await launchBrowser();
