@@ -63,6 +63,10 @@ void BM_Swap(benchmark::State& state) {
 void BM_Update(benchmark::State& state) {
   run_clicks(state, button("#update"), button("#update"));
 }
+void BM_Replace(benchmark::State& state) {
+  run_clicks(state, button("#run"), button("#run"));
+}
+BENCHMARK(BM_Replace)->Name("TableApp/replace_1000_rows");
 BENCHMARK(BM_Select)->Name("TableApp/select_row_of_1000");
 BENCHMARK(BM_Swap)->Name("TableApp/swap_2_of_1000_rows");
 BENCHMARK(BM_Update)->Name("TableApp/update_every_10th_of_1000");

@@ -83,6 +83,18 @@ TEST_F(EngineTest, MountsThePageOfTheAddressAndRunsItsHooks) {
   EXPECT_EQ(journal.count("mount counter a"), 1);
 }
 
+TEST_F(EngineTest, AComponentRendersAgainAfterItsOwnHooksOnly) {
+  browser.open(app, "/");
+  // The counter's mount hook ran: it rendered at mount and after the hook. The page has no hook
+  // of its own: mount and navigation gave it nothing to render again for.
+  EXPECT_EQ(journal.count("render counter a"), 2);
+  EXPECT_EQ(home().renders, 1);
+
+  int before = home().renders;
+  browser.resize(800);
+  EXPECT_EQ(home().renders, before);
+}
+
 TEST_F(EngineTest, AnEventRendersItsComponentAndTheEnclosingOnesOncePerPass) {
   browser.open(app, "/");
   int before = home().renders;
