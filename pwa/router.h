@@ -18,6 +18,7 @@ class Router {
   // fields empty, so no page is built to name it.
   template <class Page>
   requires std::derived_from<Page, Component> && std::default_initializable<Page>
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): moved on; the check misreads templates
   void route(std::string path) { add(std::move(path), &make_page<Page>); }
 
   // The same, with the type named by an instance, which is otherwise unused.
