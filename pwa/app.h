@@ -12,6 +12,11 @@ namespace pwa {
 
 class App {
  public:
+  // Binds `path` to the page type `Page` (see Router::route).
+  template <class Page>
+  void route(std::string path) {
+    router_.route<Page>(std::move(path));
+  }
   template <class Page>
   void route(std::string path, const Page& page) {
     router_.route(std::move(path), page);

@@ -2,6 +2,12 @@
 
 namespace pwa::detail {
 
+bool& default_hook_ran() {
+  // One UI thread runs the hooks; each test thread has its own.
+  thread_local bool ran = false;
+  return ran;
+}
+
 bool configure_field(std::string& self, const std::string& other, bool take) {
   bool differs = self != other;
   if (take && differs) self = other;

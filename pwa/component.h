@@ -17,6 +17,14 @@ namespace pwa {
 
 class Context;
 
+namespace detail {
+
+// Set by the base's empty hooks: a hook left as the base has it did nothing, so the engine owes
+// the component no render after it.
+bool& default_hook_ran();
+
+}  // namespace detail
+
 class Component {
  public:
   Component() = default;
@@ -29,11 +37,11 @@ class Component {
   // Server only: runs before the render of each request.
   virtual void on_pre_render(Context&) {}
   // Browser only.
-  virtual void on_mount(Context&) {}
-  virtual void on_nav(Context&) {}
-  virtual void on_update(Context&) {}
-  virtual void on_resize(Context&) {}
-  virtual void on_app_update(Context&) {}
+  virtual void on_mount(Context&) { detail::default_hook_ran() = true; }
+  virtual void on_nav(Context&) { detail::default_hook_ran() = true; }
+  virtual void on_update(Context&) { detail::default_hook_ran() = true; }
+  virtual void on_resize(Context&) { detail::default_hook_ran() = true; }
+  virtual void on_app_update(Context&) { detail::default_hook_ran() = true; }
   virtual void on_dismount() {}
 
   // A fresh copy, to stand in a tree.

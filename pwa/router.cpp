@@ -12,11 +12,16 @@ void Router::add(std::string path, MakePage make) {
   routes_.push_back({std::move(path), make});
 }
 
-std::shared_ptr<Component> Router::page_for(std::string_view path) const {
+Router::MakePage Router::make_for(std::string_view path) const {
   for (const auto& route : routes_) {
-    if (route.path == path) return route.make();
+    if (route.path == path) return route.make;
   }
-  return fallback_ ? fallback_() : nullptr;
+  return fallback_;
+}
+
+std::shared_ptr<Component> Router::page_for(std::string_view path) const {
+  auto make = make_for(path);
+  return make ? make() : nullptr;
 }
 
 std::vector<std::string> Router::paths() const {

@@ -14,12 +14,18 @@ namespace pwa {
 
 class Router {
  public:
-  // Binds `path` to the type of `page`. The instance only names the type: every render gets a
-  // fresh page of that type with all fields empty.
+  // Binds `path` to the page type `Page`: every render gets a fresh page of that type with all
+  // fields empty, so no page is built to name it.
   template <class Page>
   requires std::derived_from<Page, Component> && std::default_initializable<Page>
   // NOLINTNEXTLINE(performance-unnecessary-value-param): moved on; the check misreads templates
-  void route(std::string path, const Page& /*page*/) { add(std::move(path), &make_page<Page>); }
+  void route(std::string path) { add(std::move(path), &make_page<Page>); }
+
+  // The same, with the type named by an instance, which is otherwise unused.
+  template <class Page>
+  requires std::derived_from<Page, Component> && std::default_initializable<Page>
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): moved on; the check misreads templates
+  void route(std::string path, const Page& /*page*/) { route<Page>(std::move(path)); }
 
   // Binds every path that no route has to the type of `page`: for an application of one page
   // that is served from wherever its files are put.
@@ -30,6 +36,8 @@ class Router {
   // A fresh page for `path`, or the fallback's (nullptr without one) when no route has exactly
   // that path.
   std::shared_ptr<Component> page_for(std::string_view path) const;
+  // Whether page_for(path) would give a page, without building it.
+  bool has_page(std::string_view path) const { return make_for(path) != nullptr; }
 
   // The routed paths, in the order they were bound.
   std::vector<std::string> paths() const;
@@ -52,6 +60,7 @@ class Router {
   };
 
   void add(std::string path, MakePage make);
+  MakePage make_for(std::string_view path) const;
 
   std::vector<Route> routes_;
   MakePage fallback_ = nullptr;

@@ -19,20 +19,13 @@
 using pwa::server::environment_setting;
 
 int main(int argc, char** argv) {
-  auto homepage = NewHomepage();
-  auto about = NewAboutPage();
-  auto galaxies = NewGalaxiesPage();
-  auto undertale = NewUndertalePage();
-  auto music = NewMusicPage();
-
   pwa::App app;
-  app.route("/", homepage);
-  app.route("/about", about);
-  app.route("/galaxies", galaxies);
-  app.route("/undertale", undertale);
-  auto blog = NewBlogPage();
-  app.route("/blog", blog);
-  app.route("/music", music);
+  app.route<Homepage>("/");
+  app.route<AboutPage>("/about");
+  app.route<GalaxiesPage>("/galaxies");
+  app.route<UndertalePage>("/undertale");
+  app.route<BlogPage>("/blog");
+  app.route<MusicPage>("/music");
 
   app.handle("/html/get", handleGetHTML);
 

@@ -7,8 +7,8 @@ namespace hello {
 
 pwa::App hello_app() {
   pwa::App app;
-  app.route("/", HelloPage());
-  app.route("/about", AboutPage());
+  app.route<HelloPage>("/");
+  app.route<AboutPage>("/about");
   app.handle(get_motd, fetch_motd);
   return app;
 }

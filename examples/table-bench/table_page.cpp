@@ -34,7 +34,7 @@ void TablePage::add() {
 }
 
 void TablePage::update() {
-  for (std::size_t i = 0; i < rows_.size(); i += 10) rows_[i].label += " !!!";
+  for (std::size_t i = 0; i < rows_.size(); i += 10) rows_[i].label = rows_[i].label.str() + " !!!";
 }
 
 void TablePage::clear() {
@@ -80,7 +80,7 @@ Node TableRow::render() {
                 .cls("col-md-4")
                 .body(pwa::a()
                           .on_click([page, id](Context&, Event&) { page->select(id); })
-                          .text(Ilabel)),
+                          .text(Ilabel.str())),
             pwa::elem("td")
                 .cls("col-md-1")
                 .body(pwa::a()

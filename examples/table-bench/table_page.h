@@ -10,12 +10,13 @@
 
 #include "examples/table-bench/labels.h"
 #include "pwa/component.h"
+#include "pwa/shared_text.h"
 
 namespace table_bench {
 
 struct Row {
   std::uint32_t id = 0;
-  std::string label;
+  pwa::SharedText label;  // shared with the row's component, not copied into it
 };
 
 class TablePage;
@@ -30,7 +31,7 @@ class TableRow final : public pwa::ComponentOf<TableRow> {
   }
 
   std::uint32_t Iid = 0;
-  std::string Ilabel;
+  pwa::SharedText Ilabel;
   bool Iselected = false;
   TablePage* Ipage = nullptr;  // whose select and remove the row's links call
 };

@@ -22,9 +22,14 @@ namespace {
 // DOM write may fire an event whose handler, back in wasm, grows the memory or records more.
 // Calls that throw on names the browser refuses log the error and carry on, so one bad attribute
 // of a component doesn't stop the whole update.
+// EM_JS's own macro with the body as text, so that the edits' names come first in it: one
+// constant each, which the script's minifier puts back as numbers.
+#define PWA_EDIT_OP_CONSTANT(name, number) "const op_" #name " = " #number ";"
+#define PWA_JS_TEXT(...) #__VA_ARGS__
 // clang-format off
-EM_JS(void, js_apply_edits, (const std::uint32_t* words, std::size_t count, const char* texts,
-                             std::size_t texts_length), {
+_EM_JS(void, js_apply_edits, js_apply_edits,
+       (const std::uint32_t* words, std::size_t count, const char* texts, std::size_t texts_length),
+       "{" PWA_EDIT_OPS(PWA_EDIT_OP_CONSTANT) PWA_JS_TEXT(
   const bridge = Module.pwaBridge;
   const nodes = bridge.nodes;
   const names = bridge.names;
@@ -43,8 +48,8 @@ EM_JS(void, js_apply_edits, (const std::uint32_t* words, std::size_t count, cons
     const op = ops[at++];
     try {
       switch (op) {
-        case 1: { const index = ops[at++]; names[index] = text(); break; }
-        case 2: {
+        case op_define_name: { const index = ops[at++]; names[index] = text(); break; }
+        case op_create_element: {
           const node = ops[at++];
           const tag = names[ops[at++]];
           try {
@@ -55,78 +60,78 @@ EM_JS(void, js_apply_edits, (const std::uint32_t* words, std::size_t count, cons
           }
           break;
         }
-        case 3: { const node = ops[at++]; nodes[node] = document.createTextNode(text()); break; }
-        case 4: {
+        case op_create_text: { const node = ops[at++]; nodes[node] = document.createTextNode(text()); break; }
+        case op_create_raw_html: {
           const node = ops[at++];
           const parsed = document.createElement("template");
           parsed.innerHTML = text();
           nodes[node] = parsed.content.firstElementChild || document.createElement("div");
           break;
         }
-        case 5: { const node = nodes[ops[at++]]; node.textContent = text(); break; }
-        case 6: {
+        case op_set_text: { const node = nodes[ops[at++]]; node.textContent = text(); break; }
+        case op_set_attribute: {
           const node = nodes[ops[at++]];
           const name = names[ops[at++]];
           node.setAttribute(name, text());
           break;
         }
-        case 7: {
+        case op_remove_attribute: {
           const node = nodes[ops[at++]];
           const name = names[ops[at++]];
           node.removeAttribute(name);
           break;
         }
-        case 8: {
+        case op_set_style: {
           const node = nodes[ops[at++]];
           const property = names[ops[at++]];
           node.style.setProperty(property, text());
           break;
         }
-        case 9: {
+        case op_remove_style: {
           const node = nodes[ops[at++]];
           const property = names[ops[at++]];
           node.style.removeProperty(property);
           break;
         }
-        case 10: {
+        case op_add_listener: {
           const node = nodes[ops[at++]];
           const type = names[ops[at++]];
           bridge.listen(node, type, ops[at++]);
           break;
         }
-        case 11: {
+        case op_remove_listener: {
           const node = nodes[ops[at++]];
           const type = names[ops[at++]];
           bridge.unlisten(node, type, ops[at++]);
           break;
         }
-        case 12: {
+        case op_append_child: {
           const parent = nodes[ops[at++]];
           const child = nodes[ops[at++]];
           parent.appendChild(child);
           break;
         }
-        case 13: {
+        case op_insert_before: {
           const parent = nodes[ops[at++]];
           const node = nodes[ops[at++]];
           const before = ops[at++];
           parent.insertBefore(node, before ? nodes[before] : null);
           break;
         }
-        case 14: {
+        case op_replace: {
           const old = nodes[ops[at++]];
           const replacement = nodes[ops[at++]];
           old.replaceWith(replacement);
           break;
         }
-        case 15:
-        case 16: {
+        case op_remove:
+        case op_release: {
           // A run of removals and releases, as taking many children off goes. When it takes
           // off every child of a parent, emptying the parent in one write is much cheaper.
           const removed = [];
           const released = [];
-          for (at--; at < count && (ops[at] === 15 || ops[at] === 16); at += 2) {
-            (ops[at] === 15 ? removed : released).push(ops[at + 1]);
+          for (at--; at < count && (ops[at] === op_remove || ops[at] === op_release); at += 2) {
+            (ops[at] === op_remove ? removed : released).push(ops[at + 1]);
           }
           const first = removed.length ? nodes[removed[0]] : undefined;
           const parent = first && first.parentNode;
@@ -145,7 +150,7 @@ EM_JS(void, js_apply_edits, (const std::uint32_t* words, std::size_t count, cons
           for (const node of released) nodes[node] = undefined;
           break;
         }
-        case 17: {
+        case op_show_page: {
           // The live page takes the place of the one shown so far in one operation: no frame
           // shows an empty page between the two.
           const root = nodes[ops[at++]];
@@ -160,8 +165,8 @@ EM_JS(void, js_apply_edits, (const std::uint32_t* words, std::size_t count, cons
           if (loader) loader.style.display = "none";
           break;
         }
-        case 18: document.title = text(); break;
-        case 19: {
+        case op_set_title: document.title = text(); break;
+        case op_set_background: {
           // The layer behind the page: one element, first in the body, made the first time.
           const classes = text();
           const html = text();
@@ -185,8 +190,9 @@ EM_JS(void, js_apply_edits, (const std::uint32_t* words, std::size_t count, cons
       console.error(String(err));
     }
   }
-});
+) "}");
 // clang-format on
+#undef PWA_EDIT_OP_CONSTANT
 
 }  // namespace
 

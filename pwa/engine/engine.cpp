@@ -1,5 +1,7 @@
 #include "pwa/engine/engine.h"
 
+#include <utility>
+
 #include "pwa/engine/contexts.h"
 #include "pwa/event.h"
 
@@ -45,8 +47,12 @@ bool Engine::navigate(std::string_view path) {
 void Engine::call_hook(const std::shared_ptr<ComponentMount>& mount, const Hook& hook) {
   if (!mount->alive) return;
   auto context = std::make_shared<ComponentContext>(*this, mount);
+  // A component re-renders after each of its hooks; one without this hook had none run. Kept
+  // around the call, as a hook may run others' (resizing the components inside it).
+  bool& default_ran = detail::default_hook_ran();
+  bool enclosing = std::exchange(default_ran, false);
   hook(*mount->component, *context);
-  queue_.mark_dirty(*mount);
+  if (!std::exchange(default_ran, enclosing)) queue_.mark_dirty(*mount);
 }
 
 void Engine::run_step(const std::weak_ptr<ComponentMount>& weak, const Step& step) {
@@ -141,7 +147,8 @@ bool Engine::on_event(ListenerId listener, const EventData& data) {
 }
 
 bool Engine::on_link(std::string_view path) {
-  if (!router_.page_for(path)) return false;
+  // Only asked whether it is a route: navigate builds the page, once.
+  if (!router_.has_page(path)) return false;
   host_.post([this, path = std::string(path)] { navigate(path); });
   return true;
 }

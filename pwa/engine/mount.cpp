@@ -56,8 +56,10 @@ void Reconciler::mount_element(MountedNode& mounted) {
   }
   mounted.keyed_children = node.has_keyed_children();
   if (mounted.keyed_children) {
-    if (auto duplicate = duplicate_key(node.children()))
+    if (auto duplicate = duplicate_key(node.children())) {
       report_duplicate_key(node.tag(), *duplicate);
+      mounted.duplicate_keys = true;
+    }
   }
   mounted.children.reserve(node.children().size());
   for (const auto& child : node.children()) {

@@ -20,9 +20,10 @@ struct MountedNode {
   Node node;  // the description shown
   DomNode dom = 0;
   MountedNode* parent = nullptr;
-  ComponentMount* owner = nullptr;                          // whose render holds this node
-  std::vector<std::unique_ptr<MountedNode>> children;       // elements
-  bool keyed_children = false;                              // elements: as last shown
+  ComponentMount* owner = nullptr;                     // whose render holds this node
+  std::vector<std::unique_ptr<MountedNode>> children;  // elements
+  bool keyed_children = false;                         // elements: as last shown
+  bool duplicate_keys = false;  // elements: whether two children shown carry one key
   std::vector<std::pair<EventKind, ListenerId>> listeners;  // elements
   std::shared_ptr<ComponentMount> component;                // components
 };

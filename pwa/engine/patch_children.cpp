@@ -128,8 +128,29 @@ void Reconciler::patch_children_by_position(MountedNode& mounted, const Nodes& c
   }
 }
 
+// Whether the fresh children carry the keys of the shown ones, in the same order: what most
+// updates of a list look like (an item changed, none added, removed or moved).
+bool same_keys(const std::vector<std::unique_ptr<MountedNode>>& old, const Nodes& children) {
+  if (old.size() != children.size()) return false;
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    if (old[i]->node.key() != children[i].key()) return false;
+  }
+  return true;
+}
+
 void Reconciler::patch_children_by_key(MountedNode& mounted, const Nodes& children) {
   auto& old = mounted.children;
+
+  // Each child then takes the place of the one at its index, which is what matching by key
+  // would find, so the patch needs neither index nor moves. Keys shared by several children
+  // keep their place too, and are reported as on every patch.
+  if (same_keys(old, children)) {
+    if (mounted.duplicate_keys) {
+      report_duplicate_key(mounted.node.tag(), duplicate_key(children).value_or(""));
+    }
+    for (std::size_t i = 0; i < children.size(); ++i) patch(old[i], children[i]);
+    return;
+  }
 
   // Which old child each fresh one takes the place of, or -1 for none. Children without a key
   // of their own (none, or one their siblings share) pair up by position among themselves.
@@ -140,9 +161,8 @@ void Reconciler::patch_children_by_key(MountedNode& mounted, const Nodes& childr
                         [&](std::size_t i) -> std::string_view { return children[i].key(); });
     KeyIndex old_keys(old.size(),
                       [&](std::size_t i) -> std::string_view { return old[i]->node.key(); });
-    if (!fresh_keys.duplicate().empty()) {
-      report_duplicate_key(mounted.node.tag(), fresh_keys.duplicate());
-    }
+    mounted.duplicate_keys = !fresh_keys.duplicate().empty();
+    if (mounted.duplicate_keys) report_duplicate_key(mounted.node.tag(), fresh_keys.duplicate());
     std::size_t next_unkeyed = 0;
     auto next_unkeyed_old = [&]() -> int {
       while (next_unkeyed < old.size() && old_keys.keyed_uniquely(next_unkeyed)) {

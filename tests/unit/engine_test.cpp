@@ -57,6 +57,7 @@ struct Home final : ComponentOf<Home> {
 };
 
 struct Other final : ComponentOf<Other> {
+  Other() { journal.add("build other"); }
   void on_nav(Context&) override { journal.add("nav other"); }
   Node render() override { return p().id("other").text("other page"); }
 };
@@ -66,7 +67,7 @@ class EngineTest : public ::testing::Test {
   void SetUp() override {
     journal = {};
     app.route("/", Home{});
-    app.route("/other", Other{});
+    app.route<Other>("/other");
   }
   Home& home() { return static_cast<Home&>(*browser.engine().page()); }
 
@@ -80,6 +81,18 @@ TEST_F(EngineTest, MountsThePageOfTheAddressAndRunsItsHooks) {
             "<div id=\"home\"><span class=\"counter\" data-clicks=\"0\">a</span>"
             "<a href=\"/other\">other</a><a href=\"https://elsewhere.example/\">away</a></div>");
   EXPECT_EQ(journal.count("mount counter a"), 1);
+}
+
+TEST_F(EngineTest, AComponentRendersAgainAfterItsOwnHooksOnly) {
+  browser.open(app, "/");
+  // The counter's mount hook ran: it rendered at mount and after the hook. The page has no hook
+  // of its own: mount and navigation gave it nothing to render again for.
+  EXPECT_EQ(journal.count("render counter a"), 2);
+  EXPECT_EQ(home().renders, 1);
+
+  int before = home().renders;
+  browser.resize(800);
+  EXPECT_EQ(home().renders, before);
 }
 
 TEST_F(EngineTest, AnEventRendersItsComponentAndTheEnclosingOnesOncePerPass) {
@@ -123,6 +136,8 @@ TEST_F(EngineTest, ASameOriginLinkToARouteNavigatesInPlaceAndBackReturns) {
   ASSERT_NE(browser.find("#other"), nullptr);
   EXPECT_EQ(journal.count("dismount counter a"), 1);
   EXPECT_EQ(journal.count("nav other"), 1);
+  // Registered by type, so nothing was built before the click, and the click built it once.
+  EXPECT_EQ(journal.count("build other"), 1);
 
   browser.back();
   EXPECT_NE(browser.find("#home"), nullptr);
@@ -527,6 +542,14 @@ TEST_F(KeyedChildrenTest, DuplicateKeysAreReportedAndMatchedByPosition) {
   EXPECT_EQ(browser().writes("set_text"), 2);
   EXPECT_EQ(browser().writes("move"), 1);
   EXPECT_EQ(browser().writes("remove"), 0);
+
+  // The same keys in the same order: still reported, and nothing moves.
+  show({"b", "a#1", "c", "a#2"});
+  EXPECT_EQ(shown(), with_head({"b", "a#1", "c", "a#2"}));
+  ASSERT_EQ(browser().errors().size(), 3u);
+  EXPECT_NE(browser().errors()[2].find("duplicate key \"a\""), std::string::npos);
+  EXPECT_EQ(browser().writes("set_text"), 2);
+  EXPECT_EQ(browser().writes("move"), 0);
 }
 
 }  // namespace

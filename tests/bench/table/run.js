@@ -7,8 +7,10 @@
 import { readFileSync, existsSync } from "node:fs";
 import { gzipSync } from "node:zlib";
 import path from "node:path";
-import { findChromium, launchBrowser } from "../../e2e/lib/browser.js";
+import { launchBrowser } from "../../e2e/lib/browser.js";
 import { serveTableBench, tableBenchFolder as folder } from "../../e2e/lib/table_bench_server.js";
+import { scriptTime, traceCategories } from "./script_time.js";
+import { chromiumFound, median } from "../chromium_bench.js";
 
 const runs = Number(process.env.TABLE_BENCH_RUNS || 10);
 
@@ -57,12 +59,14 @@ const operations = [
 ];
 
 // Runs in the page: clicks, waits until `done` holds, then until the frame after it has been
-// drawn, and gives the time since just before the click.
+// drawn, and gives the time since just before the click. Marks bound the same window for the
+// trace that measures script time.
 async function timedClick([selector, done]) {
   const holds = new Function(`return ${done};`);
   const target = document.querySelector(selector);
   if (!target) throw new Error(`nothing matches ${selector}`);
   const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  performance.mark("bench-start");
   const start = performance.now();
   target.click();
   while (!holds()) await frame();
@@ -73,7 +77,18 @@ async function timedClick([selector, done]) {
     channel.port1.onmessage = resolve;
     channel.port2.postMessage(0);
   });
-  return performance.now() - start;
+  const elapsed = performance.now() - start;
+  performance.mark("bench-end");
+  return elapsed;
+}
+
+// The timed click again, traced: the milliseconds of script inside its window. Tracing slows the
+// page down a little, so the totals come from the runs that are not traced.
+async function tracedClick(browser, page, step) {
+  await browser.startTracing(page, { categories: traceCategories });
+  await page.evaluate(timedClick, step);
+  const trace = JSON.parse((await browser.stopTracing()).toString());
+  return scriptTime(trace);
 }
 
 async function load(page, base, app) {
@@ -85,12 +100,6 @@ async function load(page, base, app) {
   });
 }
 
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-}
-
 function gzipSize(app) {
   return app.files.reduce((sum, file) => sum + gzipSync(readFileSync(path.join(folder, file)), { level: 9 }).length, 0);
 }
@@ -100,16 +109,12 @@ async function main() {
     console.log("skipped: build/table-bench is missing (run 'make browser')");
     return;
   }
-  try {
-    findChromium();
-  } catch (error) {
-    console.log(`skipped: ${error.message}`);
-    return;
-  }
+  if (!chromiumFound()) return;
   const server = await serveTableBench();
   const base = server.url;
   const browser = await launchBrowser();
   const times = apps.map(() => operations.map(() => []));
+  const scripts = apps.map(() => operations.map(() => []));
   const live = apps.map(() => []);
   try {
     const pages = [];
@@ -124,7 +129,13 @@ async function main() {
           const ttl = await load(page, base, apps[which]);
           if (index === 0) live[which].push(ttl);
           for (const step of operation.setup) await page.evaluate(timedClick, step);
-          times[which][index].push(await page.evaluate(timedClick, [operation.click, operation.done]));
+          const step = [operation.click, operation.done];
+          // Runs take turns: one measures the total, the next the script time.
+          if (run % 2 === 0) {
+            times[which][index].push(await page.evaluate(timedClick, step));
+          } else {
+            scripts[which][index].push(await tracedClick(browser.browser, page, step));
+          }
         }
       }
     }
@@ -136,19 +147,27 @@ async function main() {
 
   const pad = (text, width) => String(text).padEnd(width);
   const num = (value, width) => value.toFixed(2).padStart(width);
-  console.log(`median of ${runs} runs after ${warmups} untimed rounds each, ms from just before the ` +
-              "click to the frame after the result");
-  console.log(`${pad("operation", 22)}${pad("pwa", 10)}${pad("plain JS", 10)}ratio`);
+  const geomean = (ratios) => Math.exp(ratios.reduce((sum, r) => sum + Math.log(r), 0) / ratios.length);
+  const totalRuns = Math.ceil(runs / 2);
+  console.log(`median of ${totalRuns} runs for the totals and of ${runs - totalRuns} traced runs for ` +
+              `the script time, after ${warmups} untimed rounds each; total: ms from just before ` +
+              "the click to the frame after the result; script: ms of it spent running script");
+  console.log(`${pad("operation", 22)}${pad("pwa", 10)}${pad("plain JS", 10)}${pad("ratio", 9)}` +
+              `${pad("script pwa", 12)}${pad("plain JS", 10)}ratio`);
   const ratios = [];
+  const scriptRatios = [];
   for (const [index, operation] of operations.entries()) {
     const ours = median(times[0][index]);
     const plain = median(times[1][index]);
-    const ratio = ours / plain;
-    ratios.push(ratio);
-    console.log(`${pad(operation.name, 22)}${num(ours, 8)}  ${num(plain, 8)}  ${num(ratio, 5)}`);
+    const oursScript = runs > 1 ? median(scripts[0][index]) : NaN;
+    const plainScript = runs > 1 ? median(scripts[1][index]) : NaN;
+    ratios.push(ours / plain);
+    scriptRatios.push(oursScript / plainScript);
+    console.log(`${pad(operation.name, 22)}${num(ours, 8)}  ${num(plain, 8)}  ${num(ours / plain, 5)}    ` +
+                `${num(oursScript, 8)}    ${num(plainScript, 8)}  ${num(oursScript / plainScript, 5)}`);
   }
-  const geomean = Math.exp(ratios.reduce((sum, r) => sum + Math.log(r), 0) / ratios.length);
-  console.log(`geometric mean of the ratios: ${geomean.toFixed(2)} (goal 1.30 or less)`);
+  console.log(`geometric mean of the ratios: total ${geomean(ratios).toFixed(2)} (goal 1.15 or less), ` +
+              `script ${geomean(scriptRatios).toFixed(2)} (goal 2.50 or less)`);
   for (const [which, app] of apps.entries()) {
     console.log(`${pad(app.name, 10)} gzip -9 ${String(gzipSize(app)).padStart(7)} bytes (${app.files.join(", ")}), ` +
                 `time to live ${median(live[which]).toFixed(1)} ms (median)`);
