@@ -56,7 +56,7 @@ class Component {
 };
 
 // The configuration fields of a component type, as member pointers:
-//   static auto configuration() { return pwa::fields(&page::Ititle, &page::Imain); }
+//   static auto configuration() { return pwa::fields(&Greeter::Iname, &Greeter::Ion_wave); }
 template <class... Members>
 constexpr std::tuple<Members...> fields(Members... members) {
   return {members...};
