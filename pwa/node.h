@@ -23,7 +23,19 @@ class Component;
 class Context;
 class Event;
 
-enum class EventKind : std::uint8_t { click, change, submit, mouse_over, mouse_move, mouse_out };
+enum class EventKind : std::uint8_t {
+  click,
+  change,
+  submit,
+  mouse_over,
+  mouse_move,
+  mouse_out,
+  input,     // each edit of a control's text, where change waits until it is left
+  key_down,  // Event::key() names the key
+  key_up,
+  focus,  // focus and blur reach only the element itself, not its ancestors
+  blur,
+};
 
 // The DOM's name of an event kind ("click", "mouseover", ...).
 std::string_view event_name(EventKind kind);
@@ -36,6 +48,19 @@ struct Attribute {
   bool boolean = false;  // written as its name alone
   bool operator==(const Attribute&) const = default;
 };
+
+// The live state of a form control: the text an input holds, whether a box is checked or an
+// option selected. A browser keeps it apart from the attribute of the same name, which only
+// gives the state before anyone touched the control; a render that sets a property wins over
+// what the user left in the control.
+struct Property {
+  std::string name;
+  std::string value;  // a boolean property ("checked", "selected"): empty for false
+  bool operator==(const Property&) const = default;
+};
+
+// Whether a property named so holds true or false rather than a text.
+bool is_boolean_property(std::string_view name);
 
 struct Style {
   std::string property;
@@ -83,6 +108,7 @@ struct NodeData {
   std::vector<std::string> classes;      // element, in the order added
   std::vector<Style> styles;             // element, in the order set
   std::vector<Attribute> attributes;     // element, in the order set
+  std::vector<Property> properties;      // element, in the order set
   std::vector<Listener> listeners;       // element
   std::vector<Node> children;            // element, group
   std::shared_ptr<Component> component;  // component
@@ -121,6 +147,7 @@ class Node {
   const std::vector<std::string>& classes() const { return data_->classes; }
   const std::vector<Style>& styles() const { return data_->styles; }
   const std::vector<Attribute>& attributes() const { return data_->attributes; }
+  const std::vector<Property>& properties() const { return data_->properties; }
   const std::vector<Listener>& listeners() const { return data_->listeners; }
   const std::vector<Node>& children() const { return data_->children; }
   const std::shared_ptr<Component>& component() const { return data_->component; }
@@ -135,6 +162,8 @@ class Node {
 
   // The value of an attribute, or nullptr when it is not set.
   const std::string* attribute(std::string_view name) const;
+  // The value of a property, or nullptr when the render does not set it.
+  const std::string* property(std::string_view name) const;
 
   // Two trees are equal when they would show the same: the same structure, texts, classes,
   // styles, attributes, the same kinds of listeners and components of the same type with equal
@@ -185,6 +214,13 @@ class Element {
   Element& attr(std::string name, std::string value);
   // A boolean attribute: present (written without a value) when on, absent otherwise.
   Element& flag(std::string name, bool on = true);
+  // The control's live state, set on every render against what the control holds now (see
+  // Property); the server writes it as the matching attribute.
+  Element& value(std::string text) { return property("value", std::move(text)); }
+  Element& checked(bool on) { return property("checked", on ? "true" : ""); }
+  Element& selected(bool on) { return property("selected", on ? "true" : ""); }
+  Element& property(std::string name, std::string value);
+
   Element& on(EventKind kind, EventHandler handler);
   Element& on_click(EventHandler handler) { return on(EventKind::click, std::move(handler)); }
   Element& on_change(EventHandler handler) { return on(EventKind::change, std::move(handler)); }
@@ -198,6 +234,13 @@ class Element {
   Element& on_mouse_out(EventHandler handler) {
     return on(EventKind::mouse_out, std::move(handler));
   }
+  Element& on_input(EventHandler handler) { return on(EventKind::input, std::move(handler)); }
+  Element& on_key_down(EventHandler handler) {
+    return on(EventKind::key_down, std::move(handler));
+  }
+  Element& on_key_up(EventHandler handler) { return on(EventKind::key_up, std::move(handler)); }
+  Element& on_focus(EventHandler handler) { return on(EventKind::focus, std::move(handler)); }
+  Element& on_blur(EventHandler handler) { return on(EventKind::blur, std::move(handler)); }
 
   // Appends a text node.
   Element& text(std::string text);

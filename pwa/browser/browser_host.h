@@ -32,6 +32,7 @@ class BrowserHost final : public engine::Host {
   void set_text(engine::DomNode node, std::string_view text) override;
   void set_attribute(engine::DomNode node, std::string_view name, std::string_view value) override;
   void remove_attribute(engine::DomNode node, std::string_view name) override;
+  void set_property(engine::DomNode node, std::string_view name, std::string_view value) override;
   void set_style(engine::DomNode node, std::string_view property, std::string_view value) override;
   void remove_style(engine::DomNode node, std::string_view property) override;
   void add_listener(engine::DomNode node, EventKind kind, engine::ListenerId listener) override;

@@ -175,6 +175,16 @@ EM_JS(void, js_apply_edits, (const std::uint32_t* words, std::size_t count, cons
           layer.innerHTML = html;
           break;
         }
+        case 20: {
+          // Compared with what the control holds now, so a render that sets what the user
+          // typed leaves the caret alone.
+          const node = nodes[ops[at++]];
+          const name = names[ops[at++]];
+          const given = text();
+          const value = typeof node[name] === "boolean" ? given !== "" : given;
+          if (node[name] !== value) node[name] = value;
+          break;
+        }
         default:
           // A buffer that makes no sense any more is dropped rather than misread.
           console.error("unknown DOM edit " + op);
@@ -250,6 +260,14 @@ void BrowserHost::set_text(DomNode node, std::string_view text) {
 void BrowserHost::set_attribute(DomNode node, std::string_view name, std::string_view value) {
   std::uint32_t name_index = edits_.name(name);
   edits_.op(EditOp::set_attribute);
+  edits_.word(node);
+  edits_.word(name_index);
+  edits_.text(value);
+}
+
+void BrowserHost::set_property(DomNode node, std::string_view name, std::string_view value) {
+  std::uint32_t name_index = edits_.name(name);
+  edits_.op(EditOp::set_property);
   edits_.word(node);
   edits_.word(name_index);
   edits_.text(value);

@@ -38,6 +38,7 @@ enum class EditOp : std::uint32_t {
   show_page,         // node
   set_title,         // text
   set_background,    // text (classes), text (html)
+  set_property,      // node, name, text (empty: false for a boolean property)
 };
 
 // One batch of edits as the page reads it.

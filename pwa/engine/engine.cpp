@@ -131,7 +131,7 @@ bool Engine::on_event(ListenerId listener, const EventData& data) {
   if (!mount || !mount->alive) return false;
 
   if (data.has_pointer) pointer_ = {data.client_x, data.client_y};
-  Event event(data.value, data.client_x, data.client_y);
+  Event event(data.value, data.client_x, data.client_y, data.checked, data.key);
   record.handler(*std::make_shared<ComponentContext>(*this, mount), event);
   for (auto* enclosing = mount.get(); enclosing; enclosing = enclosing->parent) {
     queue_.mark_dirty(*enclosing);

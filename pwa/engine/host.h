@@ -24,6 +24,8 @@ struct EventData {
   bool has_pointer = false;
   int client_x = 0;
   int client_y = 0;
+  bool checked = false;  // the target element's checked state
+  std::string key;       // the key of a key event
 };
 
 // What the host reports to the engine.
@@ -55,6 +57,9 @@ class Host {
   virtual void set_text(DomNode node, std::string_view text) = 0;
   virtual void set_attribute(DomNode node, std::string_view name, std::string_view value) = 0;
   virtual void remove_attribute(DomNode node, std::string_view name) = 0;
+  // Sets a control's live state (see Property) when it differs from what the control holds
+  // now; an empty value is false for a boolean property.
+  virtual void set_property(DomNode node, std::string_view name, std::string_view value) = 0;
   virtual void set_style(DomNode node, std::string_view property, std::string_view value) = 0;
   virtual void remove_style(DomNode node, std::string_view property) = 0;
   virtual void add_listener(DomNode node, EventKind kind, ListenerId listener) = 0;

@@ -46,7 +46,13 @@ class FakeBrowser final : public engine::Host {
   // Clicks `node`: its handlers and those of its ancestors run, then a same-origin link is
   // followed in place when the engine takes it. Returns whether the default action was cancelled.
   bool click(FakeNode* node);
-  void type(FakeNode* input, std::string value);  // sets the value, then a change event
+  // Sets the control's text as a user would: an input event, then a change event.
+  void type(FakeNode* input, std::string value);
+  // A key pressed and let go on `node`: key_down, then key_up, each with `key` ("Enter").
+  void press_key(FakeNode* node, const std::string& key);
+  // Focus moves to `node` (a blur on the one that had it first), or away from the page.
+  void focus(FakeNode* node);
+  void blur();
   bool submit(FakeNode* form);
   void mouse_over(FakeNode* node, int x, int y);
   void mouse_move(FakeNode* node, int x, int y);
@@ -96,6 +102,7 @@ class FakeBrowser final : public engine::Host {
   void set_text(engine::DomNode node, std::string_view text) override;
   void set_attribute(engine::DomNode node, std::string_view name, std::string_view value) override;
   void remove_attribute(engine::DomNode node, std::string_view name) override;
+  void set_property(engine::DomNode node, std::string_view name, std::string_view value) override;
   void set_style(engine::DomNode node, std::string_view property, std::string_view value) override;
   void remove_style(engine::DomNode node, std::string_view property) override;
   void add_listener(engine::DomNode node, EventKind kind, engine::ListenerId listener) override;
@@ -143,7 +150,8 @@ class FakeBrowser final : public engine::Host {
 
   FakeNode* node(engine::DomNode handle) const;
   engine::DomNode handle_of(FakeNode* node);
-  bool dispatch(FakeNode* target, EventKind kind, const engine::EventData& data);
+  // Fills in the target's value and checked state.
+  bool dispatch(FakeNode* target, EventKind kind, engine::EventData data);
   void load(std::string path);
   void count(const std::string& what) { ++writes_[what]; }
 
@@ -152,6 +160,7 @@ class FakeBrowser final : public engine::Host {
   std::vector<FakeNode*> handles_ = {nullptr};
   std::map<FakeNode*, engine::DomNode> handle_by_node_;
   engine::HostEvents* events_ = nullptr;
+  FakeNode* focused_ = nullptr;
   const App* app_ = nullptr;
   std::unique_ptr<engine::Engine> engine_;
 
