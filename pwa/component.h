@@ -17,6 +17,13 @@ namespace pwa {
 
 class Context;
 
+// What a page puts in the document's head. An empty field keeps the shell's value.
+struct PageHead {
+  std::string title;
+  std::string description;
+  bool operator==(const PageHead&) const = default;
+};
+
 class Component {
  public:
   Component() = default;
@@ -35,6 +42,11 @@ class Component {
   virtual void on_resize(Context&) {}
   virtual void on_app_update(Context&) {}
   virtual void on_dismount() {}
+
+  // The document's title and description while this component is the page: asked by the
+  // server after the pre-render hook (the static export included), and by the browser after
+  // the navigation hooks, at the first load and after every navigation.
+  virtual PageHead head() const { return {}; }
 
   // A fresh copy, to stand in a tree.
   virtual std::shared_ptr<Component> clone() const = 0;

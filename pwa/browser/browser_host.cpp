@@ -127,7 +127,7 @@ EM_JS(void, js_install_host, (), {
     const target = event.target;
     const value = target && typeof target.value === "string" ? target.value : "";
     const checked = target && target.checked === true;
-    const key = typeof event.key === "string" ? event.key : "";
+    const key = event.key || "";
     const pointer = typeof event.clientX === "number" && typeof event.clientY === "number";
     // A handler may remove listeners of this node: those removed don't run any more.
     for (const entry of node.pwaListeners.slice()) {

@@ -44,6 +44,7 @@ class BrowserHost final : public engine::Host {
   void release(engine::DomNode node) override;
   void show_page(engine::DomNode root) override;
   void set_title(std::string_view title) override;
+  void set_head(std::string_view title, std::string_view description) override;
   void set_background(std::string_view classes, std::string_view html) override;
   void end_of_pass() override;
 

@@ -185,6 +185,19 @@ EM_JS(void, js_apply_edits, (const std::uint32_t* words, std::size_t count, cons
           if (node[name] !== value) node[name] = value;
           break;
         }
+        case 21: {
+          // The shell's values are what the server wrote, unless it wrote the page's own.
+          const meta = function(name) {
+            return document.querySelector('meta[name="' + name + '"]') || {};
+          };
+          const description = meta("description");
+          const shell = bridge.shell = bridge.shell ||
+              [meta("pwa-shell-title").content || document.title,
+               meta("pwa-shell-description").content || description.content];
+          document.title = text() || shell[0];
+          description.content = text() || shell[1];
+          break;
+        }
         default:
           // A buffer that makes no sense any more is dropped rather than misread.
           console.error("unknown DOM edit " + op);
@@ -350,6 +363,12 @@ void BrowserHost::show_page(DomNode root) {
 void BrowserHost::set_title(std::string_view title) {
   edits_.op(EditOp::set_title);
   edits_.text(title);
+}
+
+void BrowserHost::set_head(std::string_view title, std::string_view description) {
+  edits_.op(EditOp::set_head);
+  edits_.text(title);
+  edits_.text(description);
 }
 
 void BrowserHost::set_background(std::string_view classes, std::string_view html) {

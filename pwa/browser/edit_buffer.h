@@ -39,6 +39,7 @@ enum class EditOp : std::uint32_t {
   set_title,         // text
   set_background,    // text (classes), text (html)
   set_property,      // node, name, text (empty: false for a boolean property)
+  set_head,          // text (title), text (description); empty: the shell's
 };
 
 // One batch of edits as the page reads it.

@@ -38,6 +38,8 @@ bool Engine::navigate(std::string_view path) {
   for_each_mount([this](const std::shared_ptr<ComponentMount>& mount) {
     call_hook(mount, [](Component& c, Context& context) { c.on_nav(context); });
   });
+  // Before the pass, which hands the head to the page with the rest.
+  show_head();
   queue_.flush();
   return true;
 }
@@ -113,6 +115,13 @@ void Engine::set_title(std::string_view title) {
   if (title_ == title) return;
   title_ = std::string(title);
   host_.set_title(title);
+}
+
+void Engine::show_head() {
+  auto head = page_->component->head();
+  if (head == head_) return;
+  head_ = std::move(head);
+  host_.set_head(head_.title, head_.description);
 }
 
 void Engine::set_background(std::string_view classes, std::string_view html) {

@@ -75,6 +75,8 @@ class Host {
   // indicator.
   virtual void show_page(DomNode root) = 0;
   virtual void set_title(std::string_view title) = 0;
+  // The page's own title and description; an empty one puts back the shell's.
+  virtual void set_head(std::string_view title, std::string_view description) = 0;
   // Puts `html` into a layer behind the page (made the first time), with `classes` on it.
   virtual void set_background(std::string_view classes, std::string_view html) = 0;
   // The engine has finished an update pass (or a mount): a host that holds DOM writes back

@@ -83,6 +83,7 @@ class FakeBrowser final : public engine::Host {
   const std::vector<std::string>& console() const { return console_; }
   const std::vector<std::string>& errors() const { return errors_; }
   const std::string& title() const { return title_; }
+  const std::string& description() const { return description_; }
   const std::string& background_classes() const { return background_classes_; }
   const std::string& background_html() const { return background_html_; }
   const std::string& url() const { return url_; }
@@ -116,6 +117,12 @@ class FakeBrowser final : public engine::Host {
   void set_title(std::string_view title) override {
     count("set_title");
     title_ = title;
+  }
+  // An empty title or description is the shell's, as a browser shows it.
+  void set_head(std::string_view title, std::string_view description) override {
+    count("set_head");
+    title_ = title;
+    description_ = description;
   }
   void set_background(std::string_view classes, std::string_view html) override {
     count("set_background");
@@ -172,6 +179,7 @@ class FakeBrowser final : public engine::Host {
   bool app_update_available_ = false;
   int reloads_ = 0;
   std::string title_;
+  std::string description_;
   std::string background_classes_;
   std::string background_html_;
 
