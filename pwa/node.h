@@ -200,6 +200,12 @@ Nodes nodes(Args&&... args) {
   return out;
 }
 
+// What body() takes: a Node, an Element, a component or a list of nodes. A text is not one: it
+// goes in with .text(...) or pwa::text(...), so that it is escaped as a text.
+template <class T>
+concept element_child = std::convertible_to<T, Node> || std::same_as<std::decay_t<T>, Nodes> ||
+                        std::derived_from<std::decay_t<T>, Component>;
+
 // Builds one HTML element. Each method adds to the element and returns it, so calls chain:
 //   div().cls("block").style("display", "none").body(p().text("hi"))
 class Element {
@@ -250,7 +256,7 @@ class Element {
 
   // Appends children, filtered: a Node, an Element, a component or a list of nodes each.
   template <class... Args>
-  Element& body(Args&&... children) {
+  requires(element_child<Args>&&...) Element& body(Args&&... children) {
     (add_child(std::forward<Args>(children)), ...);
     return *this;
   }
@@ -320,11 +326,16 @@ requires std::integral<T> std::string key_text(T key) {
 
 }  // namespace detail
 
+// What a keyed range's key_of gives: a text or a whole number, which keys compare as texts.
+template <class Key>
+concept list_key = std::convertible_to<Key, std::string> || std::integral<Key>;
+
 // A keyed range: yields build(index, item) for each item, keyed by key_of(item) (a text or a
 // whole number), so that the items' nodes follow them when the list changes. Each item should
 // build one node.
 template <class T, class KeyOf, class Build>
-requires std::invocable<KeyOf, const T&> Node range(const std::vector<T>& items, KeyOf&& key_of,
+requires std::invocable<KeyOf, const T&> &&
+    list_key<std::invoke_result_t<KeyOf, const T&>> Node range(const std::vector<T>& items, KeyOf&& key_of,
                                                     Build&& build) {
   Nodes out;
   out.reserve(items.size());
