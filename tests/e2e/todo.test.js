@@ -13,7 +13,9 @@ let browser;
 
 before(async () => {
   const dir = makeTempDir("orbelune-todo-");
-  symlinkSync(path.join(repoRoot, "examples/todo/web"), path.join(dir, "web"), "dir");
+  // The browser build leaves the app's static folder, module included, in the build tree.
+  symlinkSync(path.join(repoRoot, "build/browser/examples/todo/todo_web"), path.join(dir, "web"),
+              "dir");
   const port = await freePort();
   server = new ServerProcess({
     program: "build/native/examples/todo/todo",
