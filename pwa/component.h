@@ -89,8 +89,7 @@ struct field_of<T C::*> : std::true_type {
 // A configuration field: a data member whose values compare with == (so that an unchanged
 // parent render leaves the child alone), or a callback, which never compares equal.
 template <class Member>
-concept configuration_field =
-    detail::field_of<Member>::value &&
+concept configuration_field = detail::field_of<Member>::value &&
     (detail::is_function<typename detail::field_of<Member>::type>::value ||
      std::equality_comparable<typename detail::field_of<Member>::type>);
 

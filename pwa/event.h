@@ -9,8 +9,7 @@ namespace pwa {
 class Event {
  public:
   Event() = default;
-  Event(std::string value, int client_x, int client_y, bool checked = false,
-        std::string key = {})
+  Event(std::string value, int client_x, int client_y, bool checked = false, std::string key = {})
       : value_(std::move(value)),
         key_(std::move(key)),
         client_x_(client_x),

@@ -204,7 +204,7 @@ Nodes nodes(Args&&... args) {
 // goes in with .text(...) or pwa::text(...), so that it is escaped as a text.
 template <class T>
 concept element_child = std::convertible_to<T, Node> || std::same_as<std::decay_t<T>, Nodes> ||
-                        std::derived_from<std::decay_t<T>, Component>;
+    std::derived_from<std::decay_t<T>, Component>;
 
 // Builds one HTML element. Each method adds to the element and returns it, so calls chain:
 //   div().cls("block").style("display", "none").body(p().text("hi"))
@@ -241,9 +241,7 @@ class Element {
     return on(EventKind::mouse_out, std::move(handler));
   }
   Element& on_input(EventHandler handler) { return on(EventKind::input, std::move(handler)); }
-  Element& on_key_down(EventHandler handler) {
-    return on(EventKind::key_down, std::move(handler));
-  }
+  Element& on_key_down(EventHandler handler) { return on(EventKind::key_down, std::move(handler)); }
   Element& on_key_up(EventHandler handler) { return on(EventKind::key_up, std::move(handler)); }
   Element& on_focus(EventHandler handler) { return on(EventKind::focus, std::move(handler)); }
   Element& on_blur(EventHandler handler) { return on(EventKind::blur, std::move(handler)); }
@@ -334,9 +332,8 @@ concept list_key = std::convertible_to<Key, std::string> || std::integral<Key>;
 // whole number), so that the items' nodes follow them when the list changes. Each item should
 // build one node.
 template <class T, class KeyOf, class Build>
-requires std::invocable<KeyOf, const T&> &&
-    list_key<std::invoke_result_t<KeyOf, const T&>> Node range(const std::vector<T>& items, KeyOf&& key_of,
-                                                    Build&& build) {
+requires std::invocable<KeyOf, const T&> && list_key<std::invoke_result_t<KeyOf, const T&>> Node
+range(const std::vector<T>& items, KeyOf&& key_of, Build&& build) {
   Nodes out;
   out.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {

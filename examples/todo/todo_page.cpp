@@ -39,7 +39,8 @@ Node TodoList::row(const Item& item) {
   auto find = [this, id] {
     return std::find_if(items.begin(), items.end(), [id](const Item& i) { return i.id == id; });
   };
-  return li().cls(item.done ? "item done" : "item")
+  return li()
+      .cls(item.done ? "item done" : "item")
       .body(input()
                 .attr("type", "checkbox")
                 .checked(item.done)
@@ -48,11 +49,11 @@ Node TodoList::row(const Item& item) {
                   save(context);
                 }),
             span().text(item.title),
-            elem("button").cls("remove").text("Remove").on_click([this, find](Context& context,
-                                                                               Event&) {
-              if (auto found = find(); found != items.end()) items.erase(found);
-              save(context);
-            }));
+            elem("button").cls("remove").text("Remove").on_click(
+                [this, find](Context& context, Event&) {
+                  if (auto found = find(); found != items.end()) items.erase(found);
+                  save(context);
+                }));
 }
 
 Node TodoList::render() {

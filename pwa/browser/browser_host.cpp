@@ -236,8 +236,7 @@ using pwa::browser::PageCallbacks;
 using pwa::browser::take_string;
 
 EMSCRIPTEN_KEEPALIVE int pwa_on_event(std::uint32_t listener, std::uint32_t* value, int has_pointer,
-                                      int client_x, int client_y, int checked,
-                                      std::uint32_t* key) {
+                                      int client_x, int client_y, int checked, std::uint32_t* key) {
   PageCallbacks::ApplyOnReturn apply;
   pwa::engine::EventData data{take_string(value), has_pointer != 0, client_x,
                               client_y,           checked != 0,     take_string(key)};

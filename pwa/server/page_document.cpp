@@ -98,8 +98,8 @@ std::string page_document(const Shell& shell, std::string_view page_url, const N
   Node document = elem("html")
                       .attr("lang", shell.lang)
                       .body(head(shell, page_url, own),
-                            elem("body").body(div().id("app").body(
-                                loading_indicator(shell), div().id("app-pre-render"))));
+                            elem("body").body(div().id("app").body(loading_indicator(shell),
+                                                                   div().id("app-pre-render"))));
   std::string out = "<!DOCTYPE html>\n";
   out.reserve(8192 + page_html.size());
   write_html(out, document, context);

@@ -50,8 +50,11 @@ struct Form final : ComponentOf<Form> {
               done = event.checked();
             }),
         // A box whose state the app keeps as it is, whatever the user clicks.
-        input().cls("locked").attr("type", "checkbox").checked(false).on_change([](Context&,
-                                                                                   Event&) {}),
+        input()
+            .cls("locked")
+            .attr("type", "checkbox")
+            .checked(false)
+            .on_change([](Context&, Event&) {}),
         span().cls("added").text(std::to_string(added.size())),
         // Resets the box from the app's side, whatever the user did to it.
         elem("button").cls("reset").on_click([this](Context&, Event&) { done = !done; }),
@@ -65,9 +68,7 @@ class Controls : public ::testing::Test {
     app.route("/", Form{});
     browser.open(app, "/");
   }
-  Form& form() {
-    return static_cast<Form&>(*browser.engine().page());
-  }
+  Form& form() { return static_cast<Form&>(*browser.engine().page()); }
   App app;
   FakeBrowser browser;
 };
@@ -110,7 +111,8 @@ TEST_F(Controls, KeyAndFocusEventsCarryTheirKeyAndStayOnTheirElement) {
   browser.press_key(draft, "a");
   browser.focus(browser.find(".done"));
   browser.focus(browser.find(".outer"));
-  EXPECT_EQ(form().seen, (std::vector<std::string>{"focus", "down a", "up a", "blur", "outer focus"}))
+  EXPECT_EQ(form().seen,
+            (std::vector<std::string>{"focus", "down a", "up a", "blur", "outer focus"}))
       << "focus and blur do not bubble; keys arrive with their name";
 }
 

@@ -262,9 +262,8 @@ TEST(JsonWriter, WritesEveryTypeAndReadsBackTheSame) {
       .set("tags", pwa::JsonValue().push(pwa::JsonValue()).push(pwa::JsonValue::make_number(1e21)))
       .set("done", pwa::JsonValue::make_bool(false));  // in place, not twice
   std::string json = pwa::to_json(pwa::JsonValue::make_array().push(item));
-  EXPECT_EQ(json,
-            R"([{"id":-9007199254740993,"title":"milk \u003c/script\u003e \u0026 \"eggs\"",)"
-            R"("done":false,"weight":0.1,"tags":[null,1e+21]}])");
+  EXPECT_EQ(json, R"([{"id":-9007199254740993,"title":"milk \u003c/script\u003e \u0026 \"eggs\"",)"
+                  R"("done":false,"weight":0.1,"tags":[null,1e+21]}])");
   auto read = pwa::parse_json(json);
   ASSERT_TRUE(read);
   EXPECT_EQ(pwa::to_json(*read), json) << "the reader gives back what the writer wrote";

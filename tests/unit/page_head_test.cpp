@@ -45,8 +45,7 @@ TEST(PageHead, TheServerWritesThePagesOwnValuesAndKeepsTheShellsForTheBrowser) {
   EXPECT_NE(own.find("<title>Shopping &lt;list&gt;</title>"), std::string::npos) << own;
   EXPECT_NE(own.find(R"(<meta property="og:title" content="Shopping &lt;list&gt;">)"),
             std::string::npos);
-  EXPECT_NE(own.find(R"(<meta name="description" content="What the app does">)"),
-            std::string::npos)
+  EXPECT_NE(own.find(R"(<meta name="description" content="What the app does">)"), std::string::npos)
       << "a field the page leaves empty is the shell's";
   EXPECT_NE(own.find(R"(<meta name="pwa-shell-title" content="The app">)"), std::string::npos);
   EXPECT_EQ(own.find("pwa-shell-description"), std::string::npos);
