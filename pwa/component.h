@@ -5,6 +5,7 @@
 // the configuration of the fresh child into the mounted one and leaves every other field (the
 // component's own state) as it was.
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,13 @@ bool& default_hook_ran();
 
 }  // namespace detail
 
+// What a page puts in the document's head. An empty field keeps the shell's value.
+struct PageHead {
+  std::string title;
+  std::string description;
+  bool operator==(const PageHead&) const = default;
+};
+
 class Component {
  public:
   Component() = default;
@@ -43,6 +51,11 @@ class Component {
   virtual void on_resize(Context&) { detail::default_hook_ran() = true; }
   virtual void on_app_update(Context&) { detail::default_hook_ran() = true; }
   virtual void on_dismount() {}
+
+  // The document's title and description while this component is the page: asked by the
+  // server after the pre-render hook (the static export included), and by the browser after
+  // the navigation hooks, at the first load and after every navigation.
+  virtual PageHead head() const { return {}; }
 
   // A fresh copy, to stand in a tree.
   virtual std::shared_ptr<Component> clone() const = 0;
@@ -63,13 +76,6 @@ class Component {
   virtual bool configure(const Component& other, bool take) = 0;
 };
 
-// The configuration fields of a component type, as member pointers:
-//   static auto configuration() { return pwa::fields(&page::Ititle, &page::Imain); }
-template <class... Members>
-constexpr std::tuple<Members...> fields(Members... members) {
-  return {members...};
-}
-
 namespace detail {
 
 template <class T>
@@ -78,6 +84,32 @@ template <class R, class... A>
 struct is_function<std::function<R(A...)>> : std::true_type {};
 template <class R, class... A>
 struct is_function<Callback<R(A...)>> : std::true_type {};
+
+template <class Member>
+struct field_of : std::false_type {};
+template <class T, class C>
+struct field_of<T C::*> : std::true_type {
+  using type = T;
+};
+
+}  // namespace detail
+
+// A configuration field: a data member whose values compare with == (so that an unchanged
+// parent render leaves the child alone), or a callback, which never compares equal.
+template <class Member>
+concept configuration_field = detail::field_of<Member>::value &&
+    (detail::is_function<typename detail::field_of<Member>::type>::value ||
+     std::equality_comparable<typename detail::field_of<Member>::type>);
+
+// The configuration fields of a component type, as member pointers:
+//   static auto configuration() { return pwa::fields(&Greeter::Iname, &Greeter::Ion_wave); }
+template <class... Members>
+requires(configuration_field<Members>&&...) constexpr std::tuple<Members...> fields(
+    Members... members) {
+  return {members...};
+}
+
+namespace detail {
 
 // Callbacks cannot be compared: two set callbacks count as different, so the fresh one is taken.
 template <class T>

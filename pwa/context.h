@@ -95,7 +95,8 @@ class Context : public Services {
   virtual void dispatch(Step step) = 0;
   // Runs `step` for the component once the current update pass has rendered everything.
   virtual void defer(Step step) = 0;
-  // Runs `task` beside the UI thread.
+  // Runs `task` on the UI thread once the current update pass is over; its waits (HTTP,
+  // hashing) do not hold the thread, and it reaches the component only through a dispatch.
   virtual void async(Task task) = 0;
 
   // Handles `name` with `handler` while the component is mounted, on the UI thread.

@@ -56,6 +56,16 @@ bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
+void write_attribute(std::string& out, std::string_view name, std::string_view value,
+                     bool name_alone) {
+  out += ' ';
+  out += name;
+  if (name_alone) return;
+  out += "=\"";
+  append_escaped_attribute(out, value);
+  out += '"';
+}
+
 void write_element(std::string& out, const Node& node, Context& context) {
   out += '<';
   out += node.tag();
@@ -78,15 +88,23 @@ void write_element(std::string& out, const Node& node, Context& context) {
     out += '"';
   }
   for (const auto& attribute : node.attributes()) {
-    out += ' ';
-    out += attribute.name;
-    if (attribute.boolean) continue;
-    out += "=\"";
-    append_escaped_attribute(out, attribute.value);
-    out += '"';
+    if (node.property(attribute.name)) continue;  // the property's state is the one shown
+    write_attribute(out, attribute.name, attribute.value, attribute.boolean);
+  }
+  // A control's state goes where the page's markup gives a control its first state: the
+  // attribute of the same name, and a text area's text.
+  const std::string* text_area_value = nullptr;
+  for (const auto& property : node.properties()) {
+    bool is_boolean = is_boolean_property(property.name);
+    if (node.tag() == "textarea" && property.name == "value") {
+      text_area_value = &property.value;
+    } else if (!is_boolean || !property.value.empty()) {
+      write_attribute(out, property.name, property.value, is_boolean);
+    }
   }
   out += '>';
   if (is_void_element(node.tag())) return;
+  if (text_area_value) append_escaped_text(out, *text_area_value);
   for (const auto& child : node.children()) write_html(out, child, context);
   out += "</";
   out += node.tag();

@@ -1,8 +1,11 @@
 #include "pwa/json_value.h"
 
+#include <cassert>
+#include <charconv>
 #include <utility>
 
 #include "pwa/json_number.h"
+#include "pwa/json_string.h"
 
 namespace pwa {
 
@@ -19,6 +22,38 @@ JsonValue JsonValue::make_number(std::string text) {
   JsonValue made(JsonType::number);
   made.text_ = std::move(text);
   return made;
+}
+
+JsonValue JsonValue::make_number(double value) {
+  // NaN is the one value unequal to itself.
+  if (value != value || value - value != 0) return JsonValue();
+  return make_number(json_number_text(value));
+}
+
+JsonValue JsonValue::make_integer(std::int64_t value) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return make_number(std::string(digits, end));
+}
+
+JsonValue& JsonValue::push(JsonValue element) {
+  if (is_null()) type_ = JsonType::array;
+  assert(is_array() && "push() appends to an array");
+  elements_.push_back(std::move(element));
+  return *this;
+}
+
+JsonValue& JsonValue::set(std::string key, JsonValue value) {
+  if (is_null()) type_ = JsonType::object;
+  assert(is_object() && "set() puts a member into an object");
+  for (JsonMember& member : members_) {
+    if (member.key == key) {
+      member.value = std::move(value);
+      return *this;
+    }
+  }
+  members_.push_back({std::move(key), std::move(value)});
+  return *this;
 }
 
 JsonValue JsonValue::make_string(std::string text) {
@@ -62,6 +97,51 @@ const char* json_type_name(const JsonValue& value) {
       return "object";
   }
   return "value";
+}
+
+void write_json(std::string& out, const JsonValue& value) {
+  switch (value.type()) {
+    case JsonType::null:
+      out += "null";
+      break;
+    case JsonType::boolean:
+      out += value.as_bool() ? "true" : "false";
+      break;
+    case JsonType::number:
+      out += value.number_text();
+      break;
+    case JsonType::string:
+      append_json_string(out, value.as_string());
+      break;
+    case JsonType::array: {
+      out += '[';
+      bool first = true;
+      for (const JsonValue& element : value.elements()) {
+        if (!std::exchange(first, false)) out += ',';
+        write_json(out, element);
+      }
+      out += ']';
+      break;
+    }
+    case JsonType::object: {
+      out += '{';
+      bool first = true;
+      for (const JsonMember& member : value.members()) {
+        if (!std::exchange(first, false)) out += ',';
+        append_json_string(out, member.key);
+        out += ':';
+        write_json(out, member.value);
+      }
+      out += '}';
+      break;
+    }
+  }
+}
+
+std::string to_json(const JsonValue& value) {
+  std::string out;
+  write_json(out, value);
+  return out;
 }
 
 }  // namespace pwa

@@ -3,6 +3,7 @@
 // One JSON value as the reader makes it: null, a boolean, a number, a string, an array, or an
 // object whose members keep the order they were written in.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,10 @@ class JsonValue {
   static JsonValue make_bool(bool value);
   // `text` is a number as JSON writes it, already checked.
   static JsonValue make_number(std::string text);
+  // A number of the program; not a number and the infinities, which JSON cannot write, give
+  // null.
+  static JsonValue make_number(double value);
+  static JsonValue make_integer(std::int64_t value);
   static JsonValue make_string(std::string text);
   static JsonValue make_array();
   static JsonValue make_object();
@@ -47,6 +52,12 @@ class JsonValue {
   // The member named `key` of an object, or nullptr.
   const JsonValue* find(std::string_view key) const;
 
+  // Building: each returns the value, so calls chain. `push` appends to an array; `set` puts a
+  // member into an object, in place of one with the same key. A null becomes the array or
+  // object; any other type is a mistake of the caller.
+  JsonValue& push(JsonValue element);
+  JsonValue& set(std::string key, JsonValue value);
+
  private:
   explicit JsonValue(JsonType type);
 
@@ -65,5 +76,9 @@ struct JsonMember {
 
 // The JSON type's name as error texts give it ("number", "object", ...).
 const char* json_type_name(const JsonValue& value);
+
+// `value` as compact JSON, its strings escaped as json_string does, members in their order.
+void write_json(std::string& out, const JsonValue& value);
+std::string to_json(const JsonValue& value);
 
 }  // namespace pwa

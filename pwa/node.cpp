@@ -20,8 +20,22 @@ std::string_view event_name(EventKind kind) {
       return "mousemove";
     case EventKind::mouse_out:
       return "mouseout";
+    case EventKind::input:
+      return "input";
+    case EventKind::key_down:
+      return "keydown";
+    case EventKind::key_up:
+      return "keyup";
+    case EventKind::focus:
+      return "focus";
+    case EventKind::blur:
+      return "blur";
   }
   return "";
+}
+
+bool is_boolean_property(std::string_view name) {
+  return name == "checked" || name == "selected";
 }
 
 Node::Node(std::shared_ptr<Component> component) {
@@ -54,6 +68,13 @@ const std::string* Node::attribute(std::string_view name) const {
   return nullptr;
 }
 
+const std::string* Node::property(std::string_view name) const {
+  for (const auto& property : data_->properties) {
+    if (property.name == name) return &property.value;
+  }
+  return nullptr;
+}
+
 bool operator==(const Node& a, const Node& b) {
   if (a.data_ == b.data_) return true;
   if (!a.data_ || !b.data_) return false;
@@ -71,7 +92,7 @@ bool operator==(const Node& a, const Node& b) {
       return x.children == y.children;
     case Node::Kind::element:
       return x.tag == y.tag && x.classes == y.classes && x.styles == y.styles &&
-             x.attributes == y.attributes &&
+             x.attributes == y.attributes && x.properties == y.properties &&
              std::equal(x.listeners.begin(), x.listeners.end(), y.listeners.begin(),
                         y.listeners.end(),
                         [](const Listener& l, const Listener& r) { return l.kind == r.kind; }) &&
@@ -132,6 +153,17 @@ Element& Element::attr(std::string name, std::string value) {
     }
   }
   data_->attributes.push_back({std::move(name), std::move(value), false});
+  return *this;
+}
+
+Element& Element::property(std::string name, std::string value) {
+  for (auto& property : data_->properties) {
+    if (property.name == name) {
+      property.value = std::move(value);
+      return *this;
+    }
+  }
+  data_->properties.push_back({std::move(name), std::move(value)});
   return *this;
 }
 

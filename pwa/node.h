@@ -23,7 +23,19 @@ class Component;
 class Context;
 class Event;
 
-enum class EventKind : std::uint8_t { click, change, submit, mouse_over, mouse_move, mouse_out };
+enum class EventKind : std::uint8_t {
+  click,
+  change,
+  submit,
+  mouse_over,
+  mouse_move,
+  mouse_out,
+  input,     // each edit of a control's text, where change waits until it is left
+  key_down,  // Event::key() names the key
+  key_up,
+  focus,  // focus and blur reach only the element itself, not its ancestors
+  blur,
+};
 
 // The DOM's name of an event kind ("click", "mouseover", ...).
 std::string_view event_name(EventKind kind);
@@ -36,6 +48,19 @@ struct Attribute {
   bool boolean = false;  // written as its name alone
   bool operator==(const Attribute&) const = default;
 };
+
+// The live state of a form control: the text an input holds, whether a box is checked or an
+// option selected. A browser keeps it apart from the attribute of the same name, which only
+// gives the state before anyone touched the control; a render that sets a property wins over
+// what the user left in the control.
+struct Property {
+  std::string name;
+  std::string value;  // a boolean property ("checked", "selected"): empty for false
+  bool operator==(const Property&) const = default;
+};
+
+// Whether a property named so holds true or false rather than a text.
+bool is_boolean_property(std::string_view name);
 
 struct Style {
   std::string property;
@@ -83,6 +108,7 @@ struct NodeData {
   std::vector<std::string> classes;      // element, in the order added
   std::vector<Style> styles;             // element, in the order set
   std::vector<Attribute> attributes;     // element, in the order set
+  std::vector<Property> properties;      // element, in the order set
   std::vector<Listener> listeners;       // element
   std::vector<Node> children;            // element, group
   std::shared_ptr<Component> component;  // component
@@ -121,6 +147,7 @@ class Node {
   const std::vector<std::string>& classes() const { return data_->classes; }
   const std::vector<Style>& styles() const { return data_->styles; }
   const std::vector<Attribute>& attributes() const { return data_->attributes; }
+  const std::vector<Property>& properties() const { return data_->properties; }
   const std::vector<Listener>& listeners() const { return data_->listeners; }
   const std::vector<Node>& children() const { return data_->children; }
   const std::shared_ptr<Component>& component() const { return data_->component; }
@@ -135,6 +162,8 @@ class Node {
 
   // The value of an attribute, or nullptr when it is not set.
   const std::string* attribute(std::string_view name) const;
+  // The value of a property, or nullptr when the render does not set it.
+  const std::string* property(std::string_view name) const;
 
   // Two trees are equal when they would show the same: the same structure, texts, classes,
   // styles, attributes, the same kinds of listeners and components of the same type with equal
@@ -171,6 +200,12 @@ Nodes nodes(Args&&... args) {
   return out;
 }
 
+// What body() takes: a Node, an Element, a component or a list of nodes. A text is not one: it
+// goes in with .text(...) or pwa::text(...), so that it is escaped as a text.
+template <class T>
+concept element_child = std::convertible_to<T, Node> || std::same_as<std::decay_t<T>, Nodes> ||
+    std::derived_from<std::decay_t<T>, Component>;
+
 // Builds one HTML element. Each method adds to the element and returns it, so calls chain:
 //   div().cls("block").style("display", "none").body(p().text("hi"))
 class Element {
@@ -185,6 +220,13 @@ class Element {
   Element& attr(std::string name, std::string value);
   // A boolean attribute: present (written without a value) when on, absent otherwise.
   Element& flag(std::string name, bool on = true);
+  // The control's live state, set on every render against what the control holds now (see
+  // Property); the server writes it as the matching attribute.
+  Element& value(std::string text) { return property("value", std::move(text)); }
+  Element& checked(bool on) { return property("checked", on ? "true" : ""); }
+  Element& selected(bool on) { return property("selected", on ? "true" : ""); }
+  Element& property(std::string name, std::string value);
+
   Element& on(EventKind kind, EventHandler handler);
   Element& on_click(EventHandler handler) { return on(EventKind::click, std::move(handler)); }
   Element& on_change(EventHandler handler) { return on(EventKind::change, std::move(handler)); }
@@ -198,6 +240,11 @@ class Element {
   Element& on_mouse_out(EventHandler handler) {
     return on(EventKind::mouse_out, std::move(handler));
   }
+  Element& on_input(EventHandler handler) { return on(EventKind::input, std::move(handler)); }
+  Element& on_key_down(EventHandler handler) { return on(EventKind::key_down, std::move(handler)); }
+  Element& on_key_up(EventHandler handler) { return on(EventKind::key_up, std::move(handler)); }
+  Element& on_focus(EventHandler handler) { return on(EventKind::focus, std::move(handler)); }
+  Element& on_blur(EventHandler handler) { return on(EventKind::blur, std::move(handler)); }
 
   // Appends a text node.
   Element& text(std::string text);
@@ -207,7 +254,7 @@ class Element {
 
   // Appends children, filtered: a Node, an Element, a component or a list of nodes each.
   template <class... Args>
-  Element& body(Args&&... children) {
+  requires(element_child<Args>&&...) Element& body(Args&&... children) {
     (add_child(std::forward<Args>(children)), ...);
     return *this;
   }
@@ -277,12 +324,16 @@ requires std::integral<T> std::string key_text(T key) {
 
 }  // namespace detail
 
+// What a keyed range's key_of gives: a text or a whole number, which keys compare as texts.
+template <class Key>
+concept list_key = std::convertible_to<Key, std::string> || std::integral<Key>;
+
 // A keyed range: yields build(index, item) for each item, keyed by key_of(item) (a text or a
 // whole number), so that the items' nodes follow them when the list changes. Each item should
 // build one node.
 template <class T, class KeyOf, class Build>
-requires std::invocable<KeyOf, const T&> Node range(const std::vector<T>& items, KeyOf&& key_of,
-                                                    Build&& build) {
+requires std::invocable<KeyOf, const T&> && list_key<std::invoke_result_t<KeyOf, const T&>> Node
+range(const std::vector<T>& items, KeyOf&& key_of, Build&& build) {
   Nodes out;
   out.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {

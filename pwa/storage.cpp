@@ -20,6 +20,10 @@ int sextet(char c) {
   return -1;
 }
 
+Error not_json(const std::string& key) {
+  return Error{"local storage value of \"" + key + "\" is not JSON"};
+}
+
 }  // namespace
 
 std::string base64_encode(std::string_view bytes) {
@@ -67,13 +71,26 @@ Result<std::string> base64_decode(std::string_view text) {
   return out;
 }
 
+Result<std::optional<JsonValue>> read_local(Services& services, const std::string& key) {
+  auto stored = services.local_storage_get(key);
+  if (!stored) return Error{stored.error()};
+  if (!*stored) return std::optional<JsonValue>();
+  auto parsed = parse_json(**stored);
+  if (!parsed) return not_json(key);
+  return std::optional<JsonValue>(std::move(*parsed));
+}
+
+Result<bool> write_local(Services& services, const std::string& key, const JsonValue& value) {
+  return services.local_storage_set(key, to_json(value));
+}
+
 Result<bool> read_local_bytes(Services& services, const std::string& key,
                               std::optional<std::string>& bytes) {
   auto stored = services.local_storage_get(key);
   if (!stored) return Error{stored.error()};
   if (!*stored) return true;
   auto parsed = parse_json(**stored);
-  if (!parsed) return Error{"local storage value of \"" + key + "\" is not JSON"};
+  if (!parsed) return not_json(key);
   const JsonValue& json = *parsed;
   if (json.is_null()) {
     bytes.reset();

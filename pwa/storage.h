@@ -1,13 +1,15 @@
 #pragma once
 
-// Typed access to local storage, which keeps every value as its JSON encoding. A byte string is
-// kept as a JSON string of its standard Base64 form (with padding).
+// Typed access to local storage, which keeps every value as its JSON encoding: any JSON value
+// (numbers, booleans, texts, arrays, records), and byte strings, kept as a JSON string of their
+// standard Base64 form (with padding).
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "pwa/context.h"
+#include "pwa/json_value.h"
 #include "pwa/result.h"
 
 namespace pwa {
@@ -17,6 +19,11 @@ namespace pwa {
 Result<bool> read_local_bytes(Services& services, const std::string& key,
                               std::optional<std::string>& bytes);
 Result<bool> write_local_bytes(Services& services, const std::string& key, std::string_view bytes);
+
+// The JSON value stored under `key`; nothing for an absent key. Fails when the stored text is
+// not JSON.
+Result<std::optional<JsonValue>> read_local(Services& services, const std::string& key);
+Result<bool> write_local(Services& services, const std::string& key, const JsonValue& value);
 
 std::string base64_encode(std::string_view bytes);
 Result<std::string> base64_decode(std::string_view text);

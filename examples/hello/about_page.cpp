@@ -13,8 +13,8 @@ void AboutPage::on_nav(Context& context) {
   context.set_document_title("About hello");
   auto address = with_path(context.page_url(), "/web/about.txt");
   if (!address) return context.log_error(address.error());
-  // The task runs beside the UI thread and may not touch the page; it hands the text back in
-  // a step, which is dropped if the visitor has left the page by then.
+  // The task runs on the UI thread after this pass and may not touch the page; it hands the
+  // text back in a step, which is dropped if the visitor has left the page by then.
   context.async([self = this, url = *address](TaskContext& task) {
     task.fetch(HttpRequest::get(url), [self, &task](Result<HttpResponse> answer) {
       if (!answer || answer->status != 200) return;

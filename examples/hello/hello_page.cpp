@@ -48,8 +48,8 @@ Node HelloPage::render() {
                 })
                 .body(input()
                           .attr("name", "name")
-                          .attr("value", draft)
-                          .on_change([this](Context&, Event& event) { draft = event.value(); }),
+                          .value(draft)
+                          .on_input([this](Context&, Event& event) { draft = event.value(); }),
                       input().attr("type", "submit").attr("value", "Add")),
             elem("button").cls("reverse").text("Turn around").on_click([this](Context&, Event&) {
               std::reverse(names.begin(), names.end());

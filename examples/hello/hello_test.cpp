@@ -77,7 +77,7 @@ TEST_F(HelloInBrowser, TheFormAddsANameOnTopOnce) {
   browser.type(browser.find("form input"), "Sun");
   EXPECT_TRUE(browser.submit(browser.find("form"))) << "the page stays: the form is not sent";
   EXPECT_EQ(greeters(), "Hello, Sun!Wave|Hello, World!Wave|Hello, Moon!Wave");
-  EXPECT_EQ(*browser.find("form input")->attribute("value"), "");
+  EXPECT_EQ(browser.find("form input")->value(), "") << "the text box is cleared for the next name";
 
   browser.type(browser.find("form input"), "Moon");
   browser.submit(browser.find("form"));

@@ -124,14 +124,18 @@ EM_JS(void, js_install_host, (), {
   // removing one finds exactly the pair added, and a released node takes its pairs with it.
   const dispatch = function(event) {
     const node = event.currentTarget;
-    const value = event.target && typeof event.target.value === "string" ? event.target.value : "";
+    const target = event.target;
+    const value = target && typeof target.value === "string" ? target.value : "";
+    const checked = target && target.checked === true;
+    const key = event.key || "";
     const pointer = typeof event.clientX === "number" && typeof event.clientY === "number";
     // A handler may remove listeners of this node: those removed don't run any more.
     for (const entry of node.pwaListeners.slice()) {
       if (entry.type !== event.type || !node.pwaListeners.includes(entry)) continue;
       if (_pwa_on_event(entry.listener, value ? bridge.put(value) : 0, pointer,
                         pointer ? Math.round(event.clientX) : 0,
-                        pointer ? Math.round(event.clientY) : 0)) {
+                        pointer ? Math.round(event.clientY) : 0, checked,
+                        key ? bridge.put(key) : 0)) {
         event.preventDefault();
       }
     }
@@ -232,9 +236,10 @@ using pwa::browser::PageCallbacks;
 using pwa::browser::take_string;
 
 EMSCRIPTEN_KEEPALIVE int pwa_on_event(std::uint32_t listener, std::uint32_t* value, int has_pointer,
-                                      int client_x, int client_y) {
+                                      int client_x, int client_y, int checked, std::uint32_t* key) {
   PageCallbacks::ApplyOnReturn apply;
-  pwa::engine::EventData data{take_string(value), has_pointer != 0, client_x, client_y};
+  pwa::engine::EventData data{take_string(value), has_pointer != 0, client_x,
+                              client_y,           checked != 0,     take_string(key)};
   auto* events = PageCallbacks::events();
   return events && events->on_event(listener, data) ? 1 : 0;
 }

@@ -32,6 +32,7 @@ class BrowserHost final : public engine::Host {
   void set_text(engine::DomNode node, std::string_view text) override;
   void set_attribute(engine::DomNode node, std::string_view name, std::string_view value) override;
   void remove_attribute(engine::DomNode node, std::string_view name) override;
+  void set_property(engine::DomNode node, std::string_view name, std::string_view value) override;
   void set_style(engine::DomNode node, std::string_view property, std::string_view value) override;
   void remove_style(engine::DomNode node, std::string_view property) override;
   void add_listener(engine::DomNode node, EventKind kind, engine::ListenerId listener) override;
@@ -43,6 +44,7 @@ class BrowserHost final : public engine::Host {
   void release(engine::DomNode node) override;
   void show_page(engine::DomNode root) override;
   void set_title(std::string_view title) override;
+  void set_head(std::string_view title, std::string_view description) override;
   void set_background(std::string_view classes, std::string_view html) override;
   void end_of_pass() override;
 

@@ -180,6 +180,29 @@ _EM_JS(void, js_apply_edits, js_apply_edits,
           layer.innerHTML = html;
           break;
         }
+        case op_set_property: {
+          // Compared with what the control holds now, so a render that sets what the user
+          // typed leaves the caret alone.
+          const node = nodes[ops[at++]];
+          const name = names[ops[at++]];
+          const given = text();
+          const value = typeof node[name] === "boolean" ? given !== "" : given;
+          if (node[name] !== value) node[name] = value;
+          break;
+        }
+        case op_set_head: {
+          // The shell's values are what the server wrote, unless it wrote the page's own.
+          const meta = function(name) {
+            return document.querySelector('meta[name="' + name + '"]') || {};
+          };
+          const description = meta("description");
+          const shell = bridge.shell = bridge.shell ||
+              [meta("pwa-shell-title").content || document.title,
+               meta("pwa-shell-description").content || description.content];
+          document.title = text() || shell[0];
+          description.content = text() || shell[1];
+          break;
+        }
         default:
           // A buffer that makes no sense any more is dropped rather than misread.
           console.error("unknown DOM edit " + op);
@@ -256,6 +279,14 @@ void BrowserHost::set_text(DomNode node, std::string_view text) {
 void BrowserHost::set_attribute(DomNode node, std::string_view name, std::string_view value) {
   std::uint32_t name_index = edits_.name(name);
   edits_.op(EditOp::set_attribute);
+  edits_.word(node);
+  edits_.word(name_index);
+  edits_.text(value);
+}
+
+void BrowserHost::set_property(DomNode node, std::string_view name, std::string_view value) {
+  std::uint32_t name_index = edits_.name(name);
+  edits_.op(EditOp::set_property);
   edits_.word(node);
   edits_.word(name_index);
   edits_.text(value);
@@ -338,6 +369,12 @@ void BrowserHost::show_page(DomNode root) {
 void BrowserHost::set_title(std::string_view title) {
   edits_.op(EditOp::set_title);
   edits_.text(title);
+}
+
+void BrowserHost::set_head(std::string_view title, std::string_view description) {
+  edits_.op(EditOp::set_head);
+  edits_.text(title);
+  edits_.text(description);
 }
 
 void BrowserHost::set_background(std::string_view classes, std::string_view html) {

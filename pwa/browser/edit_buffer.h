@@ -39,7 +39,9 @@ namespace pwa::browser {
   X(release, 16)         /* node */                                 \
   X(show_page, 17)       /* node */                                 \
   X(set_title, 18)       /* text */                                 \
-  X(set_background, 19)  /* text (classes), text (html) */
+  X(set_background, 19)  /* text (classes), text (html) */ \
+  X(set_property, 20)    /* node, name, text (empty: false for a boolean property) */ \
+  X(set_head, 21)        /* text (title), text (description); empty: the shell's */
 
 #define PWA_EDIT_OP_ENUMERATOR(name, number) name = number,
 enum class EditOp : std::uint32_t { PWA_EDIT_OPS(PWA_EDIT_OP_ENUMERATOR) };

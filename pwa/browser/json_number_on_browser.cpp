@@ -15,12 +15,22 @@ namespace {
 EM_JS(double, js_number, (const char* text, std::size_t length), {
   return Number(Module.pwaBridge.text(text, length));
 });
+// Number's own shortest form, which JSON reads: "1e+21", "0.1", "-5".
+EM_JS(void, js_number_text, (double value, char* out, std::size_t size), {
+  stringToUTF8(String(value), out, size);
+});
 // clang-format on
 
 }  // namespace
 
 double json_number_value(const char* text) {
   return js_number(text, std::strlen(text));
+}
+
+std::string json_number_text(double value) {
+  char digits[32];
+  js_number_text(value, digits, sizeof digits);
+  return digits;
 }
 
 }  // namespace pwa

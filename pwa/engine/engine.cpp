@@ -40,6 +40,8 @@ bool Engine::navigate(std::string_view path) {
   for_each_mount([this](const std::shared_ptr<ComponentMount>& mount) {
     call_hook(mount, [](Component& c, Context& context) { c.on_nav(context); });
   });
+  // Before the pass, which hands the head to the page with the rest.
+  show_head();
   queue_.flush();
   return true;
 }
@@ -121,6 +123,13 @@ void Engine::set_title(std::string_view title) {
   host_.set_title(title);
 }
 
+void Engine::show_head() {
+  auto head = page_->component->head();
+  if (head == head_) return;
+  head_ = std::move(head);
+  host_.set_head(head_.title, head_.description);
+}
+
 void Engine::set_background(std::string_view classes, std::string_view html) {
   if (background_ && background_->first == classes && background_->second == html) return;
   background_.emplace(classes, html);
@@ -137,7 +146,7 @@ bool Engine::on_event(ListenerId listener, const EventData& data) {
   if (!mount || !mount->alive) return false;
 
   if (data.has_pointer) pointer_ = {data.client_x, data.client_y};
-  Event event(data.value, data.client_x, data.client_y);
+  Event event(data.value, data.client_x, data.client_y, data.checked, data.key);
   record.handler(*std::make_shared<ComponentContext>(*this, mount), event);
   for (auto* enclosing = mount.get(); enclosing; enclosing = enclosing->parent) {
     queue_.mark_dirty(*enclosing);

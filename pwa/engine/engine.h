@@ -70,6 +70,8 @@ class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
   void set_background(std::string_view classes, std::string_view html);
 
  private:
+  // Hands the host the head of the page on show when it differs from the last one.
+  void show_head();
   bool navigate(std::string_view path);
   void deliver(const Action& action);
   template <class Visit>
@@ -91,6 +93,7 @@ class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
   std::shared_ptr<ComponentMount> page_;
   std::pair<int, int> pointer_{0, 0};
   std::optional<std::string> title_;
+  PageHead head_;  // empty: the shell's, as the server wrote it
   std::optional<std::pair<std::string, std::string>> background_;
 };
 

@@ -24,6 +24,8 @@ struct EventData {
   bool has_pointer = false;
   int client_x = 0;
   int client_y = 0;
+  bool checked = false;  // the target element's checked state
+  std::string key;       // the key of a key event
 };
 
 // What the host reports to the engine.
@@ -55,6 +57,9 @@ class Host {
   virtual void set_text(DomNode node, std::string_view text) = 0;
   virtual void set_attribute(DomNode node, std::string_view name, std::string_view value) = 0;
   virtual void remove_attribute(DomNode node, std::string_view name) = 0;
+  // Sets a control's live state (see Property) when it differs from what the control holds
+  // now; an empty value is false for a boolean property.
+  virtual void set_property(DomNode node, std::string_view name, std::string_view value) = 0;
   virtual void set_style(DomNode node, std::string_view property, std::string_view value) = 0;
   virtual void remove_style(DomNode node, std::string_view property) = 0;
   virtual void add_listener(DomNode node, EventKind kind, ListenerId listener) = 0;
@@ -70,6 +75,8 @@ class Host {
   // indicator.
   virtual void show_page(DomNode root) = 0;
   virtual void set_title(std::string_view title) = 0;
+  // The page's own title and description; an empty one puts back the shell's.
+  virtual void set_head(std::string_view title, std::string_view description) = 0;
   // Puts `html` into a layer behind the page (made the first time), with `classes` on it.
   virtual void set_background(std::string_view classes, std::string_view html) = 0;
   // The engine has finished an update pass (or a mount): a host that holds DOM writes back

@@ -67,6 +67,7 @@ void Reconciler::mount_element(MountedNode& mounted) {
     host_.append_child(mounted.dom, mounted_child->dom);
     mounted.children.push_back(std::move(mounted_child));
   }
+  set_properties(mounted, node);
 }
 
 std::shared_ptr<ComponentMount> Reconciler::mount_component(const Node& node, MountedNode* slot,

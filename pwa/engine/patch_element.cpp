@@ -10,6 +10,17 @@ void Reconciler::patch_element(MountedNode& mounted, const Node& fresh) {
   patch_attributes(mounted, fresh);
   patch_listeners(mounted, fresh);
   patch_children(mounted, fresh);
+  set_properties(mounted, fresh);
+}
+
+void Reconciler::set_properties(MountedNode& mounted, const Node& fresh) {
+  // Every render, even one that sets what the last one did: the user may have changed the
+  // control since, and the host compares with what the control holds now. After the
+  // children, so that a list's value finds the options it names. A property the render stops
+  // setting is left as the control holds it, as an unset one is.
+  for (const auto& property : fresh.properties()) {
+    host_.set_property(mounted.dom, property.name, property.value);
+  }
 }
 
 void Reconciler::patch_classes(MountedNode& mounted, const Node& fresh) {

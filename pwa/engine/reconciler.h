@@ -3,7 +3,7 @@
 // The reconciler: mounts descriptions into the DOM and patches them in place so that only what
 // changed is written. Its jobs live in one file each: mounting and dismounting (mount.cpp),
 // patching one node (patch_node.cpp), a node's children (patch_children.cpp) and an element's
-// attributes, styles and listeners (patch_element.cpp).
+// attributes, styles, listeners and properties (patch_element.cpp).
 
 #include <map>
 #include <memory>
@@ -66,6 +66,7 @@ class Reconciler {
   void patch_styles(MountedNode& mounted, const Node& fresh);
   void patch_attributes(MountedNode& mounted, const Node& fresh);
   void patch_listeners(MountedNode& mounted, const Node& fresh);
+  void set_properties(MountedNode& mounted, const Node& fresh);
   ListenerId add_listener(MountedNode& mounted, const Listener& listener);
 
   Host& host_;

@@ -11,7 +11,8 @@
 
 namespace pwa::server {
 
-// `page_url` is the requested address, written into og:url. `shell` is resolved.
+// `page_url` is the requested address, written into og:url. `shell` is resolved. The title and
+// description are the page's head() where it gives them, the shell's otherwise.
 std::string page_document(const Shell& shell, std::string_view page_url, const Node& page);
 
 }  // namespace pwa::server

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace pwa::testing {
 
@@ -116,6 +117,17 @@ void FakeBrowser::set_attribute(engine::DomNode handle, std::string_view name,
   attributes.emplace_back(name, value);
 }
 
+void FakeBrowser::set_property(engine::DomNode handle, std::string_view name,
+                               std::string_view value) {
+  FakeNode* control = node(handle);
+  std::string given(value);
+  if (is_boolean_property(name) && !given.empty()) given = "true";
+  // As the page's side does: only a state that differs from the shown one is written.
+  if (control->property(name) == given) return;
+  count("set_property " + std::string(name));
+  control->properties[std::string(name)] = std::move(given);
+}
+
 void FakeBrowser::remove_attribute(engine::DomNode handle, std::string_view name) {
   count("remove_attribute " + std::string(name));
   std::erase_if(node(handle)->attributes, [&](const auto& a) { return a.first == name; });
@@ -203,10 +215,25 @@ void FakeBrowser::show_page(engine::DomNode root) {
   FakeDocument::append(page_container_, node(root));
 }
 
-bool FakeBrowser::dispatch(FakeNode* target, EventKind kind, const engine::EventData& data) {
+namespace {
+
+engine::EventData pointer_at(int x, int y) {
+  engine::EventData data;
+  data.has_pointer = true;
+  data.client_x = x;
+  data.client_y = y;
+  return data;
+}
+
+}  // namespace
+
+bool FakeBrowser::dispatch(FakeNode* target, EventKind kind, engine::EventData data) {
+  data.value = target->value();
+  data.checked = target->checked();
   // Listeners are gathered first: the handlers may change the tree the event travels up.
   std::vector<engine::ListenerId> listeners;
-  for (FakeNode* at = target; at; at = at->parent) {
+  bool bubbles = kind != EventKind::focus && kind != EventKind::blur;
+  for (FakeNode* at = target; at; at = bubbles ? at->parent : nullptr) {
     for (auto it = at->listeners.lower_bound(kind); it != at->listeners.upper_bound(kind); ++it) {
       listeners.push_back(it->second);
     }
@@ -219,7 +246,17 @@ bool FakeBrowser::dispatch(FakeNode* target, EventKind kind, const engine::Event
 }
 
 bool FakeBrowser::click(FakeNode* target) {
-  bool prevented = dispatch(target, EventKind::click, {target->value, true, 0, 0});
+  // A check box turns over before the click's handlers see it, and back when one cancels it.
+  const auto* type = target->attribute("type");
+  bool check_box = target->tag == "input" && type && (*type == "checkbox" || *type == "radio");
+  bool was_checked = target->checked();
+  if (check_box) target->properties["checked"] = was_checked && *type == "checkbox" ? "" : "true";
+  bool prevented = dispatch(target, EventKind::click, pointer_at(0, 0));
+  if (check_box && prevented) target->properties["checked"] = was_checked ? "true" : "";
+  if (check_box && !prevented && target->checked() != was_checked) {
+    dispatch(target, EventKind::input, {});
+    dispatch(target, EventKind::change, {});
+  }
   if (!prevented) {
     for (FakeNode* at = target; at; at = at->parent) {
       const std::string* href = at->tag == "a" ? at->attribute("href") : nullptr;
@@ -244,29 +281,54 @@ bool FakeBrowser::click(FakeNode* target) {
 }
 
 void FakeBrowser::type(FakeNode* input, std::string value) {
-  input->value = std::move(value);
-  dispatch(input, EventKind::change, {input->value, false, 0, 0});
+  input->properties["value"] = std::move(value);
+  dispatch(input, EventKind::input, {});
+  dispatch(input, EventKind::change, {});
+  run_until_idle();
+}
+
+void FakeBrowser::press_key(FakeNode* target, const std::string& key) {
+  engine::EventData data;
+  data.key = key;
+  dispatch(target, EventKind::key_down, data);
+  run_until_idle();
+  dispatch(target, EventKind::key_up, data);
+  run_until_idle();
+}
+
+void FakeBrowser::focus(FakeNode* target) {
+  if (focused_ == target) return;
+  blur();
+  focused_ = target;
+  dispatch(target, EventKind::focus, {});
+  run_until_idle();
+}
+
+void FakeBrowser::blur() {
+  FakeNode* left = std::exchange(focused_, nullptr);
+  if (!left) return;
+  dispatch(left, EventKind::blur, {});
   run_until_idle();
 }
 
 bool FakeBrowser::submit(FakeNode* form) {
-  bool prevented = dispatch(form, EventKind::submit, {"", false, 0, 0});
+  bool prevented = dispatch(form, EventKind::submit, {});
   run_until_idle();
   return prevented;
 }
 
 void FakeBrowser::mouse_over(FakeNode* target, int x, int y) {
-  dispatch(target, EventKind::mouse_over, {"", true, x, y});
+  dispatch(target, EventKind::mouse_over, pointer_at(x, y));
   run_until_idle();
 }
 
 void FakeBrowser::mouse_move(FakeNode* target, int x, int y) {
-  dispatch(target, EventKind::mouse_move, {"", true, x, y});
+  dispatch(target, EventKind::mouse_move, pointer_at(x, y));
   run_until_idle();
 }
 
 void FakeBrowser::mouse_out(FakeNode* target, int x, int y) {
-  dispatch(target, EventKind::mouse_out, {"", true, x, y});
+  dispatch(target, EventKind::mouse_out, pointer_at(x, y));
   run_until_idle();
 }
 

@@ -46,7 +46,13 @@ class FakeBrowser final : public engine::Host {
   // Clicks `node`: its handlers and those of its ancestors run, then a same-origin link is
   // followed in place when the engine takes it. Returns whether the default action was cancelled.
   bool click(FakeNode* node);
-  void type(FakeNode* input, std::string value);  // sets the value, then a change event
+  // Sets the control's text as a user would: an input event, then a change event.
+  void type(FakeNode* input, std::string value);
+  // A key pressed and let go on `node`: key_down, then key_up, each with `key` ("Enter").
+  void press_key(FakeNode* node, const std::string& key);
+  // Focus moves to `node` (a blur on the one that had it first), or away from the page.
+  void focus(FakeNode* node);
+  void blur();
   bool submit(FakeNode* form);
   void mouse_over(FakeNode* node, int x, int y);
   void mouse_move(FakeNode* node, int x, int y);
@@ -77,6 +83,7 @@ class FakeBrowser final : public engine::Host {
   const std::vector<std::string>& console() const { return console_; }
   const std::vector<std::string>& errors() const { return errors_; }
   const std::string& title() const { return title_; }
+  const std::string& description() const { return description_; }
   const std::string& background_classes() const { return background_classes_; }
   const std::string& background_html() const { return background_html_; }
   const std::string& url() const { return url_; }
@@ -96,6 +103,7 @@ class FakeBrowser final : public engine::Host {
   void set_text(engine::DomNode node, std::string_view text) override;
   void set_attribute(engine::DomNode node, std::string_view name, std::string_view value) override;
   void remove_attribute(engine::DomNode node, std::string_view name) override;
+  void set_property(engine::DomNode node, std::string_view name, std::string_view value) override;
   void set_style(engine::DomNode node, std::string_view property, std::string_view value) override;
   void remove_style(engine::DomNode node, std::string_view property) override;
   void add_listener(engine::DomNode node, EventKind kind, engine::ListenerId listener) override;
@@ -109,6 +117,12 @@ class FakeBrowser final : public engine::Host {
   void set_title(std::string_view title) override {
     count("set_title");
     title_ = title;
+  }
+  // An empty title or description is the shell's, as a browser shows it.
+  void set_head(std::string_view title, std::string_view description) override {
+    count("set_head");
+    title_ = title;
+    description_ = description;
   }
   void set_background(std::string_view classes, std::string_view html) override {
     count("set_background");
@@ -143,7 +157,8 @@ class FakeBrowser final : public engine::Host {
 
   FakeNode* node(engine::DomNode handle) const;
   engine::DomNode handle_of(FakeNode* node);
-  bool dispatch(FakeNode* target, EventKind kind, const engine::EventData& data);
+  // Fills in the target's value and checked state.
+  bool dispatch(FakeNode* target, EventKind kind, engine::EventData data);
   void load(std::string path);
   void count(const std::string& what) { ++writes_[what]; }
 
@@ -152,6 +167,7 @@ class FakeBrowser final : public engine::Host {
   std::vector<FakeNode*> handles_ = {nullptr};
   std::map<FakeNode*, engine::DomNode> handle_by_node_;
   engine::HostEvents* events_ = nullptr;
+  FakeNode* focused_ = nullptr;
   const App* app_ = nullptr;
   std::unique_ptr<engine::Engine> engine_;
 
@@ -163,6 +179,7 @@ class FakeBrowser final : public engine::Host {
   bool app_update_available_ = false;
   int reloads_ = 0;
   std::string title_;
+  std::string description_;
   std::string background_classes_;
   std::string background_html_;
 

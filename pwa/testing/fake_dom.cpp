@@ -113,6 +113,14 @@ const std::string* FakeNode::attribute(std::string_view name) const {
   return nullptr;
 }
 
+std::string FakeNode::property(std::string_view name) const {
+  if (auto set = properties.find(name); set != properties.end()) return set->second;
+  if (is_boolean_property(name)) return attribute(name) ? "true" : "";
+  if (tag == "textarea" && name == "value") return inner_text();
+  const auto* given = attribute(name);
+  return given ? *given : std::string();
+}
+
 std::string FakeNode::style(std::string_view property) const {
   for (const auto& [key, found] : styles) {
     if (key == property) return found;

@@ -23,7 +23,9 @@ struct FakeNode {
   std::string text;  // texts
   std::vector<std::pair<std::string, std::string>> attributes;
   std::vector<std::pair<std::string, std::string>> styles;
-  std::string value;  // what a form control holds
+  // A control's live state by property name, once the user or a script has set it; until then
+  // the control shows what its attributes say, as in a browser.
+  std::map<std::string, std::string, std::less<>> properties;
   std::vector<FakeNode*> children;
   FakeNode* parent = nullptr;
   std::multimap<EventKind, std::uint32_t> listeners;
@@ -31,6 +33,12 @@ struct FakeNode {
   const std::string* attribute(std::string_view name) const;
   std::string style(std::string_view property) const;
   bool has_class(std::string_view name) const;
+  // What a control shows: its property once set, before that the matching attribute (a text
+  // area: its text). A boolean property ("checked", "selected") reads "true" or "".
+  std::string property(std::string_view name) const;
+  std::string value() const { return property("value"); }
+  bool checked() const { return !property("checked").empty(); }
+  bool selected() const { return !property("selected").empty(); }
   // The texts below this node, joined.
   std::string inner_text() const;
   // The node written as HTML, in the same form as the server writes its trees.

@@ -190,6 +190,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto answer = pwa::parse_json(body);
   check_same_verdict_as_the_library(body, answer);
+  if (answer) {
+    // Whatever the reader takes, the writer writes as JSON the reader gives back the same.
+    std::string written = pwa::to_json(*answer);
+    auto again = pwa::parse_json(written);
+    FUZZ_CHECK(again);
+    FUZZ_CHECK(pwa::to_json(*again) == written);
+  }
   if (answer && answer->is_object()) {
     bool online = false;
     pwa::read_member(*answer, "status", "status answer", online);

@@ -1,5 +1,6 @@
 // An address with its path replaced is a valid URL with the same scheme, authority and query as
-// the page's, the path asked for (at the root when relative) and no fragment.
+// the page's, the path asked for (at the root when relative) with its "." and ".." segments
+// resolved, and no fragment.
 
 #include <boost/url/parse.hpp>
 #include <cstddef>
@@ -9,6 +10,38 @@
 
 #include "pwa/url.h"
 #include "tests/fuzz/fuzz_check.h"
+
+namespace {
+
+// RFC 3986's own algorithm (5.2.4), written out step by step as the reference: the code under
+// test resolves segments another way.
+std::string removed_dot_segments(std::string input) {
+  std::string output;
+  while (!input.empty()) {
+    if (input.starts_with("../")) {
+      input.erase(0, 3);
+    } else if (input.starts_with("./")) {
+      input.erase(0, 2);
+    } else if (input.starts_with("/./")) {
+      input.erase(0, 2);
+    } else if (input == "/.") {
+      input = "/";
+    } else if (input.starts_with("/../") || input == "/..") {
+      input = input == "/.." ? "/" : input.substr(3);
+      auto last = output.rfind('/');
+      output.erase(last == std::string::npos ? 0 : last);
+    } else if (input == "." || input == "..") {
+      input.clear();
+    } else {
+      auto end = input.find('/', 1);
+      output += input.substr(0, end);
+      input.erase(0, end == std::string::npos ? input.size() : end);
+    }
+  }
+  return output;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -33,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(url->encoded_query() == page_url->encoded_query());
   FUZZ_CHECK(!url->has_fragment());
   std::string expected = path.starts_with('/') ? std::string(path) : "/" + std::string(path);
-  if (path.find('%') == std::string_view::npos) FUZZ_CHECK(url->path() == expected);
+  // Escapes are left out: the browser also reads "%2e" as a dot, which the reference does not.
+  if (path.find('%') == std::string_view::npos) {
+    FUZZ_CHECK(url->path() == removed_dot_segments(expected));
+  }
   return 0;
 }

@@ -553,3 +553,37 @@ TEST_F(KeyedChildrenTest, DuplicateKeysAreReportedAndMatchedByPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keeps a list of numbers in local storage, read at mount and written back with one more.
+struct ListKeeper final : pwa::ComponentOf<ListKeeper> {
+  std::string error;
+  void on_mount(pwa::Context& context) override {
+    auto read = pwa::read_local(context, "list");
+    if (!read) {
+      error = read.error();
+      return;
+    }
+    pwa::JsonValue list = read->value_or(pwa::JsonValue::make_array());
+    list.push(pwa::JsonValue::make_integer(static_cast<int>(list.elements().size()) + 1));
+    if (auto written = pwa::write_local(context, "list", list); !written) error = written.error();
+  }
+  pwa::Node render() override { return pwa::p().text(error); }
+};
+
+TEST(LocalStorage, KeepsAnyJsonValueAcrossReloads) {
+  pwa::App app;
+  app.route("/", ListKeeper{});
+  FakeBrowser browser;
+  browser.open(app, "/");
+  browser.reload_page();
+  EXPECT_EQ(browser.storage()["list"], "[1,2]");
+
+  browser.storage()["list"] = "[1,";
+  browser.reload_page();
+  EXPECT_EQ(browser.body()->inner_text(), "local storage value of \"list\" is not JSON");
+  EXPECT_EQ(browser.storage()["list"], "[1,") << "nothing is written over what could not be read";
+}
+
+}  // namespace

@@ -254,3 +254,29 @@ TEST(JsonReader, NestsArraysAndObjectsToTheLimitAndRefusesDeeper) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JsonWriter, WritesEveryTypeAndReadsBackTheSame) {
+  pwa::JsonValue item;
+  item.set("id", pwa::JsonValue::make_integer(-9007199254740993))
+      .set("title", pwa::JsonValue::make_string("milk </script> & \"eggs\""))
+      .set("done", pwa::JsonValue::make_bool(true))
+      .set("weight", pwa::JsonValue::make_number(0.1))
+      .set("tags", pwa::JsonValue().push(pwa::JsonValue()).push(pwa::JsonValue::make_number(1e21)))
+      .set("done", pwa::JsonValue::make_bool(false));  // in place, not twice
+  std::string json = pwa::to_json(pwa::JsonValue::make_array().push(item));
+  EXPECT_EQ(json, R"([{"id":-9007199254740993,"title":"milk \u003c/script\u003e \u0026 \"eggs\"",)"
+                  R"("done":false,"weight":0.1,"tags":[null,1e+21]}])");
+  auto read = pwa::parse_json(json);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(pwa::to_json(*read), json) << "the reader gives back what the writer wrote";
+}
+
+TEST(JsonWriter, NumbersJsonCannotWriteBecomeNull) {
+  for (double value : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    EXPECT_EQ(pwa::to_json(pwa::JsonValue::make_number(value)), "null");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+# pwa_add_app(NAME SOURCES source... [TEST source...] [MODULE_NAME name] [WEB folder])
+#
+# An application on pwa/ in one line: its sources (the one named main.cpp is the entry point
+# that both builds share), its native test, the name its shell gives the browser module
+# (Shell::module_name, OrbeluneModule unless given) and its static folder (web/ beside the
+# sources unless given). Everything built goes to the build tree:
+#   native:  the server NAME, a library NAME_pages of the other sources, the test NAME_test
+#   browser: NAME_web/, the app's static folder with app.wasm and app-runtime.js beside its own
+#            files, ready to be served as /web/ (the server's working folder holds it as web/)
+function(pwa_add_app name)
+  cmake_parse_arguments(PARSE_ARGV 1 APP "" "MODULE_NAME;WEB" "SOURCES;TEST")
+  if(NOT APP_SOURCES)
+    message(FATAL_ERROR "pwa_add_app(${name}): no SOURCES")
+  endif()
+  set(entry ${APP_SOURCES})
+  list(FILTER entry INCLUDE REGEX "(^|/)main\\.cpp$")
+  set(pages ${APP_SOURCES})
+  list(FILTER pages EXCLUDE REGEX "(^|/)main\\.cpp$")
+  list(LENGTH entry entry_count)
+  if(NOT entry_count EQUAL 1)
+    message(FATAL_ERROR "pwa_add_app(${name}): SOURCES needs exactly one main.cpp, the entry point")
+  endif()
+  if(NOT APP_WEB)
+    set(APP_WEB ${CMAKE_CURRENT_SOURCE_DIR}/web)
+  endif()
+  if(NOT APP_MODULE_NAME)
+    set(APP_MODULE_NAME OrbeluneModule)
+  endif()
+
+  if(ORBELUNE_BROWSER)
+    set(served ${CMAKE_CURRENT_BINARY_DIR}/${name}_web)
+    add_custom_target(${name}_static ALL
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${APP_WEB} ${served}
+      VERBATIM)
+    add_browser_module(${name}_module MODULE_NAME ${APP_MODULE_NAME} SERVE_FROM ${served}
+                       ${entry} ${pages})
+    add_dependencies(${name}_module_web ${name}_static)
+    return()
+  endif()
+
+  add_library(${name}_pages STATIC ${pages})
+  target_link_libraries(${name}_pages PUBLIC pwa_core)
+  add_executable(${name} ${entry})
+  target_link_libraries(${name} PRIVATE ${name}_pages pwa_server)
+
+  if(APP_TEST AND TARGET pwa_testing)
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+    add_executable(${name}_test ${APP_TEST})
+    target_link_libraries(${name}_test PRIVATE ${name}_pages pwa_server pwa_testing GTest::gtest_main)
+    gtest_discover_tests(${name}_test)
+  endif()
+endfunction()
