@@ -1,10 +1,14 @@
 // The load benchmark's yardstick: an HTTP/1.1 server that answers every request with one answer
-// built in memory at start, so what it reaches on the servers' cores is what the kernel and the
-// loopback allow for an answer of that size. It does what any real server must and nothing more:
-// one thread per core, each with its own SO_REUSEPORT listener and epoll set, keep-alive,
-// pipelined requests, "Connection: close", and writes that the socket takes only in part.
+// built at start, so what it reaches on the servers' cores is what the kernel and the loopback
+// allow for an answer of that size. It does what any real server must and nothing more: one
+// thread per core, each with its own SO_REUSEPORT listener and epoll set, keep-alive, pipelined
+// requests, "Connection: close", and writes that the socket takes only in part.
 //
-//   fixed_answer_server PORT THREADS BODY_FILE CONTENT_TYPE [CONTENT_ENCODING]
+//   fixed_answer_server [--sendfile] PORT THREADS BODY_FILE CONTENT_TYPE [CONTENT_ENCODING]
+//
+// The answer is written from memory; with --sendfile the head is, and the body goes with
+// sendfile(2) from the file kept open, which spares the copy into the socket that large bodies
+// cost.
 //
 // It listens on 127.0.0.1 only and runs until it is killed.
 #include <arpa/inet.h>
@@ -12,12 +16,14 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -34,8 +40,10 @@ namespace {
 constexpr std::size_t max_pending_request_bytes = 64 * 1024;
 
 struct Answers {
-  std::string keep_alive;
+  std::string keep_alive;  // the head, and the body unless it goes from body_file
   std::string closing;
+  int body_file = -1;
+  std::size_t body_size = 0;
 };
 
 struct Connection {
@@ -51,11 +59,27 @@ struct Connection {
 }
 
 Answers build_answers(const std::string& body, const std::string& type,
-                      const std::string& encoding) {
+                      const std::string& encoding, int body_file) {
   std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\n";
   if (!encoding.empty()) head += "Content-Encoding: " + encoding + "\r\n";
   head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-  return {head + "\r\n" + body, head + "Connection: close\r\n\r\n" + body};
+  std::string in_memory = body_file < 0 ? body : "";
+  return {head + "\r\n" + in_memory, head + "Connection: close\r\n\r\n" + in_memory, body_file,
+          body_file < 0 ? 0 : body.size()};
+}
+
+// Writes from byte `offset` of one answer; returns what the socket took, or -1 as write(2) does.
+ssize_t write_answer_part(int fd, const std::string& written_from_memory, const Answers& answers,
+                          std::size_t offset) {
+  if (offset < written_from_memory.size()) {
+    // MSG_MORE keeps the head for the body's first segment, as TCP_CORK would.
+    int more = answers.body_file >= 0 ? MSG_MORE : 0;
+    return send(fd, written_from_memory.data() + offset, written_from_memory.size() - offset,
+                MSG_NOSIGNAL | more);
+  }
+  off_t body_offset = static_cast<off_t>(offset - written_from_memory.size());
+  return sendfile(fd, answers.body_file, &body_offset,
+                  answers.body_size - static_cast<std::size_t>(body_offset));
 }
 
 bool asks_to_close(std::string_view head) {
@@ -87,10 +111,10 @@ bool write_owed(int fd, Connection& connection, const Answers& answers) {
     bool last = connection.owed == 1;
     const std::string& answer =
         last && connection.close_after ? answers.closing : answers.keep_alive;
-    ssize_t n = write(fd, answer.data() + connection.written, answer.size() - connection.written);
+    ssize_t n = write_answer_part(fd, answer, answers, connection.written);
     if (n < 0) return errno == EAGAIN || errno == EINTR;
     connection.written += static_cast<std::size_t>(n);
-    if (connection.written < answer.size()) continue;
+    if (connection.written < answer.size() + answers.body_size) continue;
     connection.written = 0;
     --connection.owed;
     if (last && connection.close_after) return false;
@@ -169,20 +193,31 @@ void serve(int port, const Answers& answers) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* program = argv[0];
+  bool with_sendfile = argc > 1 && std::string_view(argv[1]) == "--sendfile";
+  if (with_sendfile) {
+    --argc;
+    ++argv;
+  }
   if (argc < 5 || argc > 6) {
     std::fprintf(stderr,
-                 "usage: %s PORT THREADS BODY_FILE CONTENT_TYPE [CONTENT_ENCODING]\n", argv[0]);
+                 "usage: %s [--sendfile] PORT THREADS BODY_FILE CONTENT_TYPE [CONTENT_ENCODING]\n",
+                 program);
     return 2;
   }
   int port = std::atoi(argv[1]);
   int threads = std::atoi(argv[2]);
   std::ifstream file(argv[3], std::ios::binary);
   if (port <= 0 || threads <= 0 || !file) {
-    std::fprintf(stderr, "%s: bad port, thread count or body file\n", argv[0]);
+    std::fprintf(stderr, "%s: bad port, thread count or body file\n", program);
     return 2;
   }
   std::string body{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  const Answers answers = build_answers(body, argv[4], argc == 6 ? argv[5] : "");
+  int body_file = -1;
+  if (with_sendfile && (body_file = open(argv[3], O_RDONLY | O_CLOEXEC)) < 0) die("open");
+  const Answers answers = build_answers(body, argv[4], argc == 6 ? argv[5] : "", body_file);
+  // A client that leaves mid-answer is an error value of write or sendfile, not a signal.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::thread> workers;
   for (int i = 0; i < threads; ++i) workers.emplace_back(serve, port, std::cref(answers));
   for (auto& worker : workers) worker.join();

@@ -1,7 +1,79 @@
-# How the load benchmark sets up and starts each server: orbelune, nginx and h2o as their best
-# users configure them for a static site, today's nginx compressing every answer, and the
-# fixed-answer yardstick. Sourced by tests/bench/load/run, which sets `work`, `repo`, `threads`
-# and `on_server_cores` (the taskset prefix) first. Every server listens on 127.0.0.1 only.
+# How the load benchmarks set up each server and the load generator: the cores each gets,
+# orbelune, nginx and h2o as their best users configure them for a static site, today's nginx
+# compressing every answer, the fixed-answer yardstick, and one wrk run. Sourced by
+# tests/bench/load/run and tests/bench/load/profile, which set `repo` and `load_seconds` first.
+# Every server listens on 127.0.0.1 only.
+
+server="${BENCH_SERVER:-$repo/build/native/orbelune}" # another build of orbelune, to compare
+fixed_answer_server="$repo/build/native/tests/bench/fixed_answer/fixed_answer_server"
+brotli_static_module=/usr/lib/nginx/modules/ngx_http_brotli_static_module.so
+nginx_bin="$(command -v nginx || true)"
+[ -n "$nginx_bin" ] || [ ! -x /usr/sbin/nginx ] || nginx_bin=/usr/sbin/nginx
+h2o_bin="$(command -v h2o || true)"
+
+# Prints what is missing, as a line saying the part is skipped, and fails; else succeeds.
+missing_tools() {
+  local missing=() tool
+  for tool in wrk curl gzip brotli "$@"; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+  [ -n "$nginx_bin" ] || missing+=(nginx)
+  [ -n "$h2o_bin" ] || missing+=(h2o)
+  [ -f "$brotli_static_module" ] || missing+=(libnginx-mod-http-brotli-static)
+  [ -x "$server" ] || missing+=("$server")
+  [ -x "$fixed_answer_server" ] || missing+=("$fixed_answer_server")
+  ((${#missing[@]} == 0)) && return 0
+  echo "skipped: missing ${missing[*]}"
+  return 1
+}
+
+# A temporary folder for every server's files, removed with the servers stopped at exit.
+make_work_folder() {
+  work="$(mktemp -d -t orbelune-load-XXXXXX)"
+  started_pids=()
+  trap stop_servers EXIT
+  # A thousand clients on each side need more descriptors than a login shell's default.
+  ulimit -n 65536 2>/dev/null || ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
+}
+stop_servers() {
+  local pid
+  for pid in "${started_pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${started_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+
+# The servers and the load generator run on cores of their own: sharing them, wrk's threads and
+# the servers' would take turns, and a run would measure wrk as much as the server. Every server
+# gets the same third of the cores and as many threads or worker processes as those cores, wrk
+# the rest: on loopback the kernel does much of a connection's work on the sender's core.
+# Sets threads, load_threads, server_cpus, on_server_cores and on_load_cores.
+allowed_cores() {
+  local list ranges range
+  list=$(taskset -cp $$ 2>/dev/null | sed 's/.*: *//')
+  [ -n "$list" ] || { seq 0 $(($(nproc) - 1)); return; }
+  IFS=',' read -ra ranges <<<"$list"
+  for range in "${ranges[@]}"; do
+    if [[ $range == *-* ]]; then seq "${range%-*}" "${range#*-}"; else echo "$range"; fi
+  done
+}
+split_cores() {
+  local cores
+  mapfile -t cores < <(allowed_cores)
+  local server_cores=${BENCH_SERVER_CORES:-$(((${#cores[@]} + 2) / 3))}
+  on_server_cores=() on_load_cores=() server_cpus=""
+  if ((${#cores[@]} > 1 && server_cores < ${#cores[@]})); then
+    server_cpus=$(IFS=','; echo "${cores[*]:0:server_cores}")
+    local load_cpus
+    load_cpus=$(IFS=','; echo "${cores[*]:server_cores}")
+    threads=$server_cores
+    load_threads=$((${#cores[@]} - server_cores))
+    on_server_cores=(taskset -c "$server_cpus")
+    on_load_cores=(taskset -c "$load_cpus")
+    echo "every server on cores $server_cpus with $threads threads or workers;" \
+      "wrk with $load_threads threads on cores $load_cpus"
+  else
+    threads=${#cores[@]}
+    load_threads=4
+  fi
+}
 
 # A port nobody listens on now. Another process may take it first; callers retry then.
 free_port() {
@@ -78,6 +150,16 @@ stage_peer_site() {
       gzip -9 -n -k -f "$file"
       brotli -q 11 -k -f "$file"
     done
+}
+
+# Starts orbelune, stages the peers' tree from its export, then starts the peers named.
+start_servers() {
+  start_server orbelune configure_orbelune / || return 1
+  stage_peer_site
+  local peer
+  for peer in "${@:2}"; do
+    start_server "$peer" "configure_$peer" /web/static/style.css || return 1
+  done
 }
 
 # What both nginx setups share: nginx as one would set it up for this site, with files kept
@@ -174,9 +256,34 @@ CONF
 }
 
 # The yardstick answers with orbelune's own answer for a target ("/" gzip, for example): the
-# body, type and encoding that the answer check saved in its folder.
+# body, type and encoding that the answer check saved in its folder, sent the way named there.
 configure_fixed_answer() {
   local port="$1" dir="$2"
-  printf '%s\n' "$fixed_answer_server" "$port" "$threads" "$dir/body" "$(cat "$dir/type")" \
-    "$(cat "$dir/encoding")"
+  local way=()
+  if [ "$(cat "$dir/way")" = sendfile ]; then way=(--sendfile); fi
+  printf '%s\n' "$fixed_answer_server" "${way[@]}" "$port" "$threads" "$dir/body" \
+    "$(cat "$dir/type")" "$(cat "$dir/encoding")"
+}
+
+# One wrk run of BENCH_SECONDS against a URL; prints "requests/s p99-ms errors requests".
+wrk_run() {
+  local url="$1" clients="$2" encoding="$3" mode="$4"
+  local headers=()
+  [ "$encoding" = identity ] || headers+=(-H "Accept-Encoding: $encoding")
+  [ "$mode" = close ] && headers+=(-H "Connection: close")
+  local wrk_threads=$load_threads
+  ((clients < wrk_threads)) && wrk_threads=$clients
+  "${on_load_cores[@]}" wrk -t"$wrk_threads" -c"$clients" -d"${load_seconds}s" --timeout 5s \
+    --latency "${headers[@]}" "$url" |
+    awk '
+      function ms(v) {
+        if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0
+        if (v ~ /m$/) return v * 60000; if (v ~ /s$/) return v * 1000; return v
+      }
+      /^ +99%/ { p99 = ms($2) }
+      / requests in / { total = $1 }
+      /^Requests\/sec/ { rate = $2 }
+      /Non-2xx/ { bad += $NF }
+      /Socket errors/ { gsub(/,/, ""); bad += $4 + $6 + $8 + $10 }
+      END { printf "%d %.2f %d %d\n", rate, p99, bad, total }'
 }
