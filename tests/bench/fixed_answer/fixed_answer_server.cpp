@@ -47,10 +47,10 @@ struct Answers {
 };
 
 struct Connection {
-  std::string received;     // bytes of requests not yet complete
-  std::size_t owed = 0;     // complete requests not yet answered in full
-  std::size_t written = 0;  // bytes of the current answer already written
-  bool close_after = false; // the last request owed asked for "Connection: close"
+  std::string received;      // bytes of requests not yet complete
+  std::size_t owed = 0;      // complete requests not yet answered in full
+  std::size_t written = 0;   // bytes of the current answer already written
+  bool close_after = false;  // the last request owed asked for "Connection: close"
 };
 
 [[noreturn]] void die(const char* what) {
@@ -58,8 +58,8 @@ struct Connection {
   std::exit(1);
 }
 
-Answers build_answers(const std::string& body, const std::string& type,
-                      const std::string& encoding, int body_file) {
+Answers build_answers(const std::string& body, const std::string& type, const std::string& encoding,
+                      int body_file) {
   std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\n";
   if (!encoding.empty()) head += "Content-Encoding: " + encoding + "\r\n";
   head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
@@ -135,8 +135,8 @@ bool read_requests(int fd, Connection& connection) {
     }
     connection.received.append(buffer, static_cast<std::size_t>(n));
     std::size_t end;
-    while (!connection.close_after && (end = connection.received.find("\r\n\r\n")) !=
-                                          std::string::npos) {
+    while (!connection.close_after &&
+           (end = connection.received.find("\r\n\r\n")) != std::string::npos) {
       connection.close_after = asks_to_close(std::string_view(connection.received).substr(0, end));
       connection.received.erase(0, end + 4);
       ++connection.owed;
