@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # repo and load_seconds come from the script sourcing this
 # How the load benchmarks set up each server and the load generator: the cores each gets,
 # orbelune, nginx and h2o as their best users configure them for a static site, today's nginx
 # compressing every answer, the fixed-answer yardstick, and one wrk run. Sourced by
