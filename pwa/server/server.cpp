@@ -1,9 +1,9 @@
 #include "pwa/server/server.h"
 
+#include "pwa/server/answer_cache.h"
 #include "pwa/server/compression.h"
-#include "pwa/server/http_server.h"
+#include "pwa/server/http/http_server.h"
 #include "pwa/server/site.h"
-#include "pwa/server/site_responder.h"
 #include "pwa/server/static_export.h"
 
 namespace pwa::server {
@@ -12,8 +12,7 @@ struct Server::Impl {
   Impl(const Router& router, Shell shell)
       : site(router, std::move(shell)), handler(site.handler()) {}
   Site site;
-  Handler handler;
-  int level = SiteResponder::no_compression;
+  Handler handler;  // the site, behind the compression layer once it is put there
 };
 
 Server::Server(const Router& router, Shell shell)
@@ -28,19 +27,14 @@ std::string Server::write_static_copy(std::string_view directory, std::string_vi
 
 void Server::compress(int level) {
   impl_->handler = pwa::server::compress(impl_->site.handler(), level);
-  impl_->level = level;
 }
 
 std::string Server::listen_and_serve(std::string_view address) {
-  SiteResponder responder(impl_->site, impl_->handler, impl_->level);
+  AnswerCache cache(impl_->handler);
   HttpServer::Options options;
   // The site reads no request bodies: a small limit keeps a flood of large ones cheap.
   options.body_limit = site_body_limit;
-  return pwa::server::listen_and_serve(
-      address, ReplyHandler([&responder](const Request& request, const std::string&) {
-        return responder(request);
-      }),
-      options);
+  return pwa::server::listen_and_serve(address, cache.handler(), std::move(options));
 }
 
 }  // namespace pwa::server

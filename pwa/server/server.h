@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "pwa/router.h"
-#include "pwa/server/error_log.h"
-#include "pwa/server/shell.h"
+#include "pwa/server/http/error_log.h"
+#include "pwa/server/shell/shell.h"
 
 namespace pwa::server {
 

@@ -1,6 +1,6 @@
 // The HTTP/1.1 server over real loopback connections, and the fatal log line.
 
-#include "pwa/server/http_server.h"
+#include "pwa/server/http/http_server.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,8 +25,8 @@
 #include <string>
 #include <thread>
 
-#include "pwa/server/error_log.h"
-#include "pwa/server/later_answer.h"
+#include "pwa/server/http/error_log.h"
+#include "pwa/server/http/later_answer.h"
 #include "tests/unit/support/loopback_client.h"
 
 namespace {
@@ -88,7 +88,7 @@ boost::system::error_code connect_error(unsigned short port) {
   return ec;
 }
 
-Response echo(const Request& request) {
+Answer echo(const Request& request, const std::string& = {}) {
   if (request.target() == "/throw") throw std::runtime_error("handler bug");
   Response response{http::status::ok, request.version()};
   response.set(http::field::content_type, "text/plain; charset=utf-8");
@@ -259,7 +259,7 @@ TEST(HttpServerStop, AnswersTheRequestsThatHaveComeAndThenCloses) {
   bool handling = false;
   bool released = false;
   HttpServer server(
-      [&](const Request& request) {
+      [&](const Request& request, const std::string&) {
         if (request.target() == "/slow") {
           std::unique_lock lock(mutex);
           handling = true;
@@ -403,10 +403,7 @@ TEST_F(HttpServerTest, AFailureInsideOneConnectionClosesOnlyThatOne) {
 TEST_F(HttpServerTest, StreamsABodyInPiecesWithItsLengthOrChunked) {
   halt();
   struct Counting : BodyStream {
-    Counting(std::size_t length, bool announced) : left(length), total(length), known(announced) {}
-    std::optional<std::uint64_t> size() const override {
-      return known ? std::optional<std::uint64_t>(total) : std::nullopt;
-    }
+    explicit Counting(std::size_t length) : left(length), total(length) {}
     std::size_t read(char* out, std::size_t capacity, std::error_code&) override {
       auto n = std::min(capacity, left);
       for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>('a' + (total - left + i) % 26);
@@ -414,20 +411,23 @@ TEST_F(HttpServerTest, StreamsABodyInPiecesWithItsLengthOrChunked) {
       return n;
     }
     std::size_t left, total;
-    bool known;
   };
-  server_.emplace(ReplyHandler([](const Request& request, const std::string&) {
-                    Reply reply;
-                    reply.fields =
-                        std::make_shared<const std::string>("Content-Type: text/plain\r\n");
-                    reply.stream = std::make_shared<Counting>(200000, request.target() == "/known");
-                    return reply;
-                  }),
-                  HttpServer::Options{2, 1s, 1s});
-  ASSERT_EQ(server_->listen("127.0.0.1:0"), "");
-  thread_ = std::thread([this] { result_ = server_->run(); });
   std::string expected;
   for (std::size_t i = 0; i < 200000; ++i) expected += static_cast<char>('a' + i % 26);
+  server_.emplace(
+      [expected](const Request& request, const std::string&) {
+        Answer answer;
+        answer.fields = std::make_shared<const std::string>("Content-Type: text/plain\r\n");
+        if (request.target() == "/known") {
+          answer.bytes = std::make_shared<const std::string>(expected);
+        } else {
+          answer.stream = std::make_shared<Counting>(200000);
+        }
+        return answer;
+      },
+      HttpServer::Options{2, 1s, 1s});
+  ASSERT_EQ(server_->listen("127.0.0.1:0"), "");
+  thread_ = std::thread([this] { result_ = server_->run(); });
   for (std::string target : {"/known", "/unknown"}) {
     SCOPED_TRACE(target);
     Client client(port());
@@ -456,18 +456,18 @@ class HttpServerLaterTest : public HttpServerTest {
   // A long idle timeout shows that a connection whose client left ends without waiting for it.
   void start_later(std::chrono::milliseconds idle_timeout) {
     server_.emplace(
-        ClientHandler([this](const Request& request, const std::string&) -> ClientAnswer {
+        [this](const Request& request, const std::string&) -> Answer {
           if (!request.target().starts_with("/later")) return echo(request);
           auto later = std::make_shared<LaterAnswer>();
           if (request.target() == "/later/given") {
             later->give(echo(request));
-            return later;
+            return Answer::given_later(later);
           }
           std::lock_guard lock(mutex_);
           held_.push_back(later);
           held_changed_.notify_all();
-          return later;
-        }),
+          return Answer::given_later(later);
+        },
         HttpServer::Options{
             .threads = 2, .header_timeout = 1s, .idle_timeout = idle_timeout, .stop_grace = 300ms});
     ASSERT_EQ(server_->listen("127.0.0.1:0"), "");
@@ -584,12 +584,13 @@ TEST_F(HttpServerLaterTest, AnswersWith503AndClosesWhenALaterAnswerDoesNotComeIn
 
 // The handler is told the peer's address, IPv4 peers of a dual-stack socket in their IPv4 form.
 TEST(HttpServerRun, TellsTheHandlerWhoAsks) {
-  HttpServer server(ClientHandler([](const Request& request, const std::string& client) {
-                      Response response{http::status::ok, request.version()};
-                      response.body() = client;
-                      return response;
-                    }),
-                    {2, 1s, 1s});
+  HttpServer server(
+      [](const Request& request, const std::string& client) -> Answer {
+        Response response{http::status::ok, request.version()};
+        response.body() = client;
+        return response;
+      },
+      {2, 1s, 1s});
   ASSERT_EQ(server.listen(":0"), "");
   std::thread runner([&] { server.run(); });
   Client client(server.port());

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "pwa/router.h"
-#include "pwa/server/shell_resources.h"
+#include "pwa/server/shell/shell_resources.h"
 #include "pwa/server/site.h"
 #include "tests/unit/support/temp_folder.h"
 
@@ -23,7 +23,7 @@ TEST(ShellSettings, AliasesAndTheModuleNameComeFromTheShell) {
   Site bare(router, Shell{}, folder / "web");
   Site orbelune(router, orbelune_shell(), folder / "web");
   auto status = [](Site& site, const char* target) {
-    return site.handle(Request{http::verb::get, target, 11}).result();
+    return site.handle(Request{http::verb::get, target, 11}).status;
   };
   for (const char* alias : {"/orbelune.js", "/orbelune.wasm"}) {
     SCOPED_TRACE(alias);

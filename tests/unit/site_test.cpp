@@ -165,7 +165,7 @@ class SiteTest : public testing::Test {
                    {http::field::host, "example.test"}}) {
     Request request{http::verb::get, target, 11};
     for (auto& [field, value] : fields) request.set(field, value);
-    return site_.handle(request);
+    return to_response(site_.handle(request));
   }
 
   std::string etag() { return std::string(get("/")[http::field::etag]); }
@@ -369,7 +369,7 @@ TEST_F(SiteTest, TheVersionIsOneForTheWholeSiteAndNewForEachSite) {
     threads.emplace_back([&fresh, &tags] {
       for (int round = 0; round < 20; ++round) {
         Request request{http::verb::get, round % 2 ? "/app.js" : "/about", 11};
-        tags.insert(std::string(fresh.handle(request)[http::field::etag]));
+        tags.insert(std::string(fresh.handle(request).field("ETag")));
       }
     });
   }
@@ -385,7 +385,7 @@ TEST_F(SiteTest, TheVersionIsOneForTheWholeSiteAndNewForEachSite) {
   auto fixed = orbelune_shell();
   fixed.version = "0123456789abcdef0123456789abcdef01234567";
   Site pinned(router_, fixed, web());
-  EXPECT_EQ(pinned.handle(Request{http::verb::get, "/nothing", 11})[http::field::etag],
+  EXPECT_EQ(pinned.handle(Request{http::verb::get, "/nothing", 11}).field("ETag"),
             "\"0123456789abcdef0123456789abcdef01234567\"");
 }
 
@@ -427,7 +427,7 @@ TEST_F(SiteTest, AMatchingIfNoneMatchGets304OnEveryPath) {
   // Anything but the exact tag gets the full answer.
   auto version = tag.substr(1, tag.size() - 2);
   Site other(router_, orbelune_shell(), web());
-  auto other_tag = std::string(other.handle(Request{http::verb::get, "/", 11})[http::field::etag]);
+  auto other_tag = std::string(other.handle(Request{http::verb::get, "/", 11}).field("ETag"));
   for (const auto& stale : {version, "W/" + tag, other_tag, std::string("\"\""), std::string()}) {
     SCOPED_TRACE(stale);
     auto response =
