@@ -42,7 +42,7 @@ struct HttpServerOptions {
   // fields themselves.
   std::string common_fields{default_common_fields};
   // Told of every answer once it has been sent (see SentAnswer); none by default.
-  AnswerObserver observer;
+  AnswerObserver observer{};
 };
 
 class HttpServer {

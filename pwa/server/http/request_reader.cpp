@@ -82,7 +82,7 @@ void RequestReader::scan(const std::shared_ptr<void>& owner) {
     return parse_header(owner, end + 4);
   }
   auto line_end = bytes.find('\n');
-  if (line_end == std::string_view::npos ? bytes.size() > request_line_limit
+  if (line_end == std::string_view::npos ? bytes.size() >= request_line_limit
                                          : line_end > request_line_limit) {
     return reject(http::status::uri_too_long);
   }
