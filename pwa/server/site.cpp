@@ -222,6 +222,9 @@ Answer Site::page(std::string_view path, const Request& request, const Generated
                                 page_document(g.shell, url, Node(std::move(component))),
                                 "text/html; charset=utf-8");
   response.set(http::field::link, g.preload);
+  if (!g.shell.content_security_policy.empty()) {
+    response.set("Content-Security-Policy", g.shell.content_security_policy);
+  }
   return response;
 }
 

@@ -40,6 +40,9 @@ struct Shell {
   std::string module_name;
   // Settings handed to the browser build through the loader script, by name.
   std::map<std::string, std::string> settings;
+  // The pages' Content-Security-Policy, which only the app can know (the hosts its pages
+  // reach); none when empty.
+  std::string content_security_policy;
   // For the edit loop only: the page keeps no offline copy and reloads itself as soon as the
   // server runs a new version, instead of offering the update.
   bool reload_on_new_version = false;

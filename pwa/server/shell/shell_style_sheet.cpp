@@ -45,6 +45,13 @@ std::string shell_style_sheet(const Shell& shell) {
   to { transform: rotate(360deg); }
 }
 
+/* Without scripts nothing would ever take the layer away: the page the server drew shows. */
+@media (scripting: none) {
+  .pwa-loader {
+    display: none;
+  }
+}
+
 .)css" + std::string(menu_button_class) +
          R"css( {
   font-size: 24px;
