@@ -13,6 +13,7 @@ struct Server::Impl {
       : site(router, std::move(shell)), handler(site.handler()) {}
   Site site;
   Handler handler;  // the site, behind the compression layer once it is put there
+  AnswerObserver observer;
 };
 
 Server::Server(const Router& router, Shell shell)
@@ -29,11 +30,16 @@ void Server::compress(int level) {
   impl_->handler = pwa::server::compress(impl_->site.handler(), level);
 }
 
+void Server::observe_answers(AnswerObserver observer) {
+  impl_->observer = std::move(observer);
+}
+
 std::string Server::listen_and_serve(std::string_view address) {
   AnswerCache cache(impl_->handler);
   HttpServer::Options options;
   // The site reads no request bodies: a small limit keeps a flood of large ones cheap.
   options.body_limit = site_body_limit;
+  options.observer = impl_->observer;
   return pwa::server::listen_and_serve(address, cache.handler(), std::move(options));
 }
 
