@@ -27,12 +27,12 @@ using testing::Not;
 const std::string allowed_origin = "http://localhost:8000";
 
 // The response a handler's answer comes to, waiting for one that is given later.
-Response settle(pwa::server::Answer answer) {
-  if (!answer.later) return pwa::server::to_response(std::move(answer));
+Response settle(const pwa::server::Answer& answer) {
+  if (!answer.later) return pwa::server::to_response(answer);
   auto given = std::make_shared<std::promise<Response>>();
   auto response = given->get_future();
   answer.later->await(
-      [given](pwa::server::Answer a) { given->set_value(pwa::server::to_response(std::move(a))); });
+      [given](const pwa::server::Answer& a) { given->set_value(pwa::server::to_response(a)); });
   if (response.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
     answer.later->forget();
     throw std::runtime_error("no answer came");
@@ -423,10 +423,10 @@ TEST(ApiCheckOnlineTest, LooksOnlyAtAllowListedAddresses) {
   };
   auto first = check();
   EXPECT_TRUE(first.later);
-  Response waited = settle(std::move(first));
+  Response waited = settle(first);
   auto second = check();
   EXPECT_FALSE(second.later);
-  for (const Response& answer : {waited, settle(std::move(second))}) {
+  for (const Response& answer : {waited, settle(second)}) {
     EXPECT_EQ(answer.result(), http::status::ok);
     EXPECT_EQ(answer[http::field::content_type], "application/json");
     EXPECT_EQ(answer[http::field::access_control_allow_origin], allowed_origin);

@@ -106,10 +106,10 @@ class HttpServerTest : public testing::Test {
   void SetUp() override { start(); }
   void TearDown() override { halt(); }
 
-  void start(HttpServer::Options options = {.threads = 2,
-                                            .header_timeout = 200ms,
-                                            .idle_timeout = 400ms,
-                                            .stop_grace = 300ms}) {
+  void start(const HttpServer::Options& options = {.threads = 2,
+                                                   .header_timeout = 200ms,
+                                                   .idle_timeout = 400ms,
+                                                   .stop_grace = 300ms}) {
     server_.emplace(echo, options);
     ASSERT_EQ(server_->listen("127.0.0.1:0"), "");
     ASSERT_NE(server_->port(), 0);

@@ -98,7 +98,7 @@ void Answer::add_field(std::string_view name, std::string_view value) {
   fields = std::make_shared<const std::string>(std::move(lines));
 }
 
-Response to_response(Answer answer) {
+Response to_response(const Answer& answer) {
   Response response{answer.status, 11};
   std::string_view lines = answer.fields ? std::string_view(*answer.fields) : std::string_view();
   while (!lines.empty()) {

@@ -80,7 +80,7 @@ struct Answer {
 
 // The answer as one Beast response, files and streams read whole; for the static copy and the
 // tests, never for a connection.
-Response to_response(Answer answer);
+Response to_response(const Answer& answer);
 
 // Whether answers of `status` carry a body at all (not 1xx, 204 or 304).
 bool status_has_body(http::status status);

@@ -25,8 +25,8 @@ beast::error_code errno_code(int error) {
 
 }  // namespace
 
-void BodySender::send(const ResponseHead& head, const Answer& answer, std::shared_ptr<void> owner,
-                      Done done) {
+void BodySender::send(const ResponseHead& head, const Answer& answer,
+                      const std::shared_ptr<void>& owner, Done done) {
   answer_ = &answer;
   framing_ = head.framing;
   done_ = std::move(done);

@@ -31,7 +31,8 @@ class BodySender {
 
   // `head` and `answer` must stay as they are until `done` runs. The writes under way hold
   // `owner` (the connection), as RequestReader's reads do.
-  void send(const ResponseHead& head, const Answer& answer, std::shared_ptr<void> owner, Done done);
+  void send(const ResponseHead& head, const Answer& answer, const std::shared_ptr<void>& owner,
+            Done done);
   // The body's bytes sent so far of the answer under way (or of the last one).
   std::uint64_t body_bytes_sent() const { return body_sent_; }
 

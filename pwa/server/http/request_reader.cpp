@@ -43,7 +43,7 @@ bool valid_host(std::string_view value) {
   return authority && !authority->has_userinfo() && !authority->encoded_host().empty();
 }
 
-void RequestReader::read(Wait wait, std::shared_ptr<void> owner, Done done) {
+void RequestReader::read(Wait wait, const std::shared_ptr<void>& owner, Done done) {
   done_ = std::move(done);
   blank_lines_ = 0;
   started_ = buffer_.size() > 0;

@@ -48,7 +48,7 @@ class RequestReader {
 
   // Reads the next request and calls `done` once. The reads under way hold `owner` (the
   // connection), so that it lives while they wait, and ends when one of them fails by throwing.
-  void read(Wait wait, std::shared_ptr<void> owner, Done done);
+  void read(Wait wait, const std::shared_ptr<void>& owner, Done done);
   Request take();
 
   // Waiting for a request of which nothing has come yet.
