@@ -92,7 +92,9 @@ void RequestReader::scan(const std::shared_ptr<void>& owner) {
 
 void RequestReader::wait_for_bytes(const std::shared_ptr<void>& owner) {
   idle_ = !started_;
-  auto room = std::min<std::size_t>(4096, buffer_.max_size() - buffer_.size());
+  // Most requests fit in a first small read; an idle connection holds no more than that.
+  auto room =
+      std::min<std::size_t>(buffer_.size() == 0 ? 1024 : 4096, buffer_.max_size() - buffer_.size());
   stream_.async_read_some(
       buffer_.prepare(room),
       [this, owner](beast::error_code ec, std::size_t size) { on_bytes(owner, ec, size); });
