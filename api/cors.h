@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pwa/server/http.h"
+#include "pwa/server/http/http.h"
 
 namespace api {
 

@@ -5,8 +5,8 @@
 
 #include "api/comment_form.h"
 #include "pwa/json.h"
-#include "pwa/server/error_log.h"
-#include "pwa/server/later_answer.h"
+#include "pwa/server/http/error_log.h"
+#include "pwa/server/http/later_answer.h"
 #include "pwa/text.h"
 
 namespace api {
@@ -14,7 +14,6 @@ namespace api {
 namespace {
 
 namespace http = pwa::server::http;
-using pwa::server::ClientAnswer;
 using pwa::server::Request;
 using pwa::server::Response;
 
@@ -56,11 +55,12 @@ bool sent_as_json(const Request& request) {
 
 }  // namespace
 
-ClientAnswer ApiHandler::handle(const Request& request, const std::string& peer) const {
+pwa::server::Answer ApiHandler::handle(const Request& request, const std::string& peer) const {
   ClientAnswer answer = route(request, proxies_.client(request, peer));
   // A later answer is made after this returns, so it is given its CORS fields beforehand.
-  if (!answer.later) cors_.apply(request, answer.now);
-  return answer;
+  if (answer.later) return pwa::server::Answer::given_later(std::move(answer.later));
+  cors_.apply(request, answer.now);
+  return std::move(answer.now);
 }
 
 ClientAnswer ApiHandler::route(const Request& request, const std::string& client) const {

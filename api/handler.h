@@ -10,6 +10,7 @@
 // except a check whose look is still to be made, which is given later, when the look ends.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "api/cors.h"
@@ -17,11 +18,20 @@
 #include "api/rate_limit.h"
 #include "api/store.h"
 #include "api/trusted_proxies.h"
-#include "pwa/server/http.h"
+#include "pwa/server/http/answer.h"
+#include "pwa/server/http/later_answer.h"
 
 namespace api {
 
 constexpr std::size_t max_comment_body_bytes = 8 * 1024;
+
+// A route's answer: a response now, or the LaterAnswer through which it comes.
+struct ClientAnswer {
+  ClientAnswer(pwa::server::Response response) : now(std::move(response)) {}
+  ClientAnswer(std::shared_ptr<pwa::server::LaterAnswer> answer) : later(std::move(answer)) {}
+  pwa::server::Response now;
+  std::shared_ptr<pwa::server::LaterAnswer> later;  // set: `now` is unused
+};
 
 class ApiHandler {
  public:
@@ -35,18 +45,16 @@ class ApiHandler {
 
   // `peer` is the asking peer's address; the comment rate limit counts by the client behind
   // it, which is the peer itself unless the peer is a trusted proxy.
-  pwa::server::ClientAnswer handle(const pwa::server::Request& request,
-                                   const std::string& peer) const;
+  pwa::server::Answer handle(const pwa::server::Request& request, const std::string& peer) const;
 
  private:
-  pwa::server::ClientAnswer route(const pwa::server::Request& request,
-                                  const std::string& client) const;
+  ClientAnswer route(const pwa::server::Request& request, const std::string& client) const;
   pwa::server::Response comment_list(const pwa::server::Request& request) const;
   pwa::server::Response comment_digest(const pwa::server::Request& request) const;
   pwa::server::Response post_comment(const pwa::server::Request& request,
                                      const std::string& client) const;
   pwa::server::Response post_list(const pwa::server::Request& request) const;
-  pwa::server::ClientAnswer check_online(const pwa::server::Request& request) const;
+  ClientAnswer check_online(const pwa::server::Request& request) const;
 
   Store& store_;
   RateLimiter& limiter_;

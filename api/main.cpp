@@ -16,8 +16,8 @@
 #include "api/seed.h"
 #include "api/settings.h"
 #include "api/store.h"
-#include "pwa/server/error_log.h"
-#include "pwa/server/http_server.h"
+#include "pwa/server/http/error_log.h"
+#include "pwa/server/http/http_server.h"
 #include "src/build_version.h"
 
 namespace {
@@ -61,10 +61,9 @@ int main(int argc, char** argv) {
   options.threads = std::max(16, static_cast<int>(std::thread::hardware_concurrency()));
   options.body_limit = 8 * 1024;
   pwa::server::HttpServer server(
-      pwa::server::ClientHandler(
-          [&handler](const pwa::server::Request& request, const std::string& client) {
-            return handler.handle(request, client);
-          }),
+      [&handler](const pwa::server::Request& request, const std::string& client) {
+        return handler.handle(request, client);
+      },
       options);
   if (auto error = server.listen(settings->address); !error.empty()) return fail(error);
   auto error = server.run();

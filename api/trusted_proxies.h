@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "pwa/result.h"
-#include "pwa/server/http.h"
+#include "pwa/server/http/http.h"
 
 namespace api {
 

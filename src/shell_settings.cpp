@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "pwa/server/environment.h"
+#include "src/content_security_policy.h"
 #include "src/song_files.h"
 
 namespace {
@@ -53,6 +54,7 @@ pwa::server::Shell orbelune_shell() {
   shell.module_name = "OrbeluneModule";  // the browser build's export name (CMakeLists.txt)
   // The site API's base address; empty sends its requests to the site's own origin.
   shell.settings["apiUrl"] = pwa::server::environment_setting("API_URL");
+  shell.content_security_policy = content_security_policy(shell.settings["apiUrl"]);
   // Set by scripts/dev, whose open pages reload themselves after each saved change.
   shell.reload_on_new_version = pwa::server::environment_setting("ORBELUNE_DEV") == "true";
   // Set by scripts/dev too: the file in which it tells open pages of saved style sheets and of

@@ -3,7 +3,7 @@
 // The app as both builds see it: its routes and its global action handlers.
 
 #include "pwa/app.h"
-#include "pwa/server/shell.h"
+#include "pwa/server/shell/shell.h"
 
 namespace hello {
 

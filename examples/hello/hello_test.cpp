@@ -24,7 +24,8 @@ std::string texts(const std::vector<FakeNode*>& nodes) {
 TEST(HelloOnServer, ThePageIsWrittenAsThePreRenderHookLeftIt) {
   pwa::App app = hello::hello_app();
   pwa::server::Site site(app.router(), hello::hello_shell(), "no-static-folder");
-  auto answer = site.handle(pwa::server::Request{http::verb::get, "/", 11});
+  auto answer =
+      pwa::server::to_response(site.handle(pwa::server::Request{http::verb::get, "/", 11}));
   ASSERT_EQ(answer.result_int(), 200);
   // No handler, hook or request of the browser's has run: no message of the day, no waves.
   EXPECT_NE(answer.body().find(
@@ -36,7 +37,8 @@ TEST(HelloOnServer, ThePageIsWrittenAsThePreRenderHookLeftIt) {
                 R"(href="/about">About</a></div></div>)"),
             std::string::npos)
       << answer.body();
-  EXPECT_EQ(site.handle(pwa::server::Request{http::verb::get, "/nothing", 11}).result_int(), 404);
+  EXPECT_EQ(site.handle(pwa::server::Request{http::verb::get, "/nothing", 11}).status,
+            http::status::not_found);
 }
 
 class HelloInBrowser : public ::testing::Test {

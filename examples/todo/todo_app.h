@@ -3,7 +3,7 @@
 // The app as both builds see it: its routes, and what the shell says about it.
 
 #include "pwa/app.h"
-#include "pwa/server/shell.h"
+#include "pwa/server/shell/shell.h"
 
 namespace todo {
 

@@ -37,7 +37,8 @@ class TodoInBrowser : public ::testing::Test {
 TEST(TodoOnServer, ThePageIsWrittenWithItsOwnTitleAndAnEmptyList) {
   pwa::App app = todo::todo_app();
   pwa::server::Site site(app.router(), todo::todo_shell(), "no-static-folder");
-  auto answer = site.handle(pwa::server::Request{http::verb::get, "/done", 11});
+  auto answer =
+      pwa::server::to_response(site.handle(pwa::server::Request{http::verb::get, "/done", 11}));
   ASSERT_EQ(answer.result_int(), 200);
   EXPECT_NE(answer.body().find("<title>Done - Todo</title>"), std::string::npos);
   EXPECT_NE(answer.body().find(R"(<input class="new" placeholder="What needs doing?" value="">)"

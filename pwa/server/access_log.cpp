@@ -9,7 +9,7 @@
 #include <system_error>
 #include <utility>
 
-#include "pwa/server/error_log.h"
+#include "pwa/server/http/error_log.h"
 
 namespace pwa::server {
 
@@ -128,6 +128,13 @@ void AccessLog::record(AnsweredRequest answer) {
     queue_.push_back(std::move(answer));
   }
   queued_.notify_one();
+}
+
+void AccessLog::record(const SentAnswer& answer) {
+  record(AnsweredRequest{std::string(answer.peer), std::string(answer.method),
+                         std::string(answer.target), answer.version, answer.status,
+                         answer.body_bytes, std::string(answer.referer),
+                         std::string(answer.user_agent), answer.time});
 }
 
 void AccessLog::write_queued() {

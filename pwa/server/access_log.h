@@ -15,6 +15,7 @@
 
 #include "pwa/result.h"
 #include "pwa/server/answered_request.h"
+#include "pwa/server/http/session_settings.h"
 
 namespace pwa::server {
 
@@ -43,6 +44,8 @@ class AccessLog {
 
   // From any thread; it waits on nothing but the queue's lock.
   void record(AnsweredRequest answer);
+  // As a connection tells of an answer: copied, since its views end with the call.
+  void record(const SentAnswer& answer);
 
  private:
   AccessLog(int fd, bool owns_fd);

@@ -1,11 +1,10 @@
 #pragma once
 
-// What the connection knows of one answer once it is out, for whoever watches the answers (the
-// access log). It names no server library.
+// One answer as the access log keeps it until its writer gets to it: a copy of what the
+// connection told of it (SentAnswer), whose views last only for the call.
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace pwa::server {
@@ -22,8 +21,5 @@ struct AnsweredRequest {
   std::string user_agent;
   std::chrono::system_clock::time_point time;  // when the answer was out
 };
-
-// Called on the connection's own thread after each answer: it must not wait on anything slow.
-using AnswerObserver = std::function<void(AnsweredRequest)>;
 
 }  // namespace pwa::server

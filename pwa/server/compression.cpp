@@ -1,5 +1,6 @@
 #include "pwa/server/compression.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -93,76 +94,26 @@ std::optional<std::string> deflate_bytes(std::string_view data, int window_bits,
   return out;
 }
 
-std::string joined_field(const Request& request, http::field field) {
-  std::string value;
-  auto [first, last] = request.equal_range(field);
-  for (auto it = first; it != last; ++it) {
-    if (!value.empty()) value += ',';
-    value += it->value();
-  }
-  return value;
-}
-
-bool varies_on_encoding(const Response& response) {
-  auto [first, last] = response.equal_range(http::field::vary);
-  for (auto it = first; it != last; ++it) {
-    std::string_view rest = it->value();
-    while (!rest.empty()) {
-      auto comma = rest.find(',');
-      auto token = trim(rest.substr(0, comma));
-      if (token == "*" || boost::beast::iequals(token, "Accept-Encoding")) return true;
-      rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
-    }
-  }
-  return false;
-}
-
-// Replaces the body with its `encoding` form; leaves the answer as it is when zlib fails.
-void encode(Response& response, std::string_view encoding, int level, bool head,
-            std::string_view key, CompressedCache& cache) {
-  // A body already encoded by the site is not encoded twice.
-  if (response.count(http::field::content_encoding) > 0) return;
-
-  bool body_sent = status_has_body(response.result()) && !head;
-  std::string compressed;
-  if (body_sent) {
-    auto cached = key.empty() ? nullptr : cache.find(key, encoding);
-    if (cached) {
-      compressed = *cached;
-    } else {
-      int window = encoding == "gzip" ? gzip_window_bits : raw_deflate_window_bits;
-      auto out = deflate_bytes(response.body(), window, level);
-      if (!out) return;
-      compressed = std::move(*out);
-      if (!key.empty()) cache.store(key, encoding, compressed);
-    }
-  }
-
-  if (response.count(http::field::content_type) == 0 && status_has_body(response.result())) {
-    std::string_view body = response.body();
-    response.set(http::field::content_type, sniff_content_type(body.substr(0, sniff_length)));
-  }
-  response.erase(http::field::content_length);
-  response.set(http::field::content_encoding, encoding);
-  response.body() = std::move(compressed);
-}
-
-// A compressor of its own per stream: streams of one thread interleave.
+// A compressor of its own per stream, since streams of one thread interleave; set up at the
+// first read, so that an answer to HEAD, which reads nothing, costs none.
 class DeflatingStream : public BodyStream {
  public:
   DeflatingStream(std::shared_ptr<BodyStream> source, int window_bits, int level)
-      : source_(std::move(source)), input_(64 * 1024) {
-    ready_ = deflateInit2(&stream_, level, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-  }
+      : source_(std::move(source)), window_bits_(window_bits), level_(level) {}
   ~DeflatingStream() override {
     if (ready_) deflateEnd(&stream_);
   }
-  bool ready() const { return ready_; }
-
-  std::optional<std::uint64_t> size() const override { return std::nullopt; }
 
   std::size_t read(char* out, std::size_t capacity, std::error_code& error) override {
     if (finished_) return 0;
+    if (!ready_) {
+      if (deflateInit2(&stream_, level_, Z_DEFLATED, window_bits_, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        error = std::make_error_code(std::errc::not_enough_memory);
+        return 0;
+      }
+      ready_ = true;
+      input_.resize(64 * 1024);
+    }
     stream_.next_out = reinterpret_cast<Bytef*>(out);
     auto given = static_cast<uInt>(std::min<std::size_t>(capacity, 1u << 30));
     stream_.avail_out = given;
@@ -189,6 +140,8 @@ class DeflatingStream : public BodyStream {
 
  private:
   std::shared_ptr<BodyStream> source_;
+  int window_bits_;
+  int level_;
   std::vector<char> input_;
   z_stream stream_{};
   bool ready_ = false;
@@ -196,49 +149,151 @@ class DeflatingStream : public BodyStream {
   bool finished_ = false;
 };
 
+// A file's bytes from its start, for a compressor.
+class FileReader : public BodyStream {
+ public:
+  explicit FileReader(std::shared_ptr<const OpenFile> file) : file_(std::move(file)) {}
+
+  std::size_t read(char* out, std::size_t capacity, std::error_code& error) override {
+    auto size = file_->identity().size;
+    if (offset_ >= size) return 0;
+    auto want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size - offset_));
+    while (true) {
+      auto got = ::pread(file_->descriptor(), out, want, static_cast<off_t>(offset_));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        // A file shorter than it was at opening ends the answer with an error.
+        error = got < 0 ? std::error_code(errno, std::generic_category())
+                        : std::make_error_code(std::errc::io_error);
+        return 0;
+      }
+      offset_ += static_cast<std::uint64_t>(got);
+      return static_cast<std::size_t>(got);
+    }
+  }
+
+ private:
+  std::shared_ptr<const OpenFile> file_;
+  std::uint64_t offset_ = 0;
+};
+
+std::optional<std::string> whole_file(const OpenFile& file) {
+  std::string bytes(file.identity().size, '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    auto got = ::pread(file.descriptor(), bytes.data() + done, bytes.size() - done,
+                       static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    done += static_cast<std::size_t>(got);
+  }
+  return bytes;
+}
+
+std::string first_bytes(const Answer& answer) {
+  if (answer.bytes) return answer.bytes->substr(0, sniff_length);
+  std::string head(sniff_length, '\0');
+  ssize_t got = answer.file ? ::pread(answer.file->descriptor(), head.data(), head.size(), 0) : 0;
+  head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return head;
+}
+
+std::string joined_field(const Request& request, http::field field) {
+  std::string value;
+  auto [first, last] = request.equal_range(field);
+  for (auto it = first; it != last; ++it) {
+    if (!value.empty()) value += ',';
+    value += it->value();
+  }
+  return value;
+}
+
+bool varies_on_encoding(const Answer& answer) {
+  std::string_view rest = answer.field("Vary");
+  while (!rest.empty()) {
+    auto comma = rest.find(',');
+    auto token = trim(rest.substr(0, comma));
+    if (token == "*" || boost::beast::iequals(token, "Accept-Encoding")) return true;
+    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+  }
+  return false;
+}
+
+int window_bits(std::string_view encoding) {
+  return encoding == "gzip" ? gzip_window_bits : raw_deflate_window_bits;
+}
+
+// The answer with its body in `encoding`; as it was when zlib fails.
+Answer encode(Answer answer, std::string_view encoding, int level, CompressedCache& cache) {
+  // A body the site gives already encoded (a compressed copy kept beside a file) is sent as
+  // it is.
+  if (answer.has_field("Content-Encoding")) return answer;
+  bool body = status_has_body(answer.status) && (answer.bytes || answer.file || answer.stream);
+  if (body && !answer.constant_key.empty()) {
+    if (auto kept = cache.find(answer.constant_key, encoding)) return *kept;
+  }
+  Answer encoded = answer;
+  if (body && !answer.has_field("Content-Type")) {
+    encoded.add_field("Content-Type", sniff_content_type(first_bytes(answer)));
+  }
+  encoded.add_field("Content-Encoding", encoding);
+  encoded.length.reset();
+  if (!body) return encoded;
+
+  std::optional<std::string> compressed;
+  if (answer.bytes) {
+    compressed = deflate_bytes(*answer.bytes, window_bits(encoding), level);
+    if (!compressed) return answer;
+  } else if (answer.file && answer.file->identity().size <= whole_compression_limit) {
+    auto bytes = whole_file(*answer.file);
+    if (!bytes) return answer;
+    compressed = deflate_bytes(*bytes, window_bits(encoding), level);
+    if (!compressed) return answer;
+  }
+  if (compressed) {
+    encoded.bytes = std::make_shared<const std::string>(std::move(*compressed));
+    encoded.file.reset();
+    if (!answer.constant_key.empty()) cache.store(answer.constant_key, encoding, encoded);
+    return encoded;
+  }
+  std::shared_ptr<BodyStream> source =
+      answer.file ? std::make_shared<FileReader>(answer.file) : answer.stream;
+  encoded.stream =
+      std::make_shared<DeflatingStream>(std::move(source), window_bits(encoding), level);
+  encoded.file.reset();
+  return encoded;
+}
+
 }  // namespace
 
 std::optional<std::string> gzip_compressed(std::string_view data, int level) {
   return deflate_bytes(data, gzip_window_bits, level);
 }
 
-std::shared_ptr<BodyStream> deflating_stream(std::shared_ptr<BodyStream> source,
-                                             std::string_view encoding, int level) {
-  int window = encoding == "gzip" ? gzip_window_bits : raw_deflate_window_bits;
-  auto stream = std::make_shared<DeflatingStream>(std::move(source), window, level);
-  if (!stream->ready()) return nullptr;
-  return stream;
-}
-
-void mark_cacheable(Response& response, std::string_view key) {
-  if (!key.empty()) response.set(cache_key_field, key);
-}
-
-std::shared_ptr<const std::string> CompressedCache::find(std::string_view key,
-                                                         std::string_view encoding) const {
+std::optional<Answer> CompressedCache::find(std::string_view key, std::string_view encoding) const {
   std::lock_guard lock(mutex_);
   auto it = index_.find(cache_id(key, encoding));
-  return it == index_.end() ? nullptr : it->second->bytes;
+  if (it == index_.end()) return std::nullopt;
+  return it->second->answer;
 }
 
-void CompressedCache::store(std::string_view key, std::string_view encoding,
-                            std::string compressed) {
-  if (compressed.size() > capacity_) return;
+void CompressedCache::store(std::string_view key, std::string_view encoding, Answer answer) {
+  auto bytes = answer.body().size();
+  if (bytes > capacity_) return;
   auto id = cache_id(key, encoding);
-  auto bytes = std::make_shared<const std::string>(std::move(compressed));
   std::lock_guard lock(mutex_);
   if (auto it = index_.find(id); it != index_.end()) {
-    size_ -= it->second->bytes->size();
+    size_ -= it->second->answer.body().size();
     entries_.erase(it->second);
     index_.erase(it);
   }
-  while (size_ + bytes->size() > capacity_ && !entries_.empty()) {
-    size_ -= entries_.front().bytes->size();
+  while (size_ + bytes > capacity_ && !entries_.empty()) {
+    size_ -= entries_.front().answer.body().size();
     index_.erase(entries_.front().id);
     entries_.pop_front();
   }
-  size_ += bytes->size();
-  entries_.push_back(Entry{id, std::move(bytes)});
+  size_ += bytes;
+  entries_.push_back(Entry{id, std::move(answer)});
   index_.emplace(std::move(id), std::prev(entries_.end()));
 }
 
@@ -263,21 +318,18 @@ Handler compress(Handler site, int level) {
                                 " is outside -1 to 9");
   }
   auto cache = std::make_shared<CompressedCache>();
-  return [site = std::move(site), level, cache](const Request& request) {
+  return [site = std::move(site), level, cache](const Request& request, const std::string& peer) {
     auto encoding = select_encoding(joined_field(request, http::field::accept_encoding));
-    Response response;
+    Answer answer;
     if (encoding.empty() || request.count(http::field::upgrade) > 0) {
-      response = site(request);
+      answer = site(request, peer);
     } else {
       Request plain = request;
       plain.erase(http::field::accept_encoding);
-      response = site(plain);
-      std::string key(response[cache_key_field]);
-      encode(response, encoding, level, request.method() == http::verb::head, key, *cache);
+      answer = encode(site(plain, peer), encoding, level, *cache);
     }
-    response.erase(cache_key_field);
-    if (!varies_on_encoding(response)) response.insert(http::field::vary, "Accept-Encoding");
-    return response;
+    if (!varies_on_encoding(answer)) answer.add_field("Vary", "Accept-Encoding");
+    return answer;
   };
 }
 

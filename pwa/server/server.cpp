@@ -1,10 +1,10 @@
 #include "pwa/server/server.h"
 
 #include "pwa/server/access_log.h"
+#include "pwa/server/answer_cache.h"
 #include "pwa/server/compression.h"
-#include "pwa/server/http_server.h"
+#include "pwa/server/http/http_server.h"
 #include "pwa/server/site.h"
-#include "pwa/server/site_responder.h"
 #include "pwa/server/static_export.h"
 
 namespace pwa::server {
@@ -13,8 +13,8 @@ struct Server::Impl {
   Impl(const Router& router, Shell shell)
       : site(router, std::move(shell)), handler(site.handler()) {}
   Site site;
-  Handler handler;
-  int level = SiteResponder::no_compression;
+  Handler handler;  // the site, behind the compression layer once it is put there
+  AnswerObserver observer;
   std::unique_ptr<AccessLog> access_log;  // outlives the connections that write to it
 };
 
@@ -30,33 +30,32 @@ std::string Server::write_static_copy(std::string_view directory, std::string_vi
 
 void Server::compress(int level) {
   impl_->handler = pwa::server::compress(impl_->site.handler(), level);
-  impl_->level = level;
+}
+
+void Server::observe_answers(AnswerObserver observer) {
+  impl_->observer = std::move(observer);
 }
 
 std::string Server::log_access(std::string_view destination) {
   if (destination.empty()) {
+    impl_->observer = nullptr;
     impl_->access_log.reset();
     return "";
   }
   auto log = AccessLog::open(destination);
   if (!log) return log.error();
   impl_->access_log = std::move(*log);
+  observe_answers([log = impl_->access_log.get()](const SentAnswer& answer) { log->record(answer); });
   return "";
 }
 
 std::string Server::listen_and_serve(std::string_view address) {
-  SiteResponder responder(impl_->site, impl_->handler, impl_->level);
+  AnswerCache cache(impl_->handler);
   HttpServer::Options options;
   // The site reads no request bodies: a small limit keeps a flood of large ones cheap.
   options.body_limit = site_body_limit;
-  if (auto* log = impl_->access_log.get()) {
-    options.observe_answer = [log](AnsweredRequest answer) { log->record(std::move(answer)); };
-  }
-  return pwa::server::listen_and_serve(
-      address, ReplyHandler([&responder](const Request& request, const std::string&) {
-        return responder(request);
-      }),
-      options);
+  options.observer = impl_->observer;
+  return pwa::server::listen_and_serve(address, cache.handler(), std::move(options));
 }
 
 }  // namespace pwa::server

@@ -9,8 +9,9 @@
 #include <string_view>
 
 #include "pwa/router.h"
-#include "pwa/server/error_log.h"
-#include "pwa/server/shell.h"
+#include "pwa/server/http/error_log.h"
+#include "pwa/server/http/session_settings.h"
+#include "pwa/server/shell/shell.h"
 
 namespace pwa::server {
 
@@ -31,6 +32,10 @@ class Server {
 
   // Puts the compression layer, at `level`, in front of the site.
   void compress(int level);
+
+  // Tells `observer` of every answer once it has been sent (an access log's seam; see
+  // SentAnswer). Called before listen_and_serve.
+  void observe_answers(AnswerObserver observer);
 
   // Logs every answer from now on to `destination` ("-" for standard output, or a file), in
   // nginx's combined format; "" logs nothing. Returns the failure's text when the file cannot

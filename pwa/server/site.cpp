@@ -1,5 +1,7 @@
 #include "pwa/server/site.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <boost/beast/core/string.hpp>
 #include <boost/url/parse.hpp>
@@ -7,12 +9,12 @@
 
 #include "pwa/server/compression.h"
 #include "pwa/server/content_type.h"
-#include "pwa/server/page_document.h"
-#include "pwa/server/shell_resources.h"
+#include "pwa/server/shell/page_document.h"
+#include "pwa/server/shell/shell_resources.h"
+#include "pwa/server/shell/version.h"
 #include "pwa/server/site_address_files.h"
-#include "pwa/server/static_folder.h"
-#include "pwa/server/version.h"
 #include "pwa/server/whole_file.h"
+#include "pwa/server/static_folder.h"
 
 namespace pwa::server {
 
@@ -36,12 +38,31 @@ Response not_found(const Request& request) {
 }
 
 // An answer that stays the same while the process runs: compressed once, then from memory.
-Response constant(const Request& request, std::string_view key, const std::string& body,
-                  std::string_view content_type) {
-  auto response = text_response(request, http::status::ok, body, content_type);
-  mark_cacheable(response, key);
+Answer constant(const Request& request, std::string_view key, const std::string& body,
+                std::string_view content_type) {
+  Answer answer = text_response(request, http::status::ok, body, content_type);
+  answer.constant_key = key;
+  return answer;
+}
+
+// RFC 9110 §9.1: a method the site knows but does not allow is 405 with the ones it does; one
+// it does not know at all is 501, as nginx answers both.
+std::optional<Response> refused_method(const Request& request) {
+  auto method = request.method();
+  if (method == http::verb::get || method == http::verb::head) return std::nullopt;
+  if (method == http::verb::unknown) {
+    return text_response(request, http::status::not_implemented, "501 not implemented\n",
+                         "text/plain; charset=utf-8");
+  }
+  auto response = text_response(request, http::status::method_not_allowed,
+                                "405 method not allowed\n", "text/plain; charset=utf-8");
+  response.set(http::field::allow, "GET, HEAD");
   return response;
 }
+
+// A file answered from disk starts with these; what is read of it here is its first bytes
+// only, when its name does not tell its type.
+constexpr std::uint64_t sendfile_size = 64 * 1024;
 
 }  // namespace
 
@@ -68,21 +89,21 @@ const Site::Generated& Site::generated() {
   return generated_;
 }
 
-Response Site::handle(const Request& request) {
+Answer Site::handle(const Request& request) {
   const auto& g = generated();
-  Response response;
+  Answer answer;
   auto if_none_match = request.find(http::field::if_none_match);
-  if (if_none_match != request.end() && if_none_match->value() == g.etag) {
-    response = Response{http::status::not_modified, request.version()};
+  if (auto refused = refused_method(request)) {
+    answer = std::move(*refused);
+  } else if (if_none_match != request.end() && if_none_match->value() == g.etag) {
+    answer = Response{http::status::not_modified, request.version()};
   } else {
-    response = answer(request, g);
+    answer = this->answer(request, g);
   }
   // Only the edit loop's status says otherwise: it changes from one request to the next.
-  if (response.count(http::field::cache_control) == 0) {
-    response.set(http::field::cache_control, "no-cache");
-  }
-  response.set(http::field::etag, g.etag);
-  return response;
+  if (!answer.has_field("Cache-Control")) answer.add_field("Cache-Control", "no-cache");
+  answer.add_field("ETag", g.etag);
+  return answer;
 }
 
 namespace {
@@ -137,7 +158,7 @@ Site::Address Site::locate(std::string_view target) const {
   return address;
 }
 
-Response Site::answer(const Request& request, const Generated& g) {
+Answer Site::answer(const Request& request, const Generated& g) {
   auto address = locate(request.target());
   const auto& path = address.path;
   switch (address.kind) {
@@ -165,7 +186,7 @@ Response Site::answer(const Request& request, const Generated& g) {
 }
 
 // Read at every request: the edit loop rewrites the file while the server runs.
-Response Site::dev_status(const Request& request, const Generated& g) {
+Answer Site::dev_status(const Request& request, const Generated& g) {
   std::optional<std::string> status;
   if (!g.shell.dev_status_file.empty()) status = read_whole_file(g.shell.dev_status_file);
   auto response = text_response(request, http::status::ok, status.value_or("styles 0\n"),
@@ -174,29 +195,44 @@ Response Site::dev_status(const Request& request, const Generated& g) {
   return response;
 }
 
-Response Site::static_file(const std::string& decoded, const Request& request) {
+Answer Site::static_file(const std::string& decoded, const Request& request) {
   auto file = static_folder_.read(decoded);
   if (!file) return not_found(request);
-  auto content =
-      file->content ? std::optional<std::string>(*file->content) : read_whole_file(file->path);
-  if (!content) return not_found(request);
-  auto content_type =
-      file->content_type.empty() ? std::string(sniff_content_type(*content)) : file->content_type;
-  auto response = text_response(request, http::status::ok, std::move(*content), content_type);
-  mark_cacheable(response, file->cache_key);
-  return response;
+  Answer answer;
+  std::string content_type = file->content_type;
+  // Small files go from memory; larger ones are handed to the kernel from disk.
+  if (file->content && file->identity.size < sendfile_size) {
+    answer.bytes = file->content;
+    if (content_type.empty()) content_type = sniff_content_type(*file->content);
+  } else {
+    answer.file = file->file;
+    if (content_type.empty()) {
+      std::string head(512, '\0');
+      auto got = ::pread(file->file->descriptor(), head.data(), head.size(), 0);
+      head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+      content_type = sniff_content_type(head);
+    }
+  }
+  answer.fields = std::make_shared<const std::string>("Content-Type: " + content_type + "\r\n");
+  answer.constant_key = file->cache_key;
+  answer.source = file->path;
+  answer.source_identity = file->identity;
+  return answer;
 }
 
 // Not kept compressed under the file's key: its bytes differ with the address asked at.
-Response Site::addressed_file(const std::string& decoded, const Request& request) {
-  auto response = static_file(decoded, request);
-  if (response.result() != http::status::ok) return response;
-  response.erase(cache_key_field);
-  response.body() = with_site_address("/" + decoded, response.body(), request_origin(request));
-  return response;
+Answer Site::addressed_file(const std::string& decoded, const Request& request) {
+  auto answer = static_file(decoded, request);
+  if (answer.status != http::status::ok) return answer;
+  std::string content = answer.bytes ? *answer.bytes : to_response(answer).body();
+  answer.bytes = std::make_shared<const std::string>(
+      with_site_address("/" + decoded, content, request_origin(request)));
+  answer.file.reset();
+  answer.constant_key.clear();
+  return answer;
 }
 
-Response Site::page(std::string_view path, const Request& request, const Generated& g) {
+Answer Site::page(std::string_view path, const Request& request, const Generated& g) {
   auto component = router_.page_for(path);
   if (!component) return not_found(request);
   // og:url names the address as requested; the document writer escapes it like any attribute.
@@ -214,6 +250,9 @@ Response Site::page(std::string_view path, const Request& request, const Generat
                                 page_document(g.shell, url, Node(std::move(component))),
                                 "text/html; charset=utf-8");
   response.set(http::field::link, g.preload);
+  if (!g.shell.content_security_policy.empty()) {
+    response.set("Content-Security-Policy", g.shell.content_security_policy);
+  }
   return response;
 }
 

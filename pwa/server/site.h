@@ -1,7 +1,10 @@
 #pragma once
 
 // The site as a handler: routed pages, the shell's resources and the static folder, each answer
-// with "Cache-Control: no-cache" and the version as its ETag.
+// with "Cache-Control: no-cache" and the version as its ETag. It answers GET and HEAD alike
+// (the connection leaves out the body for HEAD), so that neither reads a large file: a file
+// is answered open, and its bytes are read only while they are sent. Other methods get 405,
+// methods it does not know 501.
 
 #include <filesystem>
 #include <mutex>
@@ -10,8 +13,8 @@
 #include <vector>
 
 #include "pwa/router.h"
-#include "pwa/server/http.h"
-#include "pwa/server/shell.h"
+#include "pwa/server/http/answer.h"
+#include "pwa/server/shell/shell.h"
 #include "pwa/server/static_folder.h"
 
 namespace pwa::server {
@@ -21,9 +24,9 @@ class Site {
   Site(const Router& router, Shell shell, std::filesystem::path static_root = "web");
 
   // Safe to call from many threads at once.
-  Response handle(const Request& request);
+  Answer handle(const Request& request);
   Handler handler() {
-    return [this](const Request& request) { return handle(request); };
+    return [this](const Request& request, const std::string&) { return handle(request); };
   }
 
   // The paths that a static copy of the site holds.
@@ -37,10 +40,6 @@ class Site {
     std::string file;  // for a file: its percent-decoded path inside the static folder
   };
   Address locate(std::string_view target) const;
-  // Where a file of the static folder lies on disk, or nothing when the path is refused.
-  std::optional<std::filesystem::path> file_on_disk(std::string_view file) const {
-    return static_folder_.locate(file);
-  }
   // Every answer's ETag: the version in quotes.
   const std::string& etag() { return generated().etag; }
 
@@ -57,11 +56,11 @@ class Site {
 
   // Fixed by the first request: the version and everything made from it.
   const Generated& generated();
-  Response answer(const Request& request, const Generated& generated);
-  Response static_file(const std::string& decoded, const Request& request);
-  Response addressed_file(const std::string& decoded, const Request& request);
-  Response dev_status(const Request& request, const Generated& generated);
-  Response page(std::string_view path, const Request& request, const Generated& generated);
+  Answer answer(const Request& request, const Generated& g);
+  Answer static_file(const std::string& decoded, const Request& request);
+  Answer addressed_file(const std::string& decoded, const Request& request);
+  Answer dev_status(const Request& request, const Generated& generated);
+  Answer page(std::string_view path, const Request& request, const Generated& generated);
 
   const Router& router_;
   Shell settings_;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "pwa/server/http.h"
+#include "pwa/server/http/http.h"
 
 namespace pwa::server {
 

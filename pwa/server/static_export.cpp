@@ -155,9 +155,9 @@ std::string generate_static_site(const Handler& site, std::string_view directory
 
     Request request{http::verb::get, address->origin + path, 11};
     request.set(http::field::host, address->host);
-    Response response;
+    Answer response;
     try {
-      response = site(request);
+      response = site(request, {});
     } catch (const std::exception& e) {
       return "export " + path + ": " + e.what();
     }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pwa/server/http.h"
+#include "pwa/server/http/answer.h"
 
 namespace pwa::server {
 

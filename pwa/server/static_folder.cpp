@@ -1,7 +1,5 @@
 #include "pwa/server/static_folder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -10,27 +8,7 @@
 
 namespace pwa::server {
 
-FileIdentity identity_of(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_size),
-          static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
-          static_cast<std::uint64_t>(status.st_ino), static_cast<std::uint64_t>(status.st_dev)};
-}
-
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool read_all(int fd, std::string& out) {
   std::size_t done = 0;
@@ -44,12 +22,6 @@ bool read_all(int fd, std::string& out) {
 }
 
 }  // namespace
-
-std::optional<FileIdentity> identify_file(const std::filesystem::path& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  return identity_of(status);
-}
 
 std::optional<std::filesystem::path> safe_relative_path(std::string_view decoded) {
   if (decoded.empty()) return std::nullopt;
@@ -79,13 +51,9 @@ std::optional<StaticFile> StaticFolder::read(std::string_view decoded) const {
   if (!relative) return std::nullopt;
   StaticFile file;
   file.path = root_ / *relative;
-  // Opened without waiting, so that a FIFO put into the folder cannot hold a thread; the one
-  // fstat that follows tells a regular file and its version.
-  Descriptor fd(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) return std::nullopt;
-  struct stat status {};
-  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  file.identity = identity_of(status);
+  file.file = OpenFile::open_inside(root_, *relative);
+  if (!file.file) return std::nullopt;
+  file.identity = file.file->identity();
 
   file.content_type = std::string(content_type_for_path(relative->string()));
   file.cache_key = "file:" + relative->string() + ":" + std::to_string(file.identity.size) + ":" +
@@ -101,7 +69,7 @@ std::optional<StaticFile> StaticFolder::read(std::string_view decoded) const {
   }
 
   std::string bytes(file.identity.size, '\0');
-  if (!read_all(fd.get(), bytes)) return std::nullopt;
+  if (!read_all(file.file->descriptor(), bytes)) return std::nullopt;
   file.content = std::make_shared<const std::string>(std::move(bytes));
 
   std::unique_lock lock(mutex_);

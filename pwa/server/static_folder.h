@@ -1,9 +1,8 @@
 #pragma once
 
 // The static folder served under "/web/". Request paths are checked segment by segment before
-// they reach the disk, so nothing outside the folder can be named.
-
-#include <sys/stat.h>
+// they reach the disk, and the kernel refuses to resolve them out of the folder, so nothing
+// outside it can be named, not even through a symbolic link.
 
 #include <cstdint>
 #include <filesystem>
@@ -14,28 +13,15 @@
 #include <string>
 #include <string_view>
 
+#include "pwa/server/http/open_file.h"
+
 namespace pwa::server {
 
-// What tells one version of a file from another without reading it.
-struct FileIdentity {
-  std::uint64_t size = 0;
-  std::int64_t modified_ns = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t device = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-// The identity of a file from what fstat or stat told of it.
-FileIdentity identity_of(const struct stat& status);
-
-// The identity of the regular file at `path` with a single stat, or nothing when there is no
-// regular file there.
-std::optional<FileIdentity> identify_file(const std::filesystem::path& path);
-
 struct StaticFile {
-  // The bytes, shared with the folder's memory; null for a file above the size kept in memory,
-  // which is read from `path` while it is sent.
+  // The bytes, shared with the folder's memory; null for a file above the size kept in memory.
   std::shared_ptr<const std::string> content;
+  // The file, open, for sending it from disk.
+  std::shared_ptr<const OpenFile> file;
   std::string content_type;
   // Changes whenever the file does, so a compressed copy can be kept under it.
   std::string cache_key;

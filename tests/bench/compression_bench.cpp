@@ -22,15 +22,15 @@ void compressed_target(benchmark::State& state, const std::string& target,
   request.set(http::field::host, "localhost:8000");
   request.set(http::field::accept_encoding, encoding);
 
-  auto first = handler(request);
-  if (first.result() != http::status::ok || first[http::field::content_encoding] != encoding) {
+  auto first = handler(request, "127.0.0.1");
+  if (first.status != http::status::ok || first.field("Content-Encoding") != encoding) {
     state.SkipWithError(("GET " + target + " is not a " + encoding + " 200").c_str());
     return;
   }
   std::size_t compressed = first.body().size();
   std::size_t plain = site.handle(request).body().size();
   for (auto _ : state) {
-    auto response = handler(request);
+    auto response = handler(request, "127.0.0.1");
     benchmark::DoNotOptimize(response.body().data());
   }
   state.counters["body_bytes"] = static_cast<double>(plain);

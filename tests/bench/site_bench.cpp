@@ -23,7 +23,7 @@ void handle_target(benchmark::State& state, const std::string& target) {
   auto request = get(target);
   // The first answer fixes the version and the shell's resources; that is start-up work.
   auto first = site.handle(request);
-  if (first.result() != http::status::ok) {
+  if (first.status != http::status::ok) {
     state.SkipWithError(("GET " + target + " is not 200").c_str());
     return;
   }

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto request = fuzz::parse_request("GET /web/style.css HTTP/1.1\r\nHost: x\r\nIf-None-Match: " +
                                      std::string(value));
   if (!request) return 0;
-  auto response = fixture.site->handle(*request);
+  auto response = pwa::server::to_response(fixture.site->handle(*request));
   FUZZ_CHECK(response[http::field::etag] == "\"fuzz\"");
   bool matches = (*request)[http::field::if_none_match] == "\"fuzz\"";
   if (matches) {

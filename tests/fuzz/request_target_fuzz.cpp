@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (target.find_first_of("\r\n") != std::string_view::npos) return 0;
   auto request = fuzz::parse_request("GET " + std::string(target) + " HTTP/1.1\r\nHost: x");
   if (!request) return 0;
-  auto response = fixture.site->handle(*request);
+  auto response = pwa::server::to_response(fixture.site->handle(*request));
   FUZZ_CHECK(response.body().find(fuzz::secret) == std::string::npos);
   return 0;
 }

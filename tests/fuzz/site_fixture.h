@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "pwa/router.h"
-#include "pwa/server/http.h"
+#include "pwa/server/http/http.h"
 #include "pwa/server/site.h"
 
 namespace fuzz {

@@ -17,7 +17,7 @@
 #include "api/sqlite.h"
 #include "entity/blogpost.h"
 #include "entity/comment.h"
-#include "pwa/server/later_answer.h"
+#include "pwa/server/http/later_answer.h"
 #include "tests/unit/api_test_support.h"
 #include "tests/unit/support/temp_folder.h"
 
@@ -30,11 +30,12 @@ using testing::Not;
 const std::string allowed_origin = "http://localhost:8000";
 
 // The response a handler's answer comes to, waiting for one that is given later.
-Response settle(pwa::server::ClientAnswer answer) {
-  if (!answer.later) return std::move(answer.now);
+Response settle(const pwa::server::Answer& answer) {
+  if (!answer.later) return pwa::server::to_response(answer);
   auto given = std::make_shared<std::promise<Response>>();
   auto response = given->get_future();
-  answer.later->await([given](Response r) { given->set_value(std::move(r)); });
+  answer.later->await(
+      [given](const pwa::server::Answer& a) { given->set_value(pwa::server::to_response(a)); });
   if (response.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
     answer.later->forget();
     throw std::runtime_error("no answer came");
@@ -551,10 +552,10 @@ TEST(ApiCheckOnlineTest, LooksOnlyAtAllowListedAddresses) {
   };
   auto first = check();
   EXPECT_TRUE(first.later);
-  Response waited = settle(std::move(first));
+  Response waited = settle(first);
   auto second = check();
   EXPECT_FALSE(second.later);
-  for (const Response& answer : {waited, second.now}) {
+  for (const Response& answer : {waited, settle(second)}) {
     EXPECT_EQ(answer.result(), http::status::ok);
     EXPECT_EQ(answer[http::field::content_type], "application/json");
     EXPECT_EQ(answer[http::field::access_control_allow_origin], allowed_origin);

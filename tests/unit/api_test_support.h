@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "pwa/server/http.h"
+#include "pwa/server/http/http.h"
 #include "tests/unit/support/loopback_port.h"
 #include "tests/unit/support/sha256.h"
 

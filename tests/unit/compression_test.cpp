@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
 #include "tests/unit/support/decompressed.h"
 
 namespace {
@@ -63,17 +64,28 @@ struct FakeSite {
   std::vector<Request> seen;
 
   Handler handler() {
-    return [this](const Request& request) {
+    return [this](const Request& request, const std::string&) {
       seen.push_back(request);
       Response response{status, request.version()};
       if (!content_type.empty()) response.set(http::field::content_type, content_type);
       response.body() = body;
       response.content_length(body.size());
-      mark_cacheable(response, cache_key);
-      return response;
+      Answer answer(std::move(response));
+      answer.constant_key = cache_key;
+      return answer;
     };
   }
 };
+
+Response ask(const Handler& handler, const Request& request) {
+  return to_response(handler(request, "127.0.0.1"));
+}
+
+Answer with_body(std::string body) {
+  Answer answer;
+  answer.bytes = std::make_shared<const std::string>(std::move(body));
+  return answer;
+}
 
 TEST(SelectEncoding, TakesTheFirstExactTokenInTheClientsOrder) {
   std::vector<std::pair<std::string, std::string>> cases = {
@@ -115,7 +127,7 @@ TEST(Compress, EncodesTheBodyAsTheRequestAllows) {
   auto handler = compress(site.handler(), 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.accept_encoding.value_or("(absent)"));
-    auto response = handler(get(c.accept_encoding));
+    auto response = ask(handler, get(c.accept_encoding));
     EXPECT_EQ(response[http::field::vary], "Accept-Encoding");
     EXPECT_EQ(response[http::field::content_encoding], c.encoding);
     const std::string& body = response.body();
@@ -128,7 +140,6 @@ TEST(Compress, EncodesTheBodyAsTheRequestAllows) {
       EXPECT_EQ(inflate_bytes(body, zlib_window), std::nullopt) << "a zlib stream, not raw DEFLATE";
     } else {
       EXPECT_EQ(body, site.body);
-      EXPECT_EQ(response[http::field::content_length], std::to_string(site.body.size()));
     }
   }
 }
@@ -137,13 +148,13 @@ TEST(Compress, JoinsRepeatedAcceptEncodingFields) {
   FakeSite site;
   auto request = get("br");
   request.insert(http::field::accept_encoding, "gzip");
-  auto response = compress(site.handler(), 1)(request);
+  auto response = ask(compress(site.handler(), 1), request);
   EXPECT_EQ(response[http::field::content_encoding], "gzip");
 }
 
 TEST(Compress, HidesAcceptEncodingFromTheSiteAndDropsItsContentLength) {
   FakeSite site;
-  auto response = compress(site.handler(), 1)(get("gzip"));
+  auto response = ask(compress(site.handler(), 1), get("gzip"));
   ASSERT_EQ(site.seen.size(), 1u);
   EXPECT_EQ(site.seen[0].count(http::field::accept_encoding), 0u);
   EXPECT_EQ(response.count(http::field::content_length), 0u);
@@ -154,7 +165,7 @@ TEST(Compress, PassesUpgradeRequestsThroughUnchanged) {
   FakeSite site;
   auto request = get("gzip");
   request.set(http::field::upgrade, "websocket");
-  auto response = compress(site.handler(), 1)(request);
+  auto response = ask(compress(site.handler(), 1), request);
   ASSERT_EQ(site.seen.size(), 1u);
   EXPECT_EQ(site.seen[0][http::field::accept_encoding], "gzip");
   EXPECT_EQ(response.count(http::field::content_encoding), 0u);
@@ -167,80 +178,108 @@ TEST(Compress, SniffsTheContentTypeOnlyWhenTheSiteNamedNone) {
   auto handler = compress(site.handler(), 1);
   site.body = "<!DOCTYPE html><html><body>hi</body></html>";
   site.content_type = "";
-  EXPECT_EQ(handler(get("gzip"))[http::field::content_type], "text/html; charset=utf-8");
+  EXPECT_EQ(ask(handler, get("gzip"))[http::field::content_type], "text/html; charset=utf-8");
   site.content_type = "text/css";
-  EXPECT_EQ(handler(get("gzip"))[http::field::content_type], "text/css");
+  EXPECT_EQ(ask(handler, get("gzip"))[http::field::content_type], "text/css");
 }
 
 TEST(Compress, CompressesAtTheGivenLevel) {
   FakeSite site;
   auto fast = deflate_bytes(site.body, 1, raw_window);
   ASSERT_NE(fast, deflate_bytes(site.body, 9, raw_window)) << "the sample can't tell levels apart";
-  EXPECT_EQ(compress(site.handler(), 1)(get("deflate")).body(), fast);
-  EXPECT_EQ(compress(site.handler(), 1)(get("gzip")).body(),
+  EXPECT_EQ(ask(compress(site.handler(), 1), get("deflate")).body(), fast);
+  EXPECT_EQ(ask(compress(site.handler(), 1), get("gzip")).body(),
             deflate_bytes(site.body, 1, gzip_window));
   EXPECT_THROW(compress(site.handler(), 10), std::invalid_argument);
 }
 
-TEST(Compress, KeepsHeadAndNotModifiedAnswersEmpty) {
+TEST(Compress, KeepsNotModifiedAnswersEmpty) {
   FakeSite site;
   auto handler = compress(site.handler(), 1);
-  auto head = get("gzip");
-  head.method(http::verb::head);
-  auto response = handler(head);
-  EXPECT_EQ(response.body(), "");
-  EXPECT_EQ(response[http::field::content_encoding], "gzip");
-  EXPECT_EQ(response[http::field::vary], "Accept-Encoding");
-
   site.status = http::status::not_modified;
   site.body = "";
   site.content_type = "";
-  response = handler(get("deflate"));
+  auto response = ask(handler, get("deflate"));
   EXPECT_EQ(response.body(), "");
   EXPECT_EQ(response[http::field::content_encoding], "deflate");
   EXPECT_EQ(response.count(http::field::content_type), 0u);
 }
 
-TEST(Compress, ServesMarkedAnswersFromMemoryAndStripsTheMark) {
+TEST(Compress, EncodesConstantAnswersOnce) {
   FakeSite site;
   site.cache_key = "shell:/app.css";
   auto handler = compress(site.handler(), 1);
-  auto first = handler(get("gzip"));
-  EXPECT_EQ(first.count(cache_key_field), 0u);
+  auto first = ask(handler, get("gzip"));
   EXPECT_EQ(inflate_bytes(first.body(), gzip_window), site.body);
 
   // Same key, new body: the memo answers, which shows nothing was compressed again.
   std::string original = site.body;
   site.body = "changed";
-  auto second = handler(get("gzip"));
+  auto second = ask(handler, get("gzip"));
   EXPECT_EQ(second.body(), first.body());
-  EXPECT_EQ(second.count(cache_key_field), 0u);
 
-  // Each encoding has its own entry, and uncompressed answers lose the mark as well.
-  EXPECT_EQ(inflate_bytes(handler(get("deflate")).body(), raw_window), "changed");
-  auto plain = handler(get(std::nullopt));
-  EXPECT_EQ(plain.body(), "changed");
-  EXPECT_EQ(plain.count(cache_key_field), 0u);
+  // Each encoding has its own entry.
+  EXPECT_EQ(inflate_bytes(ask(handler, get("deflate")).body(), raw_window), "changed");
+  EXPECT_EQ(ask(handler, get(std::nullopt)).body(), "changed");
+}
+
+// A body the site gives already encoded, as a compressed copy kept beside a file would be, is
+// sent as it is; a file's body is encoded whole when small and while it is sent when large.
+TEST(Compress, EncodesEveryKindOfBodyOnce) {
+  test_support::TempFolder folder{"orbelune-compression-test"};
+  auto small = sample_text();
+  std::string large;
+  while (large.size() <= whole_compression_limit) large += sample_text();
+  test_support::write_file(folder / "small.txt", small);
+  test_support::write_file(folder / "large.txt", large);
+
+  std::string file_name;
+  bool encoded_already = false;
+  auto site = [&](const Request&, const std::string&) {
+    Answer answer;
+    answer.fields = std::make_shared<const std::string>("Content-Type: text/plain\r\n");
+    if (encoded_already) {
+      answer.add_field("Content-Encoding", "gzip");
+      answer.bytes = std::make_shared<const std::string>("kept bytes");
+      return answer;
+    }
+    answer.file = OpenFile::open_inside(folder.path(), file_name);
+    return answer;
+  };
+  auto handler = compress(site, 1);
+  for (const auto& [name, content] : {std::pair{"small.txt", small}, {"large.txt", large}}) {
+    SCOPED_TRACE(name);
+    file_name = name;
+    auto answer = handler(get("gzip"), "127.0.0.1");
+    EXPECT_EQ(answer.field("Content-Encoding"), "gzip");
+    EXPECT_EQ(answer.file, nullptr);
+    EXPECT_EQ(answer.stream != nullptr, content.size() > whole_compression_limit);
+    EXPECT_EQ(inflate_bytes(to_response(answer).body(), gzip_window), content);
+  }
+  encoded_already = true;
+  auto kept = ask(handler, get("deflate"));
+  EXPECT_EQ(kept[http::field::content_encoding], "gzip");
+  EXPECT_EQ(kept.body(), "kept bytes");
 }
 
 TEST(CompressedCache, EvictsTheOldestWhenFull) {
   CompressedCache cache(10);
-  cache.store("a", "gzip", "123456");
-  cache.store("b", "gzip", "abcd");
+  cache.store("a", "gzip", with_body("123456"));
+  cache.store("b", "gzip", with_body("abcd"));
   EXPECT_EQ(cache.size(), 10u);
-  cache.store("c", "deflate", "xyz");
-  EXPECT_EQ(cache.find("a", "gzip"), nullptr);
-  ASSERT_NE(cache.find("b", "gzip"), nullptr);
-  EXPECT_EQ(*cache.find("c", "deflate"), "xyz");
-  EXPECT_EQ(cache.find("c", "gzip"), nullptr);
+  cache.store("c", "deflate", with_body("xyz"));
+  EXPECT_EQ(cache.find("a", "gzip"), std::nullopt);
+  ASSERT_NE(cache.find("b", "gzip"), std::nullopt);
+  EXPECT_EQ(cache.find("c", "deflate")->body(), "xyz");
+  EXPECT_EQ(cache.find("c", "gzip"), std::nullopt);
   EXPECT_EQ(cache.size(), 7u);
 
-  cache.store("b", "gzip", "ABCDEFG");  // replaces, then makes room
-  EXPECT_EQ(*cache.find("b", "gzip"), "ABCDEFG");
+  cache.store("b", "gzip", with_body("ABCDEFG"));  // replaces, then makes room
+  EXPECT_EQ(cache.find("b", "gzip")->body(), "ABCDEFG");
   EXPECT_EQ(cache.size(), 10u);
 
-  cache.store("huge", "gzip", std::string(11, 'x'));
-  EXPECT_EQ(cache.find("huge", "gzip"), nullptr);
+  cache.store("huge", "gzip", with_body(std::string(11, 'x')));
+  EXPECT_EQ(cache.find("huge", "gzip"), std::nullopt);
   EXPECT_EQ(cache.size(), 10u);
 }
 

@@ -1,6 +1,6 @@
 // The HTTP/1.1 server over real loopback connections, and the fatal log line.
 
-#include "pwa/server/http_server.h"
+#include "pwa/server/http/http_server.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,9 +25,10 @@
 #include <string>
 #include <thread>
 
-#include "pwa/server/error_log.h"
-#include "pwa/server/later_answer.h"
+#include "pwa/server/http/error_log.h"
+#include "pwa/server/http/later_answer.h"
 #include "tests/unit/support/loopback_client.h"
+#include "tests/unit/support/loopback_port.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ boost::system::error_code connect_error(unsigned short port) {
   return ec;
 }
 
-Response echo(const Request& request) {
+Answer echo(const Request& request, const std::string& = {}) {
   if (request.target() == "/throw") throw std::runtime_error("handler bug");
   Response response{http::status::ok, request.version()};
   response.set(http::field::content_type, "text/plain; charset=utf-8");
@@ -191,6 +192,23 @@ TEST_F(HttpServerTest, DisconnectsClientsThatStallTheHeader) {
   EXPECT_TRUE(idle.closed_by_server());
 }
 
+// Blank lines before a request are skipped, but they are part of the request's header: its
+// deadline runs from the first of them, so a client sending one every so often is still cut.
+TEST_F(HttpServerTest, BlankLinesDoNotRestartTheHeaderDeadline) {
+  Client trickling(port());
+  boost::system::error_code ec;
+  try {
+    for (int i = 0; i < 6; ++i) {
+      std::this_thread::sleep_for(60ms);  // each well inside the 200 ms deadline
+      trickling.send("\r\n");
+    }
+    trickling.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  } catch (const boost::system::system_error&) {
+    // The server has closed the connection already.
+  }
+  EXPECT_EQ(trickling.read_to_end(ec), "") << "answered after 360 ms of blank lines";
+}
+
 TEST_F(HttpServerTest, RejectsOversizedAndMalformedRequests) {
   struct Case {
     std::string request;
@@ -259,7 +277,7 @@ TEST(HttpServerStop, AnswersTheRequestsThatHaveComeAndThenCloses) {
   bool handling = false;
   bool released = false;
   HttpServer server(
-      [&](const Request& request) {
+      [&](const Request& request, const std::string&) {
         if (request.target() == "/slow") {
           std::unique_lock lock(mutex);
           handling = true;
@@ -297,6 +315,78 @@ TEST(HttpServerStop, AnswersTheRequestsThatHaveComeAndThenCloses) {
   }
   runner.join();
   EXPECT_EQ(result, "");
+}
+
+// A stop never lets a request be handled whose answer cannot be sent: every request the
+// handler saw got its answer, though clients kept sending on their connections while it came.
+TEST(HttpServerStop, EveryHandledRequestIsAnswered) {
+  std::atomic<int> handled = 0;
+  HttpServer server(
+      [&](const Request& request, const std::string&) {
+        ++handled;
+        return echo(request);
+      },
+      {.threads = 2, .header_timeout = 2s, .idle_timeout = 2s, .stop_grace = 2s});
+  ASSERT_EQ(server.listen("127.0.0.1:0"), "");
+  std::thread runner([&] { server.run(); });
+  auto port = server.port();
+
+  std::atomic<int> answered = 0;
+  std::atomic<bool> go = false;
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 40; ++i) {
+    clients.emplace_back([&] {
+      try {
+        Client client(port);
+        while (true) {
+          client.send("GET /again HTTP/1.1\r\nHost: x\r\n\r\n");
+          auto answer = client.receive();
+          ++answered;
+          go = true;
+          if (!answer.keep_alive()) return;
+        }
+      } catch (const std::exception&) {
+        // The connection closed between two requests: nothing of the last one was handled.
+      }
+    });
+  }
+  while (!go) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(50ms);
+  server.stop();
+  for (auto& client : clients) client.join();
+  runner.join();
+  EXPECT_GT(handled.load(), 0);
+  EXPECT_EQ(answered.load(), handled.load());
+}
+
+// Two servers asked for one port at the same moment: one listens, the other fails, every
+// time; both listening would split the requests between them.
+TEST(HttpServerListen, TwoServersNeverShareAPort) {
+  for (int round = 0; round < 100; ++round) {
+    auto port = test_support::free_port();
+    std::string address = "127.0.0.1:" + std::to_string(port);
+    HttpServer first(echo, {.threads = 2});
+    HttpServer second(echo, {.threads = 2});
+    std::string first_error, second_error;
+    std::atomic<int> ready = 0;
+    auto listen = [&](HttpServer& server, std::string& error) {
+      ++ready;
+      while (ready < 2) {
+      }
+      error = server.listen(address);
+    };
+    std::thread one([&] { listen(first, first_error); });
+    listen(second, second_error);
+    one.join();
+    EXPECT_NE(first_error.empty(), second_error.empty()) << "round " << round;
+    auto error = first_error.empty() ? second_error : first_error;
+    EXPECT_THAT(error, HasSubstr("address already in use"));
+    first.stop();
+    second.stop();
+    if (first_error.empty()) first.run();
+    if (second_error.empty()) second.run();
+    if (first_error.empty() == second_error.empty()) break;
+  }
 }
 
 TEST(HttpServerListen, ParsesAddresses) {
@@ -403,10 +493,7 @@ TEST_F(HttpServerTest, AFailureInsideOneConnectionClosesOnlyThatOne) {
 TEST_F(HttpServerTest, StreamsABodyInPiecesWithItsLengthOrChunked) {
   halt();
   struct Counting : BodyStream {
-    Counting(std::size_t length, bool announced) : left(length), total(length), known(announced) {}
-    std::optional<std::uint64_t> size() const override {
-      return known ? std::optional<std::uint64_t>(total) : std::nullopt;
-    }
+    explicit Counting(std::size_t length) : left(length), total(length) {}
     std::size_t read(char* out, std::size_t capacity, std::error_code&) override {
       auto n = std::min(capacity, left);
       for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>('a' + (total - left + i) % 26);
@@ -414,20 +501,23 @@ TEST_F(HttpServerTest, StreamsABodyInPiecesWithItsLengthOrChunked) {
       return n;
     }
     std::size_t left, total;
-    bool known;
   };
-  server_.emplace(ReplyHandler([](const Request& request, const std::string&) {
-                    Reply reply;
-                    reply.fields =
-                        std::make_shared<const std::string>("Content-Type: text/plain\r\n");
-                    reply.stream = std::make_shared<Counting>(200000, request.target() == "/known");
-                    return reply;
-                  }),
-                  HttpServer::Options{2, 1s, 1s});
-  ASSERT_EQ(server_->listen("127.0.0.1:0"), "");
-  thread_ = std::thread([this] { result_ = server_->run(); });
   std::string expected;
   for (std::size_t i = 0; i < 200000; ++i) expected += static_cast<char>('a' + i % 26);
+  server_.emplace(
+      [expected](const Request& request, const std::string&) {
+        Answer answer;
+        answer.fields = std::make_shared<const std::string>("Content-Type: text/plain\r\n");
+        if (request.target() == "/known") {
+          answer.bytes = std::make_shared<const std::string>(expected);
+        } else {
+          answer.stream = std::make_shared<Counting>(200000);
+        }
+        return answer;
+      },
+      HttpServer::Options{2, 1s, 1s});
+  ASSERT_EQ(server_->listen("127.0.0.1:0"), "");
+  thread_ = std::thread([this] { result_ = server_->run(); });
   for (std::string target : {"/known", "/unknown"}) {
     SCOPED_TRACE(target);
     Client client(port());
@@ -456,18 +546,18 @@ class HttpServerLaterTest : public HttpServerTest {
   // A long idle timeout shows that a connection whose client left ends without waiting for it.
   void start_later(std::chrono::milliseconds idle_timeout) {
     server_.emplace(
-        ClientHandler([this](const Request& request, const std::string&) -> ClientAnswer {
+        [this](const Request& request, const std::string&) -> Answer {
           if (!request.target().starts_with("/later")) return echo(request);
           auto later = std::make_shared<LaterAnswer>();
           if (request.target() == "/later/given") {
             later->give(echo(request));
-            return later;
+            return Answer::given_later(later);
           }
           std::lock_guard lock(mutex_);
           held_.push_back(later);
           held_changed_.notify_all();
-          return later;
-        }),
+          return Answer::given_later(later);
+        },
         HttpServer::Options{
             .threads = 2, .header_timeout = 1s, .idle_timeout = idle_timeout, .stop_grace = 300ms});
     ASSERT_EQ(server_->listen("127.0.0.1:0"), "");
@@ -582,14 +672,53 @@ TEST_F(HttpServerLaterTest, AnswersWith503AndClosesWhenALaterAnswerDoesNotComeIn
   EXPECT_EQ(next.receive().body(), "GET /after");
 }
 
+// The seam for an access log: after each answer, the observer gets its facts, refusals of
+// requests that could not be read included.
+TEST(HttpServerRun, TellsTheObserverOfEachAnswerSent) {
+  std::mutex mutex;
+  std::vector<std::string> seen;
+  HttpServer::Options options{.threads = 1, .header_timeout = 1s, .idle_timeout = 1s};
+  options.observer = [&](const SentAnswer& sent) {
+    std::lock_guard lock(mutex);
+    seen.push_back(std::string(sent.peer) + " " + std::string(sent.method) + " " +
+                   std::string(sent.target) + " " + std::to_string(sent.version) + " " +
+                   std::to_string(sent.status) + " " + std::to_string(sent.body_bytes) + " " +
+                   (sent.completed ? "whole" : "cut") + " [" + std::string(sent.referer) + "] [" +
+                   std::string(sent.user_agent) + "]");
+  };
+  HttpServer server(echo, options);
+  ASSERT_EQ(server.listen("127.0.0.1:0"), "");
+  std::thread runner([&] { server.run(); });
+  {
+    Client client(server.port());
+    client.send("GET /a?b HTTP/1.1\r\nHost: x\r\nReferer: http://r/\r\nUser-Agent: ua 1\r\n\r\n");
+    EXPECT_EQ(client.receive().body(), "GET /a?b");
+    client.send("HEAD /h HTTP/1.0\r\n\r\n");
+    client.receive(true);
+  }
+  {
+    Client client(server.port());
+    client.send("NOT A REQUEST\r\n\r\n");
+    EXPECT_TRUE(client.closed_by_server());
+  }
+  server.stop();
+  runner.join();
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "127.0.0.1 GET /a?b 11 200 8 whole [http://r/] [ua 1]",
+                      "127.0.0.1 HEAD /h 10 200 0 whole [] []",
+                      "127.0.0.1   11 400 16 whole [] []",
+                  }));
+}
+
 // The handler is told the peer's address, IPv4 peers of a dual-stack socket in their IPv4 form.
 TEST(HttpServerRun, TellsTheHandlerWhoAsks) {
-  HttpServer server(ClientHandler([](const Request& request, const std::string& client) {
-                      Response response{http::status::ok, request.version()};
-                      response.body() = client;
-                      return response;
-                    }),
-                    {2, 1s, 1s});
+  HttpServer server(
+      [](const Request& request, const std::string& client) -> Answer {
+        Response response{http::status::ok, request.version()};
+        response.body() = client;
+        return response;
+      },
+      {2, 1s, 1s});
   ASSERT_EQ(server.listen(":0"), "");
   std::thread runner([&] { server.run(); });
   Client client(server.port());

@@ -8,7 +8,7 @@
 #include "pwa/app.h"
 #include "pwa/component.h"
 #include "pwa/context.h"
-#include "pwa/server/page_document.h"
+#include "pwa/server/shell/page_document.h"
 #include "pwa/testing/fake_browser.h"
 
 namespace {

@@ -482,26 +482,167 @@ TEST_F(ServerProcessTest, RefusesRequestSmugglingAndMissingOrDoubledHosts) {
 }
 
 #ifdef ORBELUNE_API_BINARY
-// The companion API is served by the same server core, with the same framing rules.
-TEST_F(ServerProcessTest, TheApiRefusesRequestSmugglingToo) {
+// The companion API, started on a free port with its database in `folder`.
+std::unique_ptr<test_support::ChildProcess> start_api(const fs::path& folder,
+                                                      unsigned short& port) {
   std::unique_ptr<test_support::ChildProcess> api;
-  unsigned short port = 0;
   for (int attempt = 0; attempt < 3 && !api; ++attempt) {
     port = free_port();
     api = std::make_unique<test_support::ChildProcess>(test_support::ChildSetup{
         .program = ORBELUNE_API_BINARY,
-        .folder = folder_.path(),
+        .folder = folder,
         .drop_prefixes = {"ORBELUNE_API_"},
         .set = {{"ORBELUNE_API_ADDRESS", "127.0.0.1:" + std::to_string(port)},
-                {"ORBELUNE_API_DB", (folder_ / "api.db").string()}},
-        .error_file = folder_ / "api-stderr.txt",
+                {"ORBELUNE_API_DB", (folder / "api.db").string()}},
+        .error_file = folder / "api-stderr.txt",
         .output_to_error_file = true});
     if (!api->wait_until_accepting(port)) api.reset();
   }
+  return api;
+}
+
+// The companion API is served by the same server core, with the same framing rules.
+TEST_F(ServerProcessTest, TheApiRefusesRequestSmugglingToo) {
+  unsigned short port = 0;
+  auto api = start_api(folder_.path(), port);
   ASSERT_TRUE(api) << read_file(folder_ / "api-stderr.txt");
   expect_smuggling_refused(port);
 }
 #endif
+
+// Requests that a proxy or a cache in front could read another way than the server, or whose
+// framing would make the server hold unbounded bytes: each is refused and its connection
+// closed, by the site and by the API alike, and the refusal carries the headers every answer
+// does.
+void expect_leniency_refused(unsigned short port) {
+  struct Case {
+    std::string name;
+    std::string request;
+    std::string status_line;
+  };
+  const std::string post = "POST /comment HTTP/1.1\r\nHost: x\r\n";
+  std::vector<Case> cases = {
+      {"two hosts in one field", "GET /about HTTP/1.1\r\nHost: a, b\r\n\r\n", "HTTP/1.1 400 "},
+      {"a host that is no host", "GET /about HTTP/1.1\r\nHost: a b<\r\n\r\n", "HTTP/1.1 400 "},
+      {"an empty host", "GET /about HTTP/1.1\r\nHost: \r\n\r\n", "HTTP/1.1 400 "},
+      {"a folded line", "GET /about HTTP/1.1\r\nHost: x\r\nX-A: 1\r\n more\r\n\r\n",
+       "HTTP/1.1 400 "},
+      {"a folded transfer coding", post + "Transfer-Encoding:\r\n chunked\r\n\r\n0\r\n\r\n",
+       "HTTP/1.1 400 "},
+      {"a coding before chunked", post + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n",
+       "HTTP/1.1 501 "},
+      {"two transfer-coding fields",
+       post + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+       "HTTP/1.1 501 "},
+      {"a long request line", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+       "HTTP/1.1 414 "},
+      {"a long chunk extension",
+       post + "Transfer-Encoding: chunked\r\n\r\n3;a=" + std::string(100000, 'a') +
+           "\r\nabc\r\n0\r\n\r\n",
+       "HTTP/1.1 400 "},
+      {"a long trailer",
+       post + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nX-T: " +
+           std::string(100000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 400 "},
+      {"many blank lines first",
+       std::string(40, '\r') + std::string(40, '\n') + "GET /about HTTP/1.1\r\nHost: x\r\n\r\n",
+       "HTTP/1.1 400 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto answer = raw_exchange(port, c.request);
+    EXPECT_THAT(answer, StartsWith(c.status_line));
+    EXPECT_THAT(answer, HasSubstr("\r\nConnection: close\r\n"));
+    EXPECT_THAT(answer, HasSubstr("\r\nX-Content-Type-Options: nosniff\r\n"));
+    EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << answer.substr(0, 300);
+  }
+}
+
+TEST_F(ServerProcessTest, RefusesLenientHostsFramingAndUnboundedChunkLines) {
+  unsigned short port = 0;
+  auto server = start_serving(folder_.path(), {}, port);
+  ASSERT_TRUE(server);
+  expect_leniency_refused(port);
+  EXPECT_EQ(fetch(port, "/about").result(), http::status::ok) << "the server goes on";
+#ifdef ORBELUNE_API_BINARY
+  unsigned short api_port = 0;
+  auto api = start_api(folder_.path(), api_port);
+  ASSERT_TRUE(api) << read_file(folder_ / "api-stderr.txt");
+  expect_leniency_refused(api_port);
+#endif
+}
+
+// Browsers take every answer's type as named and send no full address of the site elsewhere.
+TEST_F(ServerProcessTest, EveryAnswerOfTheSiteAndTheApiCarriesTheSecurityHeaders) {
+  unsigned short port = 0;
+  auto server = start_serving(folder_.path(), {}, port);
+  ASSERT_TRUE(server);
+  std::vector<std::pair<unsigned short, std::string>> targets = {
+      {port, "/"}, {port, "/web/static/style.css"}, {port, "/nothing"}, {port, "/app.js"}};
+#ifdef ORBELUNE_API_BINARY
+  unsigned short api_port = 0;
+  auto api = start_api(folder_.path(), api_port);
+  ASSERT_TRUE(api) << read_file(folder_ / "api-stderr.txt");
+  targets.insert(targets.end(), {{api_port, "/comment"}, {api_port, "/nothing"}});
+#endif
+  for (const auto& [to, target] : targets) {
+    SCOPED_TRACE(target);
+    auto answer = fetch(to, target);
+    EXPECT_EQ(answer["X-Content-Type-Options"], "nosniff");
+    EXPECT_EQ(answer["Referrer-Policy"], "strict-origin-when-cross-origin");
+  }
+}
+
+// The site answers GET and HEAD. A HEAD, even of a large file, answers from the file's size
+// without reading it; other methods are refused before anything is read from disk.
+TEST(ServerProcessMethods, HeadReadsNoFileAndOtherMethodsAreRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's own memory makes the resident-size bound meaningless";
+#endif
+  test_support::TempFolder folder{"server-head-test"};
+  std::string content(30 * 1024 * 1024, 'x');
+  write_file(folder / "web" / "big.bin", content);
+  unsigned short port = 0;
+  auto server = start_serving(folder.path(), {}, port);
+  ASSERT_TRUE(server);
+  auto peak_kib = [&] {
+    std::ifstream status("/proc/" + std::to_string(server->pid()) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    }
+    return -1L;
+  };
+  auto peak_before = peak_kib();
+  for (int i = 0; i < 8; ++i) {
+    for (std::string encoding : {"", "gzip"}) {
+      auto answer = raw_exchange(port,
+                                 "HEAD /web/big.bin HTTP/1.1\r\nHost: x\r\n"
+                                 "Connection: close\r\nAccept-Encoding: " +
+                                     encoding + "\r\n\r\n");
+      EXPECT_THAT(answer, StartsWith("HTTP/1.1 200 OK\r\n"));
+      EXPECT_TRUE(answer.ends_with("\r\n\r\n")) << "no body after the head";
+      if (encoding.empty()) {
+        EXPECT_THAT(answer, HasSubstr("\r\nContent-Length: " + std::to_string(content.size())));
+      } else {
+        EXPECT_THAT(answer, HasSubstr("\r\nContent-Encoding: gzip\r\n"));
+      }
+    }
+  }
+  EXPECT_LT(peak_kib() - peak_before, 16 * 1024) << "HEAD read the file into memory";
+
+  for (std::string method : {"POST", "PUT", "DELETE", "OPTIONS"}) {
+    SCOPED_TRACE(method);
+    auto answer = raw_exchange(port, method +
+                                         " /web/big.bin HTTP/1.1\r\nHost: x\r\n"
+                                         "Content-Length: 0\r\nConnection: close\r\n\r\n");
+    EXPECT_THAT(answer, StartsWith("HTTP/1.1 405 "));
+    EXPECT_THAT(answer, HasSubstr("\r\nAllow: GET, HEAD\r\n"));
+  }
+  EXPECT_THAT(raw_exchange(port, "BREW / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"),
+              StartsWith("HTTP/1.1 501 "));
+  EXPECT_EQ(server->stop(), 0);
+}
 
 // Every route used to take a 1 MiB body, reserved in full from the first byte; under a memory
 // limit a few hundred such requests ended the whole process.

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "pwa/router.h"
-#include "pwa/server/shell_resources.h"
+#include "pwa/server/shell/shell_resources.h"
 #include "pwa/server/site.h"
+#include "src/content_security_policy.h"
+#include "src/song_files.h"
 #include "tests/unit/support/temp_folder.h"
 
 namespace {
@@ -23,7 +25,7 @@ TEST(ShellSettings, AliasesAndTheModuleNameComeFromTheShell) {
   Site bare(router, Shell{}, folder / "web");
   Site orbelune(router, orbelune_shell(), folder / "web");
   auto status = [](Site& site, const char* target) {
-    return site.handle(Request{http::verb::get, target, 11}).result();
+    return site.handle(Request{http::verb::get, target, 11}).status;
   };
   for (const char* alias : {"/orbelune.js", "/orbelune.wasm"}) {
     SCOPED_TRACE(alias);
@@ -34,6 +36,47 @@ TEST(ShellSettings, AliasesAndTheModuleNameComeFromTheShell) {
   EXPECT_THAT(loader_script(Shell{}.resolved()), HasSubstr("moduleName: \"Module\","));
   EXPECT_THAT(loader_script(orbelune_shell().resolved()),
               HasSubstr("moduleName: \"OrbeluneModule\","));
+}
+
+// The pages may reach the songs' host and the API's origin, and nothing else of another site.
+TEST(ContentSecurityPolicy, NamesTheSongHostAndTheApisOrigin) {
+  std::string songs = "https://" + std::string(song_host);
+  struct Case {
+    std::string api_url;
+    std::string connect;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"", "connect-src 'self' " + songs + ";"},
+           {"http://127.0.0.1:8001", "connect-src 'self' " + songs + " http://127.0.0.1:8001;"},
+           {"https://api.example/base/", "connect-src 'self' " + songs + " https://api.example;"},
+       }) {
+    SCOPED_TRACE(c.api_url);
+    auto policy = content_security_policy(c.api_url);
+    EXPECT_THAT(policy, HasSubstr(c.connect));
+    EXPECT_THAT(policy, HasSubstr("media-src 'self' " + songs + ";"));
+    EXPECT_THAT(policy, HasSubstr("script-src 'self' 'wasm-unsafe-eval';"));
+    EXPECT_THAT(policy, HasSubstr("frame-ancestors 'self'"));
+  }
+}
+
+// Only the pages carry it: the policy is for documents.
+TEST(ContentSecurityPolicy, GoesWithThePagesOnly) {
+  test_support::TempFolder folder{"shell-settings-test"};
+  test_support::write_file(folder / "web" / "note.txt", "a note");
+  pwa::Router router;
+  struct Page final : pwa::ComponentOf<Page> {
+    pwa::Node render() override { return pwa::elem("main").text("a page"); }
+  };
+  router.route("/", Page{});
+  Site site(router, orbelune_shell(), folder / "web");
+  auto policy = [&](const char* target) {
+    return std::string(
+        site.handle(Request{http::verb::get, target, 11}).field("Content-Security-Policy"));
+  };
+  EXPECT_EQ(policy("/"), orbelune_shell().content_security_policy);
+  EXPECT_NE(policy("/"), "");
+  EXPECT_EQ(policy("/web/note.txt"), "");
+  EXPECT_EQ(policy("/app.js"), "");
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ class SiteTest : public testing::Test {
                    {http::field::host, "example.test"}}) {
     Request request{http::verb::get, target, 11};
     for (auto& [field, value] : fields) request.set(field, value);
-    return site_.handle(request);
+    return to_response(site_.handle(request));
   }
 
   std::string etag() { return std::string(get("/")[http::field::etag]); }
@@ -338,6 +338,47 @@ TEST_F(SiteTest, NothingOutsideTheStaticFolderIsEverServed) {
   EXPECT_EQ(get("/web/static/style.css").body(), "body { color: red; }\n");
 }
 
+// A symbolic link in the folder names what it points to: one leading out of the folder, to a
+// file or to a whole folder, is a 404 like any other path out; links that stay inside work.
+TEST_F(SiteTest, SymbolicLinksLeadNowhereOutsideTheStaticFolder) {
+  fs::create_directory_symlink(folder_ / "web-private", web() / "private");
+  fs::create_symlink(folder_ / "secret.txt", web() / "secret.txt");
+  fs::create_directory_symlink("static/../..", web() / "up");
+  fs::create_directory_symlink("static", web() / "styles");
+  fs::create_symlink("static/style.css", web() / "style.css");
+  for (std::string target : {"/web/private/secret.txt", "/web/secret.txt", "/web/up/secret.txt"}) {
+    SCOPED_TRACE(target);
+    auto response = get(target);
+    EXPECT_EQ(response.result(), http::status::not_found);
+    EXPECT_THAT(response.body(), Not(HasSubstr(secret)));
+  }
+  EXPECT_EQ(get("/web/styles/style.css").body(), "body { color: red; }\n");
+  EXPECT_EQ(get("/web/style.css").body(), "body { color: red; }\n");
+}
+
+// GET and HEAD get the same answer; other methods are refused, with the methods that work.
+TEST_F(SiteTest, AnswersGetAndHeadOnly) {
+  struct Case {
+    http::verb method;
+    http::status status;
+  };
+  for (auto [method, status] :
+       std::vector<Case>{{http::verb::get, http::status::ok},
+                         {http::verb::head, http::status::ok},
+                         {http::verb::post, http::status::method_not_allowed},
+                         {http::verb::put, http::status::method_not_allowed},
+                         {http::verb::delete_, http::status::method_not_allowed},
+                         {http::verb::unknown, http::status::not_implemented}}) {
+    SCOPED_TRACE(http::to_string(method));
+    Request request{method, "/about", 11};
+    request.set(http::field::host, "example.test");
+    auto answer = site_.handle(request);
+    EXPECT_EQ(answer.status, status);
+    EXPECT_EQ(answer.field("Allow"), status == http::status::method_not_allowed ? "GET, HEAD" : "");
+    EXPECT_EQ(answer.field("ETag"), etag());
+  }
+}
+
 TEST_F(SiteTest, EveryAnswerIsUncachedAndTaggedWithTheVersion) {
   auto tag = etag();
   EXPECT_TRUE(std::regex_match(tag, std::regex("\"[0-9a-f]{40}\""))) << tag;
@@ -369,7 +410,7 @@ TEST_F(SiteTest, TheVersionIsOneForTheWholeSiteAndNewForEachSite) {
     threads.emplace_back([&fresh, &tags] {
       for (int round = 0; round < 20; ++round) {
         Request request{http::verb::get, round % 2 ? "/app.js" : "/about", 11};
-        tags.insert(std::string(fresh.handle(request)[http::field::etag]));
+        tags.insert(std::string(fresh.handle(request).field("ETag")));
       }
     });
   }
@@ -385,7 +426,7 @@ TEST_F(SiteTest, TheVersionIsOneForTheWholeSiteAndNewForEachSite) {
   auto fixed = orbelune_shell();
   fixed.version = "0123456789abcdef0123456789abcdef01234567";
   Site pinned(router_, fixed, web());
-  EXPECT_EQ(pinned.handle(Request{http::verb::get, "/nothing", 11})[http::field::etag],
+  EXPECT_EQ(pinned.handle(Request{http::verb::get, "/nothing", 11}).field("ETag"),
             "\"0123456789abcdef0123456789abcdef01234567\"");
 }
 
@@ -427,7 +468,7 @@ TEST_F(SiteTest, AMatchingIfNoneMatchGets304OnEveryPath) {
   // Anything but the exact tag gets the full answer.
   auto version = tag.substr(1, tag.size() - 2);
   Site other(router_, orbelune_shell(), web());
-  auto other_tag = std::string(other.handle(Request{http::verb::get, "/", 11})[http::field::etag]);
+  auto other_tag = std::string(other.handle(Request{http::verb::get, "/", 11}).field("ETag"));
   for (const auto& stale : {version, "W/" + tag, other_tag, std::string("\"\""), std::string()}) {
     SCOPED_TRACE(stale);
     auto response =

@@ -33,7 +33,7 @@ class StaticExport : public testing::Test {
 
   // Answers each path with its own body; "/missing" is a 404 that still has one.
   Handler site() {
-    return [this](const Request& request) {
+    return [this](const Request& request, const std::string&) -> Answer {
       std::string target(request.target());
       if (target.starts_with(public_url)) {
         target.erase(0, public_url.size());

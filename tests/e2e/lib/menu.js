@@ -1,5 +1,6 @@
 // The responsive menu as a person sees it: which of its three parts are displayed.
 import assert from "node:assert/strict";
+import { defaultTimeoutMs } from "./browser.js";
 
 const root = "#app-pre-render .main > .left > div:first-child";
 export const pane = `${root} > div:nth-child(1)`;
@@ -29,18 +30,17 @@ export function menuState(page) {
   return page.evaluate(readState);
 }
 
-// The app redraws after an event, so the state is awaited rather than read once.
+// The app redraws after an event, so the state is awaited rather than read once. The wait
+// reads the state from here: a predicate polled inside the page would be evaluated from a
+// string there, which the pages' Content-Security-Policy refuses.
 export async function waitMenuState(page, expected, what) {
-  const matches = `(() => {
-    const got = ${readState};
-    const want = ${JSON.stringify(expected)};
-    return Object.keys(want).every((key) => got[key] === want[key]);
-  })()`;
-  try {
-    await page.waitForFunction(matches, null, { polling: 50 });
-  } catch (err) {
-    // Shows what the menu looked like instead of a bare time-out.
-    assert.deepEqual(await menuState(page), expected, `${what} (${err.message.split("\n")[0]})`);
-    throw err;
+  const deadline = Date.now() + defaultTimeoutMs;
+  const matches = (got) => Object.keys(expected).every((key) => got[key] === expected[key]);
+  let got = await menuState(page);
+  while (!matches(got) && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    got = await menuState(page);
   }
+  // Shows what the menu looked like instead of a bare time-out.
+  if (!matches(got)) assert.deepEqual(got, expected, what);
 }

@@ -1,0 +1,82 @@
+#include "pwa/server/http/open_file.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+namespace pwa::server {
+
+namespace {
+
+// Opened without waiting, so that a FIFO put into the folder cannot hold a thread.
+constexpr int open_flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+
+// The kernel resolves the path and refuses every step out of `root` itself, so a link that
+// is swapped between a check and the open cannot lead out.
+int open_beneath(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  int directory = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return -1;
+  open_how how{};
+  how.flags = open_flags;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  long fd;
+  do {
+    fd = ::syscall(SYS_openat2, directory, relative.c_str(), &how, sizeof how);
+  } while (fd < 0 && errno == EAGAIN);
+  int saved = errno;
+  ::close(directory);
+  errno = saved;
+  return static_cast<int>(fd);
+}
+
+// For kernels without openat2: the resolved file must lie inside the resolved folder.
+int open_checked(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  char resolved_root[PATH_MAX];
+  char resolved_file[PATH_MAX];
+  auto path = root / relative;
+  if (!::realpath(root.c_str(), resolved_root) || !::realpath(path.c_str(), resolved_file)) {
+    return -1;
+  }
+  std::string inside = std::string(resolved_root) + "/";
+  if (std::string_view(resolved_file).substr(0, inside.size()) != inside) return -1;
+  return ::open(resolved_file, open_flags);
+}
+
+}  // namespace
+
+FileIdentity identity_of(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_size),
+          static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+          static_cast<std::uint64_t>(status.st_ino), static_cast<std::uint64_t>(status.st_dev)};
+}
+
+std::optional<FileIdentity> identify_file(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return identity_of(status);
+}
+
+std::shared_ptr<const OpenFile> OpenFile::open_inside(const std::filesystem::path& root,
+                                                      const std::filesystem::path& relative) {
+  int fd = open_beneath(root, relative);
+  if (fd < 0 && errno == ENOSYS) fd = open_checked(root, relative);
+  if (fd < 0) return nullptr;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::shared_ptr<const OpenFile>(new OpenFile(fd, identity_of(status)));
+}
+
+OpenFile::~OpenFile() {
+  ::close(fd_);
+}
+
+}  // namespace pwa::server

@@ -1,0 +1,51 @@
+#pragma once
+
+// A file opened once and shared by every answer that sends it: each sender keeps its own
+// offset, so they never disturb each other, and the kernel sends the bytes from its cache.
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace pwa::server {
+
+// What tells one version of a file from another without reading it.
+struct FileIdentity {
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t device = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of a file from what fstat or stat told of it.
+FileIdentity identity_of(const struct stat& status);
+
+// The identity of the regular file at `path` with a single stat, or nothing when there is no
+// regular file there.
+std::optional<FileIdentity> identify_file(const std::filesystem::path& path);
+
+class OpenFile {
+ public:
+  // The regular file at `relative` inside the folder `root`, or null when there is none or
+  // when reaching it would leave the folder (by "..", an absolute path or a symbolic link that
+  // points outside); links that stay inside are followed.
+  static std::shared_ptr<const OpenFile> open_inside(const std::filesystem::path& root,
+                                                     const std::filesystem::path& relative);
+  ~OpenFile();
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  int descriptor() const { return fd_; }
+  const FileIdentity& identity() const { return identity_; }
+
+ private:
+  OpenFile(int fd, FileIdentity identity) : fd_(fd), identity_(identity) {}
+  int fd_;
+  FileIdentity identity_;
+};
+
+}  // namespace pwa::server

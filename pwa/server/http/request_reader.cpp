@@ -1,0 +1,178 @@
+#include "pwa/server/http/request_reader.h"
+
+#include <algorithm>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/bind_handler.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/url/parse.hpp>
+#include <memory>
+
+namespace pwa::server {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+
+constexpr std::string_view continue_line = "HTTP/1.1 100 Continue\r\n\r\n";
+
+bool is_blank(char c) {
+  return c == '\r' || c == '\n';
+}
+
+// A header line that starts with a blank continues the one before (obs-fold): read as one
+// line by some and as two by others, so it is refused.
+bool has_folded_line(std::string_view header) {
+  for (auto at = header.find("\r\n"); at != std::string_view::npos && at + 2 < header.size();
+       at = header.find("\r\n", at + 2)) {
+    char next = header[at + 2];
+    if (next == ' ' || next == '\t') return true;
+  }
+  return false;
+}
+
+bool parse_error(const beast::error_code& ec) {
+  return ec.category() == beast::http::make_error_code(http::error::bad_method).category();
+}
+
+}  // namespace
+
+bool valid_host(std::string_view value) {
+  if (value.empty()) return false;
+  auto authority = boost::urls::parse_authority(value);
+  return authority && !authority->has_userinfo() && !authority->encoded_host().empty();
+}
+
+void RequestReader::read(Wait wait, const std::shared_ptr<void>& owner, Done done) {
+  done_ = std::move(done);
+  blank_lines_ = 0;
+  started_ = buffer_.size() > 0;
+  if (started_ || wait == Wait::new_connection) {
+    stream_.expires_after(settings_.header_timeout);
+  } else {
+    stream_.expires_after(settings_.idle_timeout);
+  }
+  scan(owner);
+}
+
+Request RequestReader::take() {
+  Request request = parser_->release();
+  parser_.reset();
+  return request;
+}
+
+// Empty lines before a request line are skipped, as RFC 9112 asks, but only a few: the header
+// deadline runs from the first of them, so they cannot keep a connection open either.
+void RequestReader::scan(const std::shared_ptr<void>& owner) {
+  auto data = buffer_.cdata();
+  std::string_view bytes(static_cast<const char*>(data.data()), data.size());
+  std::size_t blank = 0;
+  while (blank < bytes.size() && is_blank(bytes[blank])) {
+    if (bytes[blank] == '\n' && ++blank_lines_ > blank_lines_limit) {
+      return reject(http::status::bad_request);
+    }
+    ++blank;
+  }
+  buffer_.consume(blank);
+  bytes.remove_prefix(blank);
+  if (bytes.empty()) return wait_for_bytes(owner);
+
+  if (auto end = bytes.find("\r\n\r\n"); end != std::string_view::npos && end + 4 <= header_limit) {
+    if (has_folded_line(bytes.substr(0, end + 2))) return reject(http::status::bad_request);
+    return parse_header(owner, end + 4);
+  }
+  auto line_end = bytes.find('\n');
+  if (line_end == std::string_view::npos ? bytes.size() >= request_line_limit
+                                         : line_end > request_line_limit) {
+    return reject(http::status::uri_too_long);
+  }
+  if (bytes.size() >= header_limit) return reject(http::status::request_header_fields_too_large);
+  wait_for_bytes(owner);
+}
+
+void RequestReader::wait_for_bytes(const std::shared_ptr<void>& owner) {
+  idle_ = !started_;
+  // Most requests fit in a first small read; an idle connection holds no more than that.
+  auto room =
+      std::min<std::size_t>(buffer_.size() == 0 ? 1024 : 4096, buffer_.max_size() - buffer_.size());
+  stream_.async_read_some(
+      buffer_.prepare(room),
+      [this, owner](beast::error_code ec, std::size_t size) { on_bytes(owner, ec, size); });
+}
+
+void RequestReader::on_bytes(const std::shared_ptr<void>& owner, beast::error_code ec,
+                             std::size_t size) {
+  idle_ = false;
+  buffer_.commit(size);
+  if (ec && size == 0) return finish({Outcome::Kind::closed, {}, ec});
+  if (!started_) {
+    started_ = true;
+    stream_.expires_after(settings_.header_timeout);
+  }
+  scan(owner);
+}
+
+void RequestReader::parse_header(const std::shared_ptr<void>& owner, std::size_t header_size) {
+  parser_.emplace();
+  parser_->header_limit(header_limit);
+  parser_->body_limit(settings_.body_limit);
+  beast::error_code ec;
+  auto used = parser_->put(asio::buffer(buffer_.data().data(), header_size), ec);
+  if (ec == http::error::header_limit) return reject(http::status::request_header_fields_too_large);
+  if (ec == http::error::body_limit) return reject(http::status::payload_too_large);
+  if (ec && ec != http::error::need_more) return reject(http::status::bad_request);
+  buffer_.consume(used);
+  if (!parser_->is_header_done()) return reject(http::status::bad_request);
+
+  const auto& header = parser_->get();
+  // RFC 9112 §3.2: exactly one valid Host, which an HTTP/1.1 request must have. Anything else
+  // could be read as naming another site by a cache or a proxy in front.
+  auto hosts = header.count(http::field::host);
+  if (hosts > 1 || (hosts == 0 && header.version() >= 11) ||
+      (hosts == 1 && !valid_host(header[http::field::host]))) {
+    return reject(http::status::bad_request);
+  }
+  // RFC 9112 §6.1: chunked alone is the transfer coding this server reads; one whose last
+  // coding is not chunked has no length we can trust, so reading it any way would let its body
+  // pass as a second request, and a length given beside one is a smuggling attempt.
+  if (auto codings = header.count(http::field::transfer_encoding); codings > 0) {
+    if (!parser_->chunked() || header.count(http::field::content_length) > 0) {
+      return reject(http::status::bad_request);
+    }
+    if (codings > 1 || !beast::iequals(header[http::field::transfer_encoding], "chunked")) {
+      return reject(http::status::not_implemented);
+    }
+  }
+  if (parser_->is_done()) return finish({});
+  stream_.expires_after(settings_.idle_timeout);
+  if (header.version() >= 11 && beast::iequals(header[http::field::expect], "100-continue")) {
+    return asio::async_write(stream_, asio::buffer(continue_line.data(), continue_line.size()),
+                             [this, owner](beast::error_code write_ec, std::size_t) {
+                               if (write_ec) return finish({Outcome::Kind::closed, {}, write_ec});
+                               read_body(owner);
+                             });
+  }
+  read_body(owner);
+}
+
+void RequestReader::read_body(const std::shared_ptr<void>& owner) {
+  http::async_read(stream_, buffer_, *parser_, [this, owner](beast::error_code ec, std::size_t) {
+    if (!ec) return finish({});
+    if (ec == http::error::body_limit) return reject(http::status::payload_too_large);
+    // A chunk-size line or a trailer that does not fit in the buffer.
+    if (ec == http::error::buffer_overflow) return reject(http::status::bad_request);
+    if (parse_error(ec) && ec != http::error::partial_message && ec != http::error::end_of_stream) {
+      return reject(http::status::bad_request);
+    }
+    finish({Outcome::Kind::closed, {}, ec});
+  });
+}
+
+void RequestReader::finish(Outcome outcome) {
+  idle_ = false;
+  auto done = std::move(done_);
+  done_ = nullptr;
+  done(outcome);
+}
+
+}  // namespace pwa::server

@@ -1,0 +1,65 @@
+#pragma once
+
+// The web-app shell around the pages: what the page head, the manifest, the loader script and
+// the offline worker say about the app. Settings left empty take the defaults of `resolved()`.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pwa::server {
+
+struct Icon {
+  std::string default_icon;  // favicon, 192x192 manifest icon, loading image
+  std::string large;         // 512x512 manifest icon
+  std::string apple_touch;   // home-screen icon
+};
+
+struct Shell {
+  std::string name;
+  std::string short_name;
+  std::string title;
+  std::string loading_label;
+  std::string description;
+  std::string author;
+  std::vector<std::string> keywords;
+  std::string lang;
+  Icon icon;
+  std::string background_color;
+  std::string theme_color;
+  std::string image;  // the Open Graph preview image
+  std::vector<std::string> styles;
+  std::vector<std::string> cache_resources;
+  std::string version;  // empty: a new one at each start
+  // Further paths that answer with the loader script ("/app.js") and the module ("/app.wasm"),
+  // for pages that still name the app's older files.
+  std::vector<std::string> loader_aliases;
+  std::vector<std::string> wasm_aliases;
+  // The function that the support script defines to start the module (its export name);
+  // "Module", the compiler's own default, when empty.
+  std::string module_name;
+  // Settings handed to the browser build through the loader script, by name.
+  std::map<std::string, std::string> settings;
+  // The pages' Content-Security-Policy, which only the app can know (the hosts its pages
+  // reach); none when empty.
+  std::string content_security_policy;
+  // For the edit loop only: the page keeps no offline copy and reloads itself as soon as the
+  // server runs a new version, instead of offering the update.
+  bool reload_on_new_version = false;
+  // With reload_on_new_version: the file in which the edit loop tells the open page of saved
+  // style sheets and failed builds (dev_status_path says its form); empty when it tells nothing.
+  std::string dev_status_file;
+
+  // The settings with every default filled in.
+  Shell resolved() const;
+};
+
+// Where the module and its support script are served.
+inline constexpr const char* support_script_path = "/app-runtime.js";
+inline constexpr const char* wasm_path = "/web/app.wasm";
+// Where, in the edit loop's mode only, the page reads the loop's status: a first line
+// "styles STAMP", where STAMP changes whenever a style sheet was saved, then the first error
+// of a build that failed, or nothing while the last build was good.
+inline constexpr const char* dev_status_path = "/app-dev-status";
+
+}  // namespace pwa::server
