@@ -20,7 +20,7 @@ std::string content_security_policy(std::string_view api_url) {
   std::string api = origin_of(api_url);
   std::string connect = "'self' " + songs + (api.empty() ? "" : " " + api);
   return "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
-         "style-src 'self' 'unsafe-inline'; img-src 'self' data:; media-src 'self' " +
+         "style-src 'self' 'unsafe-inline'; img-src 'self'; media-src 'self' " +
          songs + "; connect-src " + connect +
          "; object-src 'none'; base-uri 'self'; form-action 'self'; frame-ancestors 'self'";
 }

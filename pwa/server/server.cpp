@@ -45,7 +45,8 @@ std::string Server::log_access(std::string_view destination) {
   auto log = AccessLog::open(destination);
   if (!log) return log.error();
   impl_->access_log = std::move(*log);
-  observe_answers([log = impl_->access_log.get()](const SentAnswer& answer) { log->record(answer); });
+  observe_answers(
+      [log = impl_->access_log.get()](const SentAnswer& answer) { log->record(answer); });
   return "";
 }
 

@@ -13,8 +13,8 @@
 #include "pwa/server/shell/shell_resources.h"
 #include "pwa/server/shell/version.h"
 #include "pwa/server/site_address_files.h"
-#include "pwa/server/whole_file.h"
 #include "pwa/server/static_folder.h"
+#include "pwa/server/whole_file.h"
 
 namespace pwa::server {
 
