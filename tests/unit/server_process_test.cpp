@@ -300,9 +300,12 @@ TEST_F(ServerProcessTest, CompressesByTheFirstExactEncodingTheClientNames) {
       {{"deflate"}, false, "deflate"},
       {{"gzip, deflate"}, false, "gzip"},
       {{"deflate, gzip"}, false, "deflate"},
-      {{"br, deflate, gzip"}, false, "deflate"},
-      {{"br ,  gzip"}, false, "gzip"},
-      {{"br", "deflate"}, false, "deflate"},
+      {{"br, deflate, gzip"}, false, "br"},
+      {{"gzip, deflate, br"}, false, "br"},
+      {{"br ,  gzip"}, false, "br"},
+      {{"br", "deflate"}, false, "br"},
+      {{"br;q=1.0, deflate"}, false, "deflate"},
+      {{"br;q=0", "gzip"}, false, "gzip"},
       {{"gzip;q=1.0"}, false, ""},
       {{"gzip; q=1.0"}, false, ""},
       {{"gzip;q=1.0, deflate"}, false, "deflate"},
@@ -311,9 +314,11 @@ TEST_F(ServerProcessTest, CompressesByTheFirstExactEncodingTheClientNames) {
       {{"x-gzip"}, false, ""},
       {{"identity"}, false, ""},
       {{"*"}, false, ""},
-      {{"br"}, false, ""},
+      {{"br"}, false, "br"},
+      {{"Br"}, false, ""},
       {{""}, false, ""},
       {{"gzip"}, true, ""},
+      {{"br"}, true, ""},
       {{"deflate, gzip"}, true, ""},
   };
   for (const auto& c : cases) {
@@ -342,6 +347,8 @@ TEST_F(ServerProcessTest, CompressesByTheFirstExactEncodingTheClientNames) {
         EXPECT_FALSE(test_support::inflate_bytes(response.body(), 15).has_value())
             << "a zlib header came along";
         body = test_support::inflate_bytes(response.body(), -15);
+      } else if (c.expected == "br") {
+        body = test_support::brotli_decompressed(response.body());
       }
       ASSERT_TRUE(body.has_value()) << "the body is no complete " << c.expected << " stream";
       EXPECT_EQ(*body, plain[target]);
