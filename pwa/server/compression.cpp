@@ -220,6 +220,11 @@ bool varies_on_encoding(const Answer& answer) {
   return false;
 }
 
+// A kept body in memory or in an in-memory file takes the same room.
+std::size_t held_bytes(const Answer& answer) {
+  return static_cast<std::size_t>(answer.body_length().value_or(0));
+}
+
 int window_bits(std::string_view encoding) {
   return encoding == "gzip" ? gzip_window_bits : raw_deflate_window_bits;
 }
@@ -273,8 +278,12 @@ Answer encode(Answer answer, std::string_view encoding, int zlib_level, Compress
     if (!compressed) return answer;
   }
   if (compressed) {
-    encoded.bytes = std::make_shared<const std::string>(std::move(*compressed));
     encoded.file.reset();
+    encoded.bytes.reset();
+    if (kept && compressed->size() >= kept_as_file_size) {
+      encoded.file = OpenFile::holding(*compressed);
+    }
+    if (!encoded.file) encoded.bytes = std::make_shared<const std::string>(std::move(*compressed));
     if (kept) cache.store(answer.constant_key, encoding, encoded);
     return encoded;
   }
@@ -301,17 +310,17 @@ std::optional<Answer> CompressedCache::find(std::string_view key, std::string_vi
 }
 
 void CompressedCache::store(std::string_view key, std::string_view encoding, Answer answer) {
-  auto bytes = answer.body().size();
+  auto bytes = held_bytes(answer);
   if (bytes > capacity_) return;
   auto id = cache_id(key, encoding);
   std::lock_guard lock(mutex_);
   if (auto it = index_.find(id); it != index_.end()) {
-    size_ -= it->second->answer.body().size();
+    size_ -= held_bytes(it->second->answer);
     entries_.erase(it->second);
     index_.erase(it);
   }
   while (size_ + bytes > capacity_ && !entries_.empty()) {
-    size_ -= entries_.front().answer.body().size();
+    size_ -= held_bytes(entries_.front().answer);
     index_.erase(entries_.front().id);
     entries_.pop_front();
   }

@@ -301,6 +301,40 @@ TEST(Compress, EncodesEveryKindOfBodyOnce) {
   EXPECT_EQ(kept.body(), "kept bytes");
 }
 
+// Kept encoded bodies above a size become an in-memory file, sent by the kernel; smaller ones
+// and those encoded per request stay bytes. The file is made once and shared by every answer.
+TEST(Compress, KeepsLargeEncodedBodiesAsAFile) {
+  FakeSite site;
+  std::uint32_t state = 2463534242u;
+  site.body.clear();
+  while (site.body.size() < 4 * kept_as_file_size) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    site.body += std::to_string(state) + " ";
+  }
+  site.cache_key = "file:large";
+  auto kept = compress(site.handler(), 1);
+  for (std::string encoding : {"br", "gzip", "deflate"}) {
+    SCOPED_TRACE(encoding);
+    auto first = kept(get(encoding), "127.0.0.1");
+    ASSERT_NE(first.file, nullptr);
+    EXPECT_FALSE(first.bytes) << "the body is held twice";
+    EXPECT_EQ(first.body_length(), first.file->identity().size);
+    EXPECT_EQ(kept(get(encoding), "127.0.0.1").file, first.file) << "made again";
+    auto body = to_response(first).body();
+    auto decoded = encoding == "br"     ? brotli_decompressed(body)
+                   : encoding == "gzip" ? inflate_bytes(body, gzip_window)
+                                        : inflate_bytes(body, raw_window);
+    EXPECT_TRUE(decoded == site.body);
+  }
+  site.cache_key.clear();
+  EXPECT_EQ(compress(site.handler(), 1)(get("br"), "127.0.0.1").file, nullptr);
+  site.cache_key = "file:small";
+  site.body = sample_text();
+  EXPECT_EQ(compress(site.handler(), 1)(get("br"), "127.0.0.1").file, nullptr);
+}
+
 TEST(CompressedCache, EvictsTheOldestWhenFull) {
   CompressedCache cache(10);
   cache.store("a", "gzip", with_body("123456"));
