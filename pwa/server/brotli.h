@@ -1,11 +1,18 @@
 #pragma once
 
-// Brotli (RFC 7932) of a whole body in one call, for bodies that are compressed once and kept:
-// the static copy's siblings and the constant answers of the server.
+// Brotli (RFC 7932): a whole body in one call, for bodies compressed at once (the static copy's
+// siblings, the kept answers, pages), and a stream that encodes another while it is sent.
 
+#include <brotli/encode.h>
+
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "pwa/server/http/answer.h"
 
 namespace pwa::server {
 
@@ -16,5 +23,28 @@ inline constexpr int brotli_max_quality = 11;
 // std::invalid_argument) with the encoder's default 4 MiB window, which every decoder takes;
 // nothing when the encoder fails (input beyond what it can take in one call).
 std::optional<std::string> brotli_compressed(std::string_view data, int quality);
+
+// The bytes of `source` as one brotli stream at `quality` (0 to 11, else
+// std::invalid_argument), encoded as they are read. The encoder is set up at the first read,
+// so an answer to HEAD, which reads nothing, costs none.
+class BrotliStream : public BodyStream {
+ public:
+  BrotliStream(std::shared_ptr<BodyStream> source, int quality);
+  ~BrotliStream() override;
+  BrotliStream(const BrotliStream&) = delete;
+  BrotliStream& operator=(const BrotliStream&) = delete;
+
+  std::size_t read(char* out, std::size_t capacity, std::error_code& error) override;
+
+ private:
+  std::shared_ptr<BodyStream> source_;
+  int quality_;
+  BrotliEncoderState* encoder_ = nullptr;
+  std::vector<char> input_;
+  const std::uint8_t* next_in_ = nullptr;
+  std::size_t available_in_ = 0;
+  bool source_done_ = false;
+  bool finished_ = false;
+};
 
 }  // namespace pwa::server

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "pwa/server/brotli.h"
 #include "pwa/server/content_type.h"
 #include "pwa/text.h"
 
@@ -219,18 +220,43 @@ bool varies_on_encoding(const Answer& answer) {
   return false;
 }
 
+// A kept body in memory or in an in-memory file takes the same room.
+std::size_t held_bytes(const Answer& answer) {
+  return static_cast<std::size_t>(answer.body_length().value_or(0));
+}
+
 int window_bits(std::string_view encoding) {
   return encoding == "gzip" ? gzip_window_bits : raw_deflate_window_bits;
 }
 
-// The answer with its body in `encoding`; as it was when zlib fails.
-Answer encode(Answer answer, std::string_view encoding, int level, CompressedCache& cache) {
+// The level of `encoding`'s encoder: the highest for a body made once and kept, else the one
+// the server was given for zlib or the fast brotli quality.
+int level_for(std::string_view encoding, bool kept, int zlib_level) {
+  if (encoding == "br") return kept ? kept_brotli_quality : per_request_brotli_quality;
+  return kept ? kept_zlib_level : zlib_level;
+}
+
+std::optional<std::string> encoded_bytes(std::string_view data, std::string_view encoding,
+                                         int level) {
+  if (encoding == "br") return brotli_compressed(data, level);
+  return deflate_bytes(data, window_bits(encoding), level);
+}
+
+std::shared_ptr<BodyStream> encoding_stream(std::shared_ptr<BodyStream> source,
+                                            std::string_view encoding, int level) {
+  if (encoding == "br") return std::make_shared<BrotliStream>(std::move(source), level);
+  return std::make_shared<DeflatingStream>(std::move(source), window_bits(encoding), level);
+}
+
+// The answer with its body in `encoding`; as it was when the encoder fails.
+Answer encode(Answer answer, std::string_view encoding, int zlib_level, CompressedCache& cache) {
   // A body the site gives already encoded (a compressed copy kept beside a file) is sent as
   // it is.
   if (answer.has_field("Content-Encoding")) return answer;
   bool body = status_has_body(answer.status) && (answer.bytes || answer.file || answer.stream);
-  if (body && !answer.constant_key.empty()) {
-    if (auto kept = cache.find(answer.constant_key, encoding)) return *kept;
+  bool kept = !answer.constant_key.empty();
+  if (body && kept) {
+    if (auto found = cache.find(answer.constant_key, encoding)) return *found;
   }
   Answer encoded = answer;
   if (body && !answer.has_field("Content-Type")) {
@@ -240,26 +266,32 @@ Answer encode(Answer answer, std::string_view encoding, int level, CompressedCac
   encoded.length.reset();
   if (!body) return encoded;
 
+  int level = level_for(encoding, kept, zlib_level);
   std::optional<std::string> compressed;
   if (answer.bytes) {
-    compressed = deflate_bytes(*answer.bytes, window_bits(encoding), level);
+    compressed = encoded_bytes(*answer.bytes, encoding, level);
     if (!compressed) return answer;
   } else if (answer.file && answer.file->identity().size <= whole_compression_limit) {
     auto bytes = whole_file(*answer.file);
     if (!bytes) return answer;
-    compressed = deflate_bytes(*bytes, window_bits(encoding), level);
+    compressed = encoded_bytes(*bytes, encoding, level);
     if (!compressed) return answer;
   }
   if (compressed) {
-    encoded.bytes = std::make_shared<const std::string>(std::move(*compressed));
     encoded.file.reset();
-    if (!answer.constant_key.empty()) cache.store(answer.constant_key, encoding, encoded);
+    encoded.bytes.reset();
+    if (kept && compressed->size() >= kept_as_file_size) {
+      encoded.file = OpenFile::holding(*compressed);
+    }
+    if (!encoded.file) encoded.bytes = std::make_shared<const std::string>(std::move(*compressed));
+    if (kept) cache.store(answer.constant_key, encoding, encoded);
     return encoded;
   }
+  // Too large to encode whole: encoded while sent, so at the fast level even when kept.
   std::shared_ptr<BodyStream> source =
       answer.file ? std::make_shared<FileReader>(answer.file) : answer.stream;
   encoded.stream =
-      std::make_shared<DeflatingStream>(std::move(source), window_bits(encoding), level);
+      encoding_stream(std::move(source), encoding, level_for(encoding, false, zlib_level));
   encoded.file.reset();
   return encoded;
 }
@@ -278,17 +310,17 @@ std::optional<Answer> CompressedCache::find(std::string_view key, std::string_vi
 }
 
 void CompressedCache::store(std::string_view key, std::string_view encoding, Answer answer) {
-  auto bytes = answer.body().size();
+  auto bytes = held_bytes(answer);
   if (bytes > capacity_) return;
   auto id = cache_id(key, encoding);
   std::lock_guard lock(mutex_);
   if (auto it = index_.find(id); it != index_.end()) {
-    size_ -= it->second->answer.body().size();
+    size_ -= held_bytes(it->second->answer);
     entries_.erase(it->second);
     index_.erase(it);
   }
   while (size_ + bytes > capacity_ && !entries_.empty()) {
-    size_ -= entries_.front().answer.body().size();
+    size_ -= held_bytes(entries_.front().answer);
     index_.erase(entries_.front().id);
     entries_.pop_front();
   }
@@ -303,11 +335,17 @@ std::size_t CompressedCache::size() const {
 }
 
 std::string_view select_encoding(std::string_view accept_encoding) {
+  // Every token named exactly is accepted alike, so the smallest encoding wins wherever the
+  // client lists it: browsers name gzip first and br last.
+  std::string_view chosen;
   while (true) {
     auto comma = accept_encoding.find(',');
     auto token = trim(accept_encoding.substr(0, comma));
-    if (token == "gzip" || token == "deflate") return token == "gzip" ? "gzip" : "deflate";
-    if (comma == std::string_view::npos) return "";
+    if (token == "br") return "br";
+    if (chosen.empty() && (token == "gzip" || token == "deflate")) {
+      chosen = token == "gzip" ? "gzip" : "deflate";
+    }
+    if (comma == std::string_view::npos) return chosen;
     accept_encoding.remove_prefix(comma + 1);
   }
 }

@@ -1,10 +1,14 @@
 #pragma once
 
 // The compression layer: a filter over the site's answers, and the one place that picks an
-// encoding. It picks gzip or raw DEFLATE from the first of those two that the request's
-// Accept-Encoding names exactly (no parameters, no other case, quality values not weighed),
-// encodes the site's body at a fixed level, and adds "Vary: Accept-Encoding" to every answer,
-// compressed or not.
+// encoding. It picks brotli when the request's Accept-Encoding names "br" exactly, else gzip or
+// raw DEFLATE from the first of those two that it names exactly (no parameters, no other case,
+// quality values not weighed), and adds "Vary: Accept-Encoding" to every answer, compressed or
+// not.
+//
+// An answer made once and kept is encoded at the highest level, since its cost is paid once and
+// its bytes are sent to every visitor; a body encoded for one request (a page rendered for it, a
+// stream) at a fast level, since the visitor waits for the encoder too.
 //
 // Bodies of any kind are encoded: bytes at once, a file whole when it is small and while it is
 // sent otherwise, a stream while it is sent. An answer whose body stays the same under its
@@ -25,6 +29,20 @@
 #include "pwa/server/http/answer.h"
 
 namespace pwa::server {
+
+// The levels of kept answers: the smallest each encoder makes.
+inline constexpr int kept_zlib_level = 9;
+inline constexpr int kept_brotli_quality = 11;
+// The brotli quality of bodies encoded per request. On the site's pages it makes bodies a quarter
+// smaller than zlib's level 1 ("/": 974 bytes against 1,296) for some 50 µs more per page, less
+// than those 300 bytes take on any visitor's line; quality 4 is larger and no faster, and the
+// answer cache keeps a page's encoded answer, so the cost is paid once per thread and page.
+inline constexpr int per_request_brotli_quality = 5;
+
+// Kept encoded bodies from this size on are held in an in-memory file and sent by the kernel
+// from its pages, as a file on disk is; copying them into the socket per request would cost more
+// than the extra system call that smaller bodies do not earn back.
+inline constexpr std::size_t kept_as_file_size = 32 * 1024;
 
 // Files up to this size are compressed whole, and the result kept; larger ones are compressed
 // while they are sent.
@@ -58,15 +76,15 @@ class CompressedCache {
   std::unordered_map<std::string, std::list<Entry>::iterator> index_;
 };
 
-// "gzip", "deflate" or "" for an Accept-Encoding value (several fields joined by commas).
+// "br", "gzip", "deflate" or "" for an Accept-Encoding value (several fields joined by commas).
 std::string_view select_encoding(std::string_view accept_encoding);
 
 // `data` as one gzip stream at zlib `level`, for bodies compressed once and kept; nothing when
 // zlib fails.
 std::optional<std::string> gzip_compressed(std::string_view data, int level);
 
-// `site` behind the compression layer, compressing at zlib `level` (-1 to 9; anything else
-// throws std::invalid_argument).
+// `site` behind the compression layer, compressing per request at zlib `level` (-1 to 9;
+// anything else throws std::invalid_argument) or at per_request_brotli_quality.
 Handler compress(Handler site, int level);
 
 }  // namespace pwa::server

@@ -16,6 +16,7 @@
 namespace {
 
 using namespace pwa::server;
+using test_support::brotli_decompressed;
 using test_support::inflate_bytes;
 
 constexpr int gzip_window = 16 + 15;
@@ -87,13 +88,23 @@ Answer with_body(std::string body) {
   return answer;
 }
 
-TEST(SelectEncoding, TakesTheFirstExactTokenInTheClientsOrder) {
+// Brotli wherever "br" stands exactly, else the first exact gzip or deflate; a token with
+// parameters (a quality value) matches nothing, so "br;q=0" never gets brotli.
+TEST(SelectEncoding, PrefersBrotliThenTakesTheFirstExactTokenInTheClientsOrder) {
   std::vector<std::pair<std::string, std::string>> cases = {
       {"gzip", "gzip"},
       {"deflate, gzip", "deflate"},
       {" gzip , deflate", "gzip"},
-      {"br, deflate", "deflate"},
-      {"br,\tgzip\t", "gzip"},
+      {"br", "br"},
+      {"br, deflate", "br"},
+      {"gzip, deflate, br", "br"},
+      {"gzip, deflate, br, zstd", "br"},
+      {"deflate,\tbr\t", "br"},
+      {"br;q=1.0, deflate", "deflate"},
+      {"br;q=0, gzip", "gzip"},
+      {"gzip;q=0.5, br;q=1", ""},
+      {"BR, gzip", "gzip"},
+      {"x-br, brotli", ""},
       {"gzip;q=1.0", ""},
       {"gzip; q=0, deflate", "deflate"},
       {"GZIP", ""},
@@ -121,7 +132,9 @@ TEST(Compress, EncodesTheBodyAsTheRequestAllows) {
       {std::nullopt, ""},
       {" gzip , deflate", "gzip"},
       {"GZIP", ""},
-      {"br, deflate", "deflate"},
+      {"br, deflate", "br"},
+      {"gzip, deflate, br", "br"},
+      {"br;q=0, gzip", "gzip"},
   };
   FakeSite site;
   auto handler = compress(site.handler(), 1);
@@ -135,6 +148,8 @@ TEST(Compress, EncodesTheBodyAsTheRequestAllows) {
       ASSERT_GE(body.size(), 2u);
       EXPECT_EQ(body.substr(0, 2), "\x1F\x8B");
       EXPECT_EQ(inflate_bytes(body, gzip_window), site.body);
+    } else if (c.encoding == "br") {
+      EXPECT_EQ(brotli_decompressed(body), site.body);
     } else if (c.encoding == "deflate") {
       EXPECT_EQ(inflate_bytes(body, raw_window), site.body);
       EXPECT_EQ(inflate_bytes(body, zlib_window), std::nullopt) << "a zlib stream, not raw DEFLATE";
@@ -146,10 +161,11 @@ TEST(Compress, EncodesTheBodyAsTheRequestAllows) {
 
 TEST(Compress, JoinsRepeatedAcceptEncodingFields) {
   FakeSite site;
-  auto request = get("br");
+  auto request = get("br;q=1");
   request.insert(http::field::accept_encoding, "gzip");
-  auto response = ask(compress(site.handler(), 1), request);
-  EXPECT_EQ(response[http::field::content_encoding], "gzip");
+  EXPECT_EQ(ask(compress(site.handler(), 1), request)[http::field::content_encoding], "gzip");
+  request.insert(http::field::accept_encoding, "br");
+  EXPECT_EQ(ask(compress(site.handler(), 1), request)[http::field::content_encoding], "br");
 }
 
 TEST(Compress, HidesAcceptEncodingFromTheSiteAndDropsItsContentLength) {
@@ -183,7 +199,7 @@ TEST(Compress, SniffsTheContentTypeOnlyWhenTheSiteNamedNone) {
   EXPECT_EQ(ask(handler, get("gzip"))[http::field::content_type], "text/css");
 }
 
-TEST(Compress, CompressesAtTheGivenLevel) {
+TEST(Compress, CompressesPerRequestAtTheGivenLevel) {
   FakeSite site;
   auto fast = deflate_bytes(site.body, 1, raw_window);
   ASSERT_NE(fast, deflate_bytes(site.body, 9, raw_window)) << "the sample can't tell levels apart";
@@ -191,6 +207,25 @@ TEST(Compress, CompressesAtTheGivenLevel) {
   EXPECT_EQ(ask(compress(site.handler(), 1), get("gzip")).body(),
             deflate_bytes(site.body, 1, gzip_window));
   EXPECT_THROW(compress(site.handler(), 10), std::invalid_argument);
+}
+
+// A kept answer is encoded once for all its visitors, so at the smallest each encoder makes;
+// the same body made per request is encoded fast.
+TEST(Compress, EncodesKeptAnswersAtTheHighestLevel) {
+  FakeSite per_request;
+  FakeSite kept;
+  kept.cache_key = "shell:/app.css";
+  auto fast = compress(per_request.handler(), 1);
+  auto once = compress(kept.handler(), 1);
+  EXPECT_EQ(ask(once, get("gzip")).body(), deflate_bytes(kept.body, 9, gzip_window));
+  EXPECT_EQ(ask(once, get("deflate")).body(), deflate_bytes(kept.body, 9, raw_window));
+
+  auto small = ask(once, get("br")).body();
+  auto quick = ask(fast, get("br")).body();
+  EXPECT_EQ(brotli_decompressed(small), kept.body);
+  EXPECT_EQ(brotli_decompressed(quick), kept.body);
+  EXPECT_LT(small.size(), quick.size());
+  EXPECT_LT(small.size(), deflate_bytes(kept.body, 9, gzip_window).size());
 }
 
 TEST(Compress, KeepsNotModifiedAnswersEmpty) {
@@ -247,19 +282,57 @@ TEST(Compress, EncodesEveryKindOfBodyOnce) {
     return answer;
   };
   auto handler = compress(site, 1);
-  for (const auto& [name, content] : {std::pair{"small.txt", small}, {"large.txt", large}}) {
-    SCOPED_TRACE(name);
-    file_name = name;
-    auto answer = handler(get("gzip"), "127.0.0.1");
-    EXPECT_EQ(answer.field("Content-Encoding"), "gzip");
-    EXPECT_EQ(answer.file, nullptr);
-    EXPECT_EQ(answer.stream != nullptr, content.size() > whole_compression_limit);
-    EXPECT_EQ(inflate_bytes(to_response(answer).body(), gzip_window), content);
+  for (std::string encoding : {"gzip", "br"}) {
+    for (const auto& [name, content] : {std::pair{"small.txt", small}, {"large.txt", large}}) {
+      SCOPED_TRACE(encoding + " " + name);
+      file_name = name;
+      auto answer = handler(get(encoding), "127.0.0.1");
+      EXPECT_EQ(answer.field("Content-Encoding"), encoding);
+      EXPECT_EQ(answer.file, nullptr);
+      EXPECT_EQ(answer.stream != nullptr, content.size() > whole_compression_limit);
+      auto body = to_response(answer).body();
+      EXPECT_EQ(encoding == "br" ? brotli_decompressed(body) : inflate_bytes(body, gzip_window),
+                content);
+    }
   }
   encoded_already = true;
   auto kept = ask(handler, get("deflate"));
   EXPECT_EQ(kept[http::field::content_encoding], "gzip");
   EXPECT_EQ(kept.body(), "kept bytes");
+}
+
+// Kept encoded bodies above a size become an in-memory file, sent by the kernel; smaller ones
+// and those encoded per request stay bytes. The file is made once and shared by every answer.
+TEST(Compress, KeepsLargeEncodedBodiesAsAFile) {
+  FakeSite site;
+  std::uint32_t state = 2463534242u;
+  site.body.clear();
+  while (site.body.size() < 4 * kept_as_file_size) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    site.body += std::to_string(state) + " ";
+  }
+  site.cache_key = "file:large";
+  auto kept = compress(site.handler(), 1);
+  for (std::string encoding : {"br", "gzip", "deflate"}) {
+    SCOPED_TRACE(encoding);
+    auto first = kept(get(encoding), "127.0.0.1");
+    ASSERT_NE(first.file, nullptr);
+    EXPECT_FALSE(first.bytes) << "the body is held twice";
+    EXPECT_EQ(first.body_length(), first.file->identity().size);
+    EXPECT_EQ(kept(get(encoding), "127.0.0.1").file, first.file) << "made again";
+    auto body = to_response(first).body();
+    auto decoded = encoding == "br"     ? brotli_decompressed(body)
+                   : encoding == "gzip" ? inflate_bytes(body, gzip_window)
+                                        : inflate_bytes(body, raw_window);
+    EXPECT_TRUE(decoded == site.body);
+  }
+  site.cache_key.clear();
+  EXPECT_EQ(compress(site.handler(), 1)(get("br"), "127.0.0.1").file, nullptr);
+  site.cache_key = "file:small";
+  site.body = sample_text();
+  EXPECT_EQ(compress(site.handler(), 1)(get("br"), "127.0.0.1").file, nullptr);
 }
 
 TEST(CompressedCache, EvictsTheOldestWhenFull) {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "pwa/server/compression.h"
 #include "pwa/server/site_address_files.h"
 #include "tests/unit/support/child_process.h"
 #include "tests/unit/support/decompressed.h"
@@ -300,9 +301,12 @@ TEST_F(ServerProcessTest, CompressesByTheFirstExactEncodingTheClientNames) {
       {{"deflate"}, false, "deflate"},
       {{"gzip, deflate"}, false, "gzip"},
       {{"deflate, gzip"}, false, "deflate"},
-      {{"br, deflate, gzip"}, false, "deflate"},
-      {{"br ,  gzip"}, false, "gzip"},
-      {{"br", "deflate"}, false, "deflate"},
+      {{"br, deflate, gzip"}, false, "br"},
+      {{"gzip, deflate, br"}, false, "br"},
+      {{"br ,  gzip"}, false, "br"},
+      {{"br", "deflate"}, false, "br"},
+      {{"br;q=1.0, deflate"}, false, "deflate"},
+      {{"br;q=0", "gzip"}, false, "gzip"},
       {{"gzip;q=1.0"}, false, ""},
       {{"gzip; q=1.0"}, false, ""},
       {{"gzip;q=1.0, deflate"}, false, "deflate"},
@@ -311,9 +315,11 @@ TEST_F(ServerProcessTest, CompressesByTheFirstExactEncodingTheClientNames) {
       {{"x-gzip"}, false, ""},
       {{"identity"}, false, ""},
       {{"*"}, false, ""},
-      {{"br"}, false, ""},
+      {{"br"}, false, "br"},
+      {{"Br"}, false, ""},
       {{""}, false, ""},
       {{"gzip"}, true, ""},
+      {{"br"}, true, ""},
       {{"deflate, gzip"}, true, ""},
   };
   for (const auto& c : cases) {
@@ -342,6 +348,8 @@ TEST_F(ServerProcessTest, CompressesByTheFirstExactEncodingTheClientNames) {
         EXPECT_FALSE(test_support::inflate_bytes(response.body(), 15).has_value())
             << "a zlib header came along";
         body = test_support::inflate_bytes(response.body(), -15);
+      } else if (c.expected == "br") {
+        body = test_support::brotli_decompressed(response.body());
       }
       ASSERT_TRUE(body.has_value()) << "the body is no complete " << c.expected << " stream";
       EXPECT_EQ(*body, plain[target]);
@@ -681,6 +689,47 @@ TEST_F(ServerProcessTest, LargeBodiesUnderAMemoryLimitDoNotStopTheServer) {
   EXPECT_FALSE(server->exit_status().has_value()) << read_file(folder_ / "limited-stderr.txt");
   // The site reads no bodies: such a request is refused at once.
   EXPECT_THAT(raw_exchange(port, request), StartsWith("HTTP/1.1 413 "));
+}
+
+// A file whose compressed forms are large goes out as an in-memory file the kernel sends: each
+// form still decodes to the file, on every request, and HEAD still sends no body.
+TEST(ServerProcessLargeFiles, KeptCompressedFormsDecodeToTheFile) {
+  test_support::TempFolder folder{"server-kept-form-test"};
+  std::string content;
+  std::uint32_t state = 2463534242u;
+  for (int i = 0; content.size() < 256u * 1024; ++i) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    content += "entry " + std::to_string(state % 100000) + "\n";
+  }
+  write_file(folder / "web" / "list.txt", content);
+  unsigned short port = 0;
+  auto server = start_serving(folder.path(), {}, port);
+  ASSERT_TRUE(server);
+
+  for (std::string encoding : {"br", "gzip"}) {
+    SCOPED_TRACE(encoding);
+    std::size_t sent = 0;
+    for (int i = 0; i < 3; ++i) {
+      auto packed = fetch(port, "/web/list.txt", {{"Accept-Encoding", encoding}});
+      EXPECT_EQ(packed[http::field::content_encoding], encoding);
+      ASSERT_GT(packed.body().size(), pwa::server::kept_as_file_size) << "too small to test";
+      sent = packed.body().size();
+      auto unpacked = encoding == "br" ? test_support::brotli_decompressed(packed.body())
+                                       : test_support::inflate_bytes(packed.body(), 16 + 15);
+      ASSERT_TRUE(unpacked);
+      EXPECT_TRUE(*unpacked == content);
+    }
+    auto head = raw_exchange(port,
+                             "HEAD /web/list.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                             "Accept-Encoding: " +
+                                 encoding + "\r\n\r\n");
+    EXPECT_THAT(head, StartsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_THAT(head, HasSubstr("\r\nContent-Length: " + std::to_string(sent) + "\r\n"));
+    EXPECT_TRUE(head.ends_with("\r\n\r\n")) << "no body after the head";
+  }
+  EXPECT_EQ(server->stop(), 0);
 }
 
 // A file too large to keep in memory is read from disk while it is sent: readers that take

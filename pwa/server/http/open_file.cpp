@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -69,6 +70,25 @@ std::shared_ptr<const OpenFile> OpenFile::open_inside(const std::filesystem::pat
   if (fd < 0) return nullptr;
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::shared_ptr<const OpenFile>(new OpenFile(fd, identity_of(status)));
+}
+
+std::shared_ptr<const OpenFile> OpenFile::holding(std::string_view bytes) {
+  int fd = ::memfd_create("kept-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return nullptr;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    auto wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) break;
+    done += static_cast<std::size_t>(wrote);
+  }
+  constexpr int seals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
+  struct stat status {};
+  if (done != bytes.size() || ::fcntl(fd, F_ADD_SEALS, seals) != 0 || ::fstat(fd, &status) != 0) {
     ::close(fd);
     return nullptr;
   }

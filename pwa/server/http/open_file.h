@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace pwa::server {
 
@@ -35,6 +36,10 @@ class OpenFile {
   // points outside); links that stay inside are followed.
   static std::shared_ptr<const OpenFile> open_inside(const std::filesystem::path& root,
                                                      const std::filesystem::path& relative);
+  // A file in memory holding `bytes`, sealed so that they stay as they are, for bytes made once
+  // and then sent often: the kernel sends them from its pages, as it does a file on disk, with
+  // no copy per answer. Null when the kernel refuses one.
+  static std::shared_ptr<const OpenFile> holding(std::string_view bytes);
   ~OpenFile();
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
