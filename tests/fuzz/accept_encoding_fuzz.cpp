@@ -1,4 +1,5 @@
-// The chosen encoding is one the client listed as a token of its own, and the first such.
+// The chosen encoding is one the client listed as a token of its own: br wherever it stands,
+// since it is the smallest, otherwise the first gzip or deflate.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,13 +16,15 @@ std::string_view trimmed(std::string_view token) {
   return token;
 }
 
-// The first token that names gzip or deflate, read independently of the code under test.
-std::string_view first_listed(std::string_view header) {
+// The encoding the rule above picks, read independently of the code under test.
+std::string_view expected_encoding(std::string_view header) {
+  std::string_view first;
   while (true) {
     auto comma = header.find(',');
     auto token = trimmed(header.substr(0, comma));
-    if (token == "gzip" || token == "deflate") return token;
-    if (comma == std::string_view::npos) return {};
+    if (token == "br") return token;
+    if (first.empty() && (token == "gzip" || token == "deflate")) first = token;
+    if (comma == std::string_view::npos) return first;
     header.remove_prefix(comma + 1);
   }
 }
@@ -31,7 +34,7 @@ std::string_view first_listed(std::string_view header) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view header(reinterpret_cast<const char*>(data), size);
   auto chosen = pwa::server::select_encoding(header);
-  FUZZ_CHECK(chosen.empty() || chosen == "gzip" || chosen == "deflate");
-  FUZZ_CHECK(chosen == first_listed(header));
+  FUZZ_CHECK(chosen.empty() || chosen == "br" || chosen == "gzip" || chosen == "deflate");
+  FUZZ_CHECK(chosen == expected_encoding(header));
   return 0;
 }
