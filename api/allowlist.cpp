@@ -1,8 +1,8 @@
 #include "api/allowlist.h"
 
 #include "api/probe_target.h"
+#include "pwa/base/text.h"
 #include "pwa/server/whole_file.h"
-#include "pwa/text.h"
 
 namespace api {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pwa/result.h"
+#include "pwa/base/result.h"
 
 namespace api {
 

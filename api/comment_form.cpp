@@ -1,7 +1,7 @@
 #include "api/comment_form.h"
 
 #include "api/utf8.h"
-#include "pwa/json.h"
+#include "pwa/json/records.h"
 
 namespace api {
 

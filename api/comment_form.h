@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "entity/comment.h"
-#include "pwa/result.h"
+#include "pwa/base/result.h"
 
 namespace api {
 

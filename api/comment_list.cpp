@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-#include "pwa/hex.h"
+#include "pwa/base/hex.h"
 
 namespace api {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "entity/comment.h"
-#include "pwa/result.h"
+#include "pwa/base/result.h"
 
 namespace api {
 

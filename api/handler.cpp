@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "api/comment_form.h"
-#include "pwa/json.h"
+#include "pwa/base/text.h"
+#include "pwa/json/records.h"
 #include "pwa/server/http/error_log.h"
 #include "pwa/server/http/later_answer.h"
-#include "pwa/text.h"
 
 namespace api {
 

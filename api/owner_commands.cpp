@@ -8,8 +8,8 @@
 
 #include "api/post_path.h"
 #include "api/store.h"
-#include "pwa/text.h"
-#include "pwa/time.h"
+#include "pwa/base/text.h"
+#include "pwa/base/time.h"
 
 namespace api {
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "pwa/result.h"
+#include "pwa/base/result.h"
 
 namespace api {
 

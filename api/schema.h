@@ -5,7 +5,7 @@
 // file is beyond it.
 
 #include "api/sqlite.h"
-#include "pwa/result.h"
+#include "pwa/base/result.h"
 
 namespace api {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "api/store.h"
-#include "pwa/result.h"
+#include "pwa/base/result.h"
 
 namespace api {
 

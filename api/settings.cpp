@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "pwa/text.h"
+#include "pwa/base/text.h"
 
 namespace api {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "api/trusted_proxies.h"
-#include "pwa/result.h"
+#include "pwa/base/result.h"
 
 namespace api {
 

@@ -10,7 +10,7 @@
 
 #include "api/schema.h"
 #include "api/transaction.h"
-#include "pwa/hex.h"
+#include "pwa/base/hex.h"
 
 namespace api {
 

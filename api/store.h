@@ -14,7 +14,7 @@
 #include "api/sqlite.h"
 #include "entity/blogpost.h"
 #include "entity/comment.h"
-#include "pwa/result.h"
+#include "pwa/base/result.h"
 
 namespace api {
 

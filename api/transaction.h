@@ -4,7 +4,7 @@
 // early leaves nothing half-done.
 
 #include "api/sqlite.h"
-#include "pwa/result.h"
+#include "pwa/base/result.h"
 
 namespace api {
 

@@ -3,7 +3,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <optional>
 
-#include "pwa/text.h"
+#include "pwa/base/text.h"
 
 namespace api {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pwa/result.h"
+#include "pwa/base/result.h"
 #include "pwa/server/http/http.h"
 
 namespace api {

@@ -1,7 +1,7 @@
 #include "entity/blogpost.h"
 
 #include "entity/decode_list.h"
-#include "pwa/json.h"
+#include "pwa/json/records.h"
 
 pwa::Result<std::string> encode_blogpost(const BlogPost& post) {
   std::string out;

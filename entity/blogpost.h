@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "pwa/result.h"
-#include "pwa/time.h"
+#include "pwa/base/result.h"
+#include "pwa/base/time.h"
 
 struct BlogPost {
   std::string ID;

@@ -1,7 +1,7 @@
 #include "entity/comment.h"
 
 #include "entity/decode_list.h"
-#include "pwa/json.h"
+#include "pwa/json/records.h"
 
 pwa::Result<std::string> encode_comment(const Comment& comment) {
   std::string out;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pwa/json.h"
+#include "pwa/json/records.h"
 
 // `read` fills one record from one JSON object and fails for a member of the wrong type.
 template <class Record, class Read>

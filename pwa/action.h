@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "pwa/callback.h"
+#include "pwa/base/callback.h"
 
 namespace pwa {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "pwa/action.h"
-#include "pwa/callback.h"
-#include "pwa/http.h"
-#include "pwa/result.h"
+#include "pwa/base/callback.h"
+#include "pwa/base/result.h"
+#include "pwa/fetch.h"
 
 namespace pwa {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "pwa/base/result.h"
 #include "pwa/context.h"
-#include "pwa/json_value.h"
-#include "pwa/result.h"
+#include "pwa/json/value.h"
 
 namespace pwa {
 
@@ -24,8 +24,5 @@ Result<bool> write_local_bytes(Services& services, const std::string& key, std::
 // not JSON.
 Result<std::optional<JsonValue>> read_local(Services& services, const std::string& key);
 Result<bool> write_local(Services& services, const std::string& key, const JsonValue& value);
-
-std::string base64_encode(std::string_view bytes);
-Result<std::string> base64_decode(std::string_view text);
 
 }  // namespace pwa

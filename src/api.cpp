@@ -1,6 +1,6 @@
 #include "src/api.h"
 
-#include "pwa/json.h"
+#include "pwa/json/records.h"
 
 using namespace pwa;
 

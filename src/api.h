@@ -5,9 +5,9 @@
 #include <string>
 
 #include "entity/comment.h"
-#include "pwa/callback.h"
+#include "pwa/base/callback.h"
+#include "pwa/base/result.h"
 #include "pwa/context.h"
-#include "pwa/result.h"
 
 // The base address of the site API: the server's API_URL, handed over by the loader script.
 // Empty by default, which sends every exchange to the site's own origin.

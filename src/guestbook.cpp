@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "pwa/hex.h"
+#include "pwa/base/hex.h"
 #include "pwa/storage.h"
 #include "src/api.h"
 #include "src/guestbook_comment.h"

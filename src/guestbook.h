@@ -9,7 +9,7 @@
 
 #include "entity/comment.h"
 #include "pwa/action.h"
-#include "pwa/callback.h"
+#include "pwa/base/callback.h"
 #include "pwa/component.h"
 #include "pwa/context.h"
 #include "pwa/event.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "entity/comment.h"
-#include "pwa/callback.h"
+#include "pwa/base/callback.h"
 #include "pwa/component.h"
 
 class guestbookComment final : public pwa::ComponentOf<guestbookComment> {

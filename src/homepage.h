@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "pwa/callback.h"
+#include "pwa/base/callback.h"
 #include "pwa/component.h"
 #include "pwa/context.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pwa/url.h"
+#include "pwa/base/url.h"
 
 namespace {
 

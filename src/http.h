@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "pwa/callback.h"
+#include "pwa/base/callback.h"
+#include "pwa/base/result.h"
 #include "pwa/context.h"
-#include "pwa/result.h"
 
 // Fetches the fragment at `path`: used as it is when it begins with "http", otherwise placed on
 // the open page's address in place of its path. `done` gets the body, or the failure: no

@@ -1,6 +1,6 @@
 #include "src/page.h"
 
-#include "pwa/html.h"
+#include "pwa/html/writer.h"
 #include "src/header.h"
 #include "src/navbar.h"
 

@@ -1,7 +1,7 @@
 #include "examples/hello/about_page.h"
 
+#include "pwa/base/url.h"
 #include "pwa/context.h"
-#include "pwa/url.h"
 
 namespace hello {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "examples/hello/greeter.h"
+#include "pwa/base/url.h"
 #include "pwa/context.h"
 #include "pwa/event.h"
-#include "pwa/url.h"
 
 namespace hello {
 

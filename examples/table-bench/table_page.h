@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "examples/table-bench/labels.h"
+#include "pwa/base/shared_text.h"
 #include "pwa/component.h"
-#include "pwa/shared_text.h"
 
 namespace table_bench {
 

@@ -1,6 +1,6 @@
 #include "examples/todo/todo_list.h"
 
-#include "pwa/json.h"
+#include "pwa/json/records.h"
 #include "pwa/storage.h"
 
 namespace todo {

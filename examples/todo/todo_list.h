@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "pwa/base/result.h"
 #include "pwa/context.h"
-#include "pwa/result.h"
 
 namespace todo {
 

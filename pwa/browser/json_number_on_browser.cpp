@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "pwa/json_number.h"
+#include "pwa/json/number.h"
 
 namespace pwa {
 

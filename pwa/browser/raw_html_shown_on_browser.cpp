@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "pwa/browser/bridge.h"
-#include "pwa/html.h"
+#include "pwa/html/writer.h"
 
 namespace pwa {
 

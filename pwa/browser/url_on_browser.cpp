@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "pwa/base/url.h"
 #include "pwa/browser/bridge.h"
-#include "pwa/url.h"
 
 namespace pwa {
 

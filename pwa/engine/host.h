@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "pwa/http.h"
+#include "pwa/base/result.h"
+#include "pwa/fetch.h"
 #include "pwa/node.h"
-#include "pwa/result.h"
 
 namespace pwa::engine {
 

@@ -1,5 +1,5 @@
 #include "pwa/engine/reconciler.h"
-#include "pwa/html.h"
+#include "pwa/html/writer.h"
 
 namespace pwa::engine {
 

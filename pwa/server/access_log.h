@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "pwa/result.h"
+#include "pwa/base/result.h"
 #include "pwa/server/answered_request.h"
 #include "pwa/server/http/session_settings.h"
 

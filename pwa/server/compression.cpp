@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "pwa/base/text.h"
 #include "pwa/server/brotli.h"
 #include "pwa/server/content_type.h"
-#include "pwa/text.h"
 
 namespace pwa::server {
 

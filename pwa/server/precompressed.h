@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pwa/result.h"
+#include "pwa/base/result.h"
 
 namespace pwa::server {
 

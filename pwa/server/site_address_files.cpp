@@ -2,7 +2,7 @@
 
 #include <boost/beast/core/string.hpp>
 
-#include "pwa/html.h"
+#include "pwa/html/writer.h"
 
 namespace pwa::server {
 

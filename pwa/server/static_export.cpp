@@ -12,7 +12,7 @@
 #include <set>
 #include <system_error>
 
-#include "pwa/result.h"
+#include "pwa/base/result.h"
 #include "pwa/server/precompressed.h"
 
 namespace pwa::server {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "pwa/gumbo_tag_name.h"
-#include "pwa/html.h"
+#include "pwa/html/tag_name.h"
+#include "pwa/html/writer.h"
 
 namespace pwa::testing {
 

@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "pwa/html.h"
+#include "pwa/html/writer.h"
 #include "pwa/server/render_context.h"
 #include "src/galaxies_page.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pwa/storage.h"
+#include "pwa/base/base64.h"
 #include "tests/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -16,7 +16,7 @@
 
 #include "entity/blogpost.h"
 #include "entity/comment.h"
-#include "pwa/json.h"
+#include "pwa/json/records.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pwa/html.h"
+#include "pwa/html/writer.h"
 #include "tests/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

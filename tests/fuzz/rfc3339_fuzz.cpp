@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "pwa/time.h"
+#include "pwa/base/time.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

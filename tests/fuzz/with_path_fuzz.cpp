@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "pwa/url.h"
+#include "pwa/base/url.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

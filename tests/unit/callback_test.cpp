@@ -1,7 +1,7 @@
 // The framework's callable: calls, copies kept in place or apart, and the lifetime of what a
 // lambda captures.
 
-#include "pwa/callback.h"
+#include "pwa/base/callback.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "pwa/app.h"
 #include "pwa/component.h"
 #include "pwa/event.h"
-#include "pwa/html.h"
+#include "pwa/html/writer.h"
 #include "pwa/server/render_context.h"
 #include "pwa/testing/fake_browser.h"
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "pwa/app.h"
+#include "pwa/base/base64.h"
 #include "pwa/component.h"
 #include "pwa/event.h"
 #include "pwa/storage.h"

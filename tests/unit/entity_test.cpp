@@ -6,7 +6,7 @@
 
 #include "entity/blogpost.h"
 #include "entity/comment.h"
-#include "pwa/time.h"
+#include "pwa/base/time.h"
 
 namespace {
 

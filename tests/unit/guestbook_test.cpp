@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "pwa/app.h"
+#include "pwa/base/base64.h"
 #include "pwa/storage.h"
 #include "pwa/testing/fake_browser.h"
 #include "src/about_page.h"

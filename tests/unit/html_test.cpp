@@ -1,11 +1,10 @@
 // Writing trees as HTML on the server.
 
-#include "pwa/html.h"
-
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
 #include "pwa/component.h"
+#include "pwa/html/writer.h"
 #include "pwa/server/render_context.h"
 #include "tests/unit/support/temp_folder.h"
 

@@ -3,8 +3,6 @@
 // and must be accepted or refused alike, to the same value or the same error. Then the rules of
 // our own on top: NUL bytes, byte order marks, repeated keys and the nesting limit.
 
-#include "pwa/json.h"
-
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -12,6 +10,8 @@
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include "pwa/json/records.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "pwa/html.h"
+#include "pwa/html/writer.h"
 #include "src/shell_settings.h"
 #include "tests/unit/support/temp_folder.h"
 

@@ -1,7 +1,7 @@
 // An address with its path replaced: what stays of the address, what goes, and how the path
 // is written.
 
-#include "pwa/url.h"
+#include "pwa/base/url.h"
 
 #include <gtest/gtest.h>
 

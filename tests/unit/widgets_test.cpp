@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "pwa/app.h"
-#include "pwa/html.h"
+#include "pwa/html/writer.h"
 #include "pwa/server/render_context.h"
 #include "pwa/testing/fake_browser.h"
 #include "src/about_page.h"

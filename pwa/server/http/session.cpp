@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "pwa/base/time.h"
 #include "pwa/server/http/body_sender.h"
 #include "pwa/server/http/error_log.h"
 #include "pwa/server/http/later_answer.h"
 #include "pwa/server/http/request_reader.h"
 #include "pwa/server/http/response_head.h"
-#include "pwa/time.h"
 
 namespace pwa::server {
 

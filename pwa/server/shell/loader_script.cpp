@@ -1,6 +1,6 @@
 #include <string>
 
-#include "pwa/json.h"
+#include "pwa/json/records.h"
 #include "pwa/server/shell/shell_resources.h"
 
 namespace pwa::server {

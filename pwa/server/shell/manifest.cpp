@@ -1,4 +1,4 @@
-#include "pwa/json.h"
+#include "pwa/json/records.h"
 #include "pwa/server/shell/shell_resources.h"
 
 namespace pwa::server {

@@ -1,7 +1,7 @@
 #include "pwa/server/shell/page_document.h"
 
 #include "pwa/component.h"
-#include "pwa/html.h"
+#include "pwa/html/writer.h"
 #include "pwa/server/render_context.h"
 
 namespace pwa::server {

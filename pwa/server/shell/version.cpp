@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "pwa/hex.h"
-#include "pwa/time.h"
+#include "pwa/base/hex.h"
+#include "pwa/base/time.h"
 
 namespace pwa::server {
 

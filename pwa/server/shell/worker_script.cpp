@@ -1,4 +1,4 @@
-#include "pwa/json_string.h"
+#include "pwa/json/string.h"
 #include "pwa/server/shell/shell_resources.h"
 
 namespace pwa::server {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "pwa/hex.h"
+#include "pwa/base/hex.h"
 
 namespace test_support {
 

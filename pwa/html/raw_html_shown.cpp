@@ -9,8 +9,8 @@
 #include <array>
 #include <memory>
 
-#include "pwa/gumbo_tag_name.h"
-#include "pwa/html.h"
+#include "pwa/html/tag_name.h"
+#include "pwa/html/writer.h"
 
 namespace pwa {
 

@@ -1,6 +1,6 @@
-#include "pwa/json_string.h"
+#include "pwa/json/string.h"
 
-#include "pwa/hex.h"
+#include "pwa/base/hex.h"
 
 namespace pwa {
 

@@ -1,11 +1,11 @@
-#include "pwa/json_value.h"
+#include "pwa/json/value.h"
 
 #include <cassert>
 #include <charconv>
 #include <utility>
 
-#include "pwa/json_number.h"
-#include "pwa/json_string.h"
+#include "pwa/json/number.h"
+#include "pwa/json/string.h"
 
 namespace pwa {
 

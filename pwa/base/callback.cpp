@@ -1,4 +1,4 @@
-#include "pwa/callback.h"
+#include "pwa/base/callback.h"
 
 namespace pwa::detail {
 

@@ -1,4 +1,4 @@
-#include "pwa/time.h"
+#include "pwa/base/time.h"
 
 #include <date/date.h>
 

@@ -9,8 +9,8 @@
 
 #include <string_view>
 
-#include "pwa/json_value.h"
-#include "pwa/result.h"
+#include "pwa/base/result.h"
+#include "pwa/json/value.h"
 
 namespace pwa {
 

@@ -1,4 +1,4 @@
-#include "pwa/json_reader.h"
+#include "pwa/json/reader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "pwa/json_string.h"
+#include "pwa/json/string.h"
 
 namespace pwa {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "pwa/callback.h"
-#include "pwa/result.h"
+#include "pwa/base/callback.h"
+#include "pwa/base/result.h"
 
 namespace pwa {
 

@@ -1,4 +1,4 @@
-#include "pwa/gumbo_tag_name.h"
+#include "pwa/html/tag_name.h"
 
 #include <cctype>
 

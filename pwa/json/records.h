@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "pwa/json_reader.h"
-#include "pwa/json_string.h"
-#include "pwa/json_value.h"
-#include "pwa/result.h"
-#include "pwa/time.h"
+#include "pwa/base/result.h"
+#include "pwa/base/time.h"
+#include "pwa/json/reader.h"
+#include "pwa/json/string.h"
+#include "pwa/json/value.h"
 
 namespace pwa {
 

@@ -1,4 +1,4 @@
-#include "pwa/json.h"
+#include "pwa/json/records.h"
 
 namespace pwa {
 

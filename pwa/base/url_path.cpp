@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "pwa/hex.h"
-#include "pwa/url.h"
+#include "pwa/base/hex.h"
+#include "pwa/base/url.h"
 
 namespace pwa::detail {
 

@@ -1,4 +1,4 @@
-#include "pwa/url.h"
+#include "pwa/base/url.h"
 
 #include <boost/url/parse.hpp>
 

@@ -1,4 +1,4 @@
-#include "pwa/json_number.h"
+#include "pwa/json/number.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "pwa/result.h"
+#include "pwa/base/result.h"
 
 namespace pwa {
 

@@ -1,4 +1,4 @@
-#include "pwa/html.h"
+#include "pwa/html/writer.h"
 
 #include <array>
 #include <cctype>
