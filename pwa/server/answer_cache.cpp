@@ -120,7 +120,8 @@ Answer AnswerCache::operator()(const Request& request, const std::string& peer) 
   Answer answer = answer_(request, peer);
   // An answer the site marks no-store differs from one request to the next.
   bool keep = (answer.status == http::status::ok || answer.status == http::status::not_modified) &&
-              !answer.stream && !answer.later && answer.field("Cache-Control") != "no-store";
+              !answer.stream && !answer.later && !answer.provisional &&
+              answer.field("Cache-Control") != "no-store";
   if (keep) cache.store(Entry{key, answer});
   return answer;
 }

@@ -248,15 +248,63 @@ std::shared_ptr<BodyStream> encoding_stream(std::shared_ptr<BodyStream> source,
   return std::make_shared<DeflatingStream>(std::move(source), window_bits(encoding), level);
 }
 
+// The bytes of a body in memory or in a file, read whole; nothing when the file cannot be read.
+std::optional<std::string> body_bytes(const Answer& answer) {
+  if (answer.bytes) return *answer.bytes;
+  if (answer.file) return whole_file(*answer.file);
+  return std::nullopt;
+}
+
+// `encoded` with `compressed` as its body: a kept one from kept_as_file_size on in an
+// in-memory file, anything else in memory.
+Answer with_encoded_body(Answer encoded, std::string compressed, bool kept) {
+  encoded.file.reset();
+  encoded.bytes.reset();
+  if (kept && compressed.size() >= kept_as_file_size) encoded.file = OpenFile::holding(compressed);
+  if (!encoded.file) encoded.bytes = std::make_shared<const std::string>(std::move(compressed));
+  return encoded;
+}
+
+// The encoders that kept answers share: what they made, and the thread that makes the smallest
+// forms.
+struct KeptForms {
+  std::shared_ptr<CompressedCache> cache;
+  std::shared_ptr<BackgroundEncoder> encoder;
+};
+
+// Keeps `fast`, the fast form of `plain` in `encoding`, as a stand-in for every request, and
+// has the smallest form made in the background to take its place. Only the thread whose
+// stand-in is kept asks for it; threads that missed at the same moment send their own.
+void keep_while_refined(const Answer& plain, Answer fast, std::string_view encoding,
+                        const KeptForms& forms) {
+  const std::string& key = plain.constant_key;
+  if (!forms.cache->store_new(key, encoding, fast)) return;
+  auto job = [plain, fast = std::move(fast), encoding = std::string(encoding),
+              cache = forms.cache] {
+    auto bytes = body_bytes(plain);
+    if (!bytes) return;
+    auto smallest = encoded_bytes(*bytes, encoding, level_for(encoding, true, 0));
+    bytes.reset();
+    Answer kept = fast;
+    kept.provisional = false;
+    // A tiny body can come out a byte larger at the highest level; the stand-in then stays.
+    if (smallest && smallest->size() < fast.body_length().value_or(0)) {
+      kept = with_encoded_body(std::move(kept), std::move(*smallest), true);
+    }
+    cache->replace(plain.constant_key, encoding, std::move(kept));
+  };
+  forms.encoder->submit(cache_id(key, encoding), std::move(job));
+}
+
 // The answer with its body in `encoding`; as it was when the encoder fails.
-Answer encode(Answer answer, std::string_view encoding, int zlib_level, CompressedCache& cache) {
+Answer encode(Answer answer, std::string_view encoding, int zlib_level, const KeptForms& forms) {
   // A body the site gives already encoded (a compressed copy kept beside a file) is sent as
   // it is.
   if (answer.has_field("Content-Encoding")) return answer;
   bool body = status_has_body(answer.status) && (answer.bytes || answer.file || answer.stream);
   bool kept = !answer.constant_key.empty();
   if (body && kept) {
-    if (auto found = cache.find(answer.constant_key, encoding)) return *found;
+    if (auto found = forms.cache->find(answer.constant_key, encoding)) return *found;
   }
   Answer encoded = answer;
   if (body && !answer.has_field("Content-Type")) {
@@ -266,7 +314,8 @@ Answer encode(Answer answer, std::string_view encoding, int zlib_level, Compress
   encoded.length.reset();
   if (!body) return encoded;
 
-  int level = level_for(encoding, kept, zlib_level);
+  // The fast level first, also for a kept answer: its smallest form is made off this thread.
+  int level = level_for(encoding, false, zlib_level);
   std::optional<std::string> compressed;
   if (answer.bytes) {
     compressed = encoded_bytes(*answer.bytes, encoding, level);
@@ -278,20 +327,17 @@ Answer encode(Answer answer, std::string_view encoding, int zlib_level, Compress
     if (!compressed) return answer;
   }
   if (compressed) {
-    encoded.file.reset();
-    encoded.bytes.reset();
-    if (kept && compressed->size() >= kept_as_file_size) {
-      encoded.file = OpenFile::holding(*compressed);
+    encoded = with_encoded_body(std::move(encoded), std::move(*compressed), kept);
+    if (kept) {
+      encoded.provisional = true;
+      keep_while_refined(answer, encoded, encoding, forms);
     }
-    if (!encoded.file) encoded.bytes = std::make_shared<const std::string>(std::move(*compressed));
-    if (kept) cache.store(answer.constant_key, encoding, encoded);
     return encoded;
   }
   // Too large to encode whole: encoded while sent, so at the fast level even when kept.
   std::shared_ptr<BodyStream> source =
       answer.file ? std::make_shared<FileReader>(answer.file) : answer.stream;
-  encoded.stream =
-      encoding_stream(std::move(source), encoding, level_for(encoding, false, zlib_level));
+  encoded.stream = encoding_stream(std::move(source), encoding, level);
   encoded.file.reset();
   return encoded;
 }
@@ -310,23 +356,47 @@ std::optional<Answer> CompressedCache::find(std::string_view key, std::string_vi
 }
 
 void CompressedCache::store(std::string_view key, std::string_view encoding, Answer answer) {
+  put(key, encoding, std::move(answer), When::always);
+}
+
+bool CompressedCache::store_new(std::string_view key, std::string_view encoding, Answer answer) {
+  return put(key, encoding, std::move(answer), When::absent);
+}
+
+bool CompressedCache::replace(std::string_view key, std::string_view encoding, Answer answer) {
+  return put(key, encoding, std::move(answer), When::present);
+}
+
+bool CompressedCache::put(std::string_view key, std::string_view encoding, Answer answer,
+                          When when) {
   auto bytes = held_bytes(answer);
-  if (bytes > capacity_) return;
+  if (bytes > capacity_) return false;
   auto id = cache_id(key, encoding);
+  std::string source_id;
+  if (answer.source) source_id = cache_id(answer.source->string(), encoding);
   std::lock_guard lock(mutex_);
-  if (auto it = index_.find(id); it != index_.end()) {
-    size_ -= held_bytes(it->second->answer);
-    entries_.erase(it->second);
-    index_.erase(it);
+  auto it = index_.find(id);
+  if ((when == When::absent && it != index_.end()) ||
+      (when == When::present && it == index_.end())) {
+    return false;
   }
-  while (size_ + bytes > capacity_ && !entries_.empty()) {
-    size_ -= held_bytes(entries_.front().answer);
-    index_.erase(entries_.front().id);
-    entries_.pop_front();
+  if (it != index_.end()) remove(it->second);
+  if (auto older = by_source_.find(source_id); !source_id.empty() && older != by_source_.end()) {
+    remove(index_.at(older->second));
   }
+  while (size_ + bytes > capacity_ && !entries_.empty()) remove(entries_.begin());
   size_ += bytes;
-  entries_.push_back(Entry{id, std::move(answer)});
+  entries_.push_back(Entry{id, source_id, std::move(answer)});
+  if (!source_id.empty()) by_source_[source_id] = id;
   index_.emplace(std::move(id), std::prev(entries_.end()));
+  return true;
+}
+
+void CompressedCache::remove(std::list<Entry>::iterator entry) {
+  size_ -= held_bytes(entry->answer);
+  if (!entry->source_id.empty()) by_source_.erase(entry->source_id);
+  index_.erase(entry->id);
+  entries_.erase(entry);
 }
 
 std::size_t CompressedCache::size() const {
@@ -350,13 +420,14 @@ std::string_view select_encoding(std::string_view accept_encoding) {
   }
 }
 
-Handler compress(Handler site, int level) {
+Handler compress(Handler site, int level, std::shared_ptr<BackgroundEncoder> encoder) {
   if (level < Z_DEFAULT_COMPRESSION || level > Z_BEST_COMPRESSION) {
     throw std::invalid_argument("compression level " + std::to_string(level) +
                                 " is outside -1 to 9");
   }
-  auto cache = std::make_shared<CompressedCache>();
-  return [site = std::move(site), level, cache](const Request& request, const std::string& peer) {
+  KeptForms forms{std::make_shared<CompressedCache>(),
+                  encoder ? std::move(encoder) : std::make_shared<BackgroundEncoder>()};
+  return [site = std::move(site), level, forms](const Request& request, const std::string& peer) {
     auto encoding = select_encoding(joined_field(request, http::field::accept_encoding));
     Answer answer;
     if (encoding.empty() || request.count(http::field::upgrade) > 0) {
@@ -364,7 +435,7 @@ Handler compress(Handler site, int level) {
     } else {
       Request plain = request;
       plain.erase(http::field::accept_encoding);
-      answer = encode(site(plain, peer), encoding, level, *cache);
+      answer = encode(site(plain, peer), encoding, level, forms);
     }
     if (!varies_on_encoding(answer)) answer.add_field("Vary", "Accept-Encoding");
     return answer;

@@ -13,9 +13,11 @@
 // Bodies of any kind are encoded: bytes at once, a file whole when it is small and while it is
 // sent otherwise, a stream while it is sent. An answer whose body stays the same under its
 // constant_key is encoded once: the encoded answer is kept under (key, encoding) in a
-// CompressedCache. An answer the site gives already encoded (it names its Content-Encoding,
-// as a compressed copy kept beside a file would) passes unchanged; so another encoding is one
-// more name for select_encoding and one more window for the encoder.
+// CompressedCache. Its highest level is made off the serving threads, by a BackgroundEncoder,
+// once per key; until it is ready the fast form, made as for a page and kept the same way,
+// answers every request, marked provisional. An answer the site gives already encoded (it names its
+// Content-Encoding, as a compressed copy kept beside a file would) passes unchanged; so another
+// encoding is one more name for select_encoding and one more window for the encoder.
 
 #include <cstddef>
 #include <list>
@@ -26,6 +28,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "pwa/server/background_encoder.h"
 #include "pwa/server/http/answer.h"
 
 namespace pwa::server {
@@ -49,7 +52,9 @@ inline constexpr std::size_t kept_as_file_size = 32 * 1024;
 inline constexpr std::uint64_t whole_compression_limit = 1024 * 1024;
 
 // Encoded answers by (key, encoding), bounded in the total size of their bodies; the oldest
-// entries go first when a new one needs room. Safe to use from many threads at once.
+// entries go first when a new one needs room. An answer made from a file (its `source`) is
+// kept in one version per encoding: storing the form of a changed file releases the old one's
+// at once. Safe to use from many threads at once.
 class CompressedCache {
  public:
   static constexpr std::size_t default_capacity = 64 * 1024 * 1024;
@@ -60,20 +65,31 @@ class CompressedCache {
   // Stores (or replaces) the answer; one whose body is larger than the whole capacity is not
   // kept.
   void store(std::string_view key, std::string_view encoding, Answer answer);
+  // Stores the answer only when nothing is kept under (key, encoding); whether it did.
+  bool store_new(std::string_view key, std::string_view encoding, Answer answer);
+  // Replaces what is kept under (key, encoding), and only that: an entry released meanwhile
+  // (an older version of a file, or the oldest when room was needed) stays released.
+  bool replace(std::string_view key, std::string_view encoding, Answer answer);
   // The body bytes held now.
   std::size_t size() const;
 
  private:
   struct Entry {
     std::string id;
+    std::string source_id;  // "" for an answer made from no file
     Answer answer;
   };
+  enum class When { always, absent, present };
+
+  bool put(std::string_view key, std::string_view encoding, Answer answer, When when);
+  void remove(std::list<Entry>::iterator entry);
 
   mutable std::mutex mutex_;
   std::size_t capacity_;
   std::size_t size_ = 0;
   std::list<Entry> entries_;  // oldest first
   std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+  std::unordered_map<std::string, std::string> by_source_;  // (source, encoding) -> id
 };
 
 // "br", "gzip", "deflate" or "" for an Accept-Encoding value (several fields joined by commas).
@@ -84,7 +100,8 @@ std::string_view select_encoding(std::string_view accept_encoding);
 std::optional<std::string> gzip_compressed(std::string_view data, int level);
 
 // `site` behind the compression layer, compressing per request at zlib `level` (-1 to 9;
-// anything else throws std::invalid_argument) or at per_request_brotli_quality.
-Handler compress(Handler site, int level);
+// anything else throws std::invalid_argument) or at per_request_brotli_quality, and making
+// the kept forms on `encoder` (a thread of the layer's own when none is given).
+Handler compress(Handler site, int level, std::shared_ptr<BackgroundEncoder> encoder = nullptr);
 
 }  // namespace pwa::server

@@ -1,15 +1,22 @@
 // The compression layer: which encoding a request gets, the compressed body, the headers
-// around it, and the memo for constant answers.
+// around it, and the memo for constant answers, whose smallest forms are made in the
+// background while a fast form answers.
 
 #include "pwa/server/compression.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <filesystem>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "pwa/server/brotli.h"
+#include "pwa/server/static_folder.h"
 #include "support/temp_folder.h"
 #include "tests/unit/support/decompressed.h"
 
@@ -215,17 +222,137 @@ TEST(Compress, EncodesKeptAnswersAtTheHighestLevel) {
   FakeSite per_request;
   FakeSite kept;
   kept.cache_key = "shell:/app.css";
+  auto encoder = std::make_shared<BackgroundEncoder>();
   auto fast = compress(per_request.handler(), 1);
-  auto once = compress(kept.handler(), 1);
+  auto once = compress(kept.handler(), 1, encoder);
+  for (std::string encoding : {"gzip", "deflate", "br"}) once(get(encoding), "127.0.0.1");
+  encoder->wait_idle();
   EXPECT_EQ(ask(once, get("gzip")).body(), deflate_bytes(kept.body, 9, gzip_window));
   EXPECT_EQ(ask(once, get("deflate")).body(), deflate_bytes(kept.body, 9, raw_window));
 
   auto small = ask(once, get("br")).body();
   auto quick = ask(fast, get("br")).body();
-  EXPECT_EQ(brotli_decompressed(small), kept.body);
+  EXPECT_EQ(small, brotli_compressed(kept.body, 11));
   EXPECT_EQ(brotli_decompressed(quick), kept.body);
   EXPECT_LT(small.size(), quick.size());
   EXPECT_LT(small.size(), deflate_bytes(kept.body, 9, gzip_window).size());
+  EXPECT_FALSE(once(get("br"), "127.0.0.1").provisional);
+}
+
+// The highest levels take seconds on a large file, so no request waits for them: while the
+// encoder works, every request is answered at once with the fast form, correct and marked
+// provisional, and the many threads that miss the same key together have it made once.
+TEST(Compress, AnswersAtOnceWhileTheKeptFormIsMadeOncePerKey) {
+  auto encoder = std::make_shared<BackgroundEncoder>();
+  std::promise<void> release;
+  encoder->submit("another answer's", [gate = release.get_future().share()] { gate.wait(); });
+
+  const std::string body = sample_text();
+  auto site = [&](const Request& request, const std::string&) {
+    Response response{http::status::ok, request.version()};
+    response.set(http::field::content_type, "text/css");
+    response.body() = body;
+    Answer answer(std::move(response));
+    answer.constant_key = "shell:/app.css";
+    return answer;
+  };
+  auto handler = compress(site, 1, encoder);
+  auto decoded = [](const Answer& answer, const std::string& encoding) {
+    auto sent = to_response(answer).body();
+    return encoding == "br" ? brotli_decompressed(sent) : inflate_bytes(sent, gzip_window);
+  };
+
+  std::mutex mutex;
+  std::vector<std::string> wrong;
+  std::vector<std::thread> visitors;
+  for (int i = 0; i < 8; ++i) {
+    visitors.emplace_back([&, encoding = std::string(i % 2 ? "br" : "gzip")] {
+      for (int n = 0; n < 20; ++n) {
+        auto answer = handler(get(encoding), "127.0.0.1");
+        bool right = answer.provisional && answer.field("Content-Encoding") == encoding &&
+                     decoded(answer, encoding) == body;
+        std::lock_guard lock(mutex);
+        if (!right) wrong.push_back(encoding);
+      }
+    });
+  }
+  for (auto& visitor : visitors) visitor.join();
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " answers while the encoder was busy";
+  auto waiting = handler(get("br"), "127.0.0.1");
+  EXPECT_EQ(to_response(waiting).body(), brotli_compressed(body, per_request_brotli_quality));
+
+  release.set_value();
+  encoder->wait_idle();
+  EXPECT_EQ(encoder->finished(), 3u) << "one job for each of br and gzip, and the one before";
+  for (std::string encoding : {"br", "gzip"}) {
+    auto kept = handler(get(encoding), "127.0.0.1");
+    EXPECT_FALSE(kept.provisional) << encoding;
+    EXPECT_EQ(decoded(kept, encoding), body) << encoding;
+  }
+  EXPECT_EQ(handler(get("br"), "127.0.0.1").body(), brotli_compressed(body, 11));
+}
+
+// A changed file has a new key, so its forms are made anew, from the new bytes; the old
+// file's kept forms are released then, not when the cache runs out of room.
+TEST(Compress, MakesTheFormsOfAChangedFileAgain) {
+  test_support::TempFolder folder{"orbelune-compression-test"};
+  StaticFolder files(folder.path());
+  auto site = [&](const Request&, const std::string&) {
+    auto file = files.read("style.css");
+    Answer answer;
+    answer.fields = std::make_shared<const std::string>("Content-Type: text/css\r\n");
+    answer.file = file->file;
+    answer.constant_key = file->cache_key;
+    answer.source = file->path;
+    answer.source_identity = file->identity;
+    return answer;
+  };
+  auto encoder = std::make_shared<BackgroundEncoder>();
+  auto handler = compress(site, 1, encoder);
+  std::string content = sample_text();
+  for (int version = 0; version < 3; ++version) {
+    SCOPED_TRACE(version);
+    content += "/* version " + std::to_string(version) + " */";
+    test_support::write_file(folder / "style.css", content);
+    auto first = handler(get("br"), "127.0.0.1");
+    EXPECT_EQ(brotli_decompressed(to_response(first).body()), content);
+    encoder->wait_idle();
+    auto kept = handler(get("br"), "127.0.0.1");
+    EXPECT_FALSE(kept.provisional);
+    EXPECT_EQ(to_response(kept).body(), brotli_compressed(content, 11));
+  }
+  EXPECT_EQ(encoder->finished(), 3u);
+}
+
+TEST(CompressedCache, KeepsOneVersionOfAFilePerEncoding) {
+  CompressedCache cache;
+  auto from_file = [](std::string body, const char* path) {
+    auto answer = with_body(std::move(body));
+    answer.source = path;
+    return answer;
+  };
+  cache.store("file:a:1", "br", from_file("old br", "/web/a.css"));
+  cache.store("file:a:1", "gzip", from_file("old gzip", "/web/a.css"));
+  cache.store("file:b:1", "br", from_file("other", "/web/b.css"));
+  cache.store("file:a:2", "br", from_file("new br", "/web/a.css"));
+  EXPECT_EQ(cache.find("file:a:1", "br"), std::nullopt) << "the old version is released";
+  EXPECT_EQ(cache.find("file:a:1", "gzip")->body(), "old gzip") << "until its encoding is made";
+  EXPECT_EQ(cache.find("file:a:2", "br")->body(), "new br");
+  EXPECT_EQ(cache.find("file:b:1", "br")->body(), "other");
+  EXPECT_EQ(cache.size(), std::string("old gzip"
+                                      "other"
+                                      "new br")
+                              .size());
+
+  // A late kept form of the old version does not come back, nor push the new one out.
+  EXPECT_FALSE(cache.replace("file:a:1", "br", from_file("late", "/web/a.css")));
+  EXPECT_FALSE(cache.store_new("file:a:2", "br", from_file("again", "/web/a.css")));
+  EXPECT_TRUE(cache.replace("file:a:2", "br", from_file("kept br", "/web/a.css")));
+  EXPECT_EQ(cache.find("file:a:2", "br")->body(), "kept br");
+  EXPECT_EQ(cache.size(), std::string("old gzip"
+                                      "other"
+                                      "kept br")
+                              .size());
 }
 
 TEST(Compress, KeepsNotModifiedAnswersEmpty) {
@@ -243,7 +370,10 @@ TEST(Compress, KeepsNotModifiedAnswersEmpty) {
 TEST(Compress, EncodesConstantAnswersOnce) {
   FakeSite site;
   site.cache_key = "shell:/app.css";
-  auto handler = compress(site.handler(), 1);
+  auto encoder = std::make_shared<BackgroundEncoder>();
+  auto handler = compress(site.handler(), 1, encoder);
+  EXPECT_EQ(inflate_bytes(ask(handler, get("gzip")).body(), gzip_window), site.body);
+  encoder->wait_idle();
   auto first = ask(handler, get("gzip"));
   EXPECT_EQ(inflate_bytes(first.body(), gzip_window), site.body);
 
@@ -314,10 +444,14 @@ TEST(Compress, KeepsLargeEncodedBodiesAsAFile) {
     site.body += std::to_string(state) + " ";
   }
   site.cache_key = "file:large";
-  auto kept = compress(site.handler(), 1);
+  auto encoder = std::make_shared<BackgroundEncoder>();
+  auto kept = compress(site.handler(), 1, encoder);
   for (std::string encoding : {"br", "gzip", "deflate"}) {
     SCOPED_TRACE(encoding);
+    EXPECT_NE(kept(get(encoding), "127.0.0.1").file, nullptr) << "the stand-in is kept as well";
+    encoder->wait_idle();
     auto first = kept(get(encoding), "127.0.0.1");
+    EXPECT_FALSE(first.provisional);
     ASSERT_NE(first.file, nullptr);
     EXPECT_FALSE(first.bytes) << "the body is held twice";
     EXPECT_EQ(first.body_length(), first.file->identity().size);

@@ -52,6 +52,9 @@ struct Answer {
   // Non-empty: the body stays the same while this key does, so a filter may keep what it made
   // of it (a compressed copy) under the key. It changes whenever the body does.
   std::string constant_key;
+  // Set: a stand-in, correct but not the best form of its body, sent while that one is made; a
+  // cache in front keeps none, so that the better form reaches every visitor once it is ready.
+  bool provisional = false;
   // Set: the answer was made from this file as it was then, and holds only while a stat of
   // the path still finds it so.
   std::optional<std::filesystem::path> source;

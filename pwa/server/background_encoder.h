@@ -1,0 +1,57 @@
+#pragma once
+
+// Encoding that is too slow for a serving thread, done on one thread of its own: the highest
+// brotli quality takes seconds for a file of a megabyte, and every connection of the thread
+// that did it would wait that long. Jobs run one after another, in the order they came, and a
+// key is worked on once: asked for again while its job waits or runs, it is not queued again.
+//
+// The thread starts with the first job, so a server that never keeps an answer has none. Its
+// working memory goes back to the system after each job: the kept encoders need several times
+// the body, and between jobs the thread holds nothing.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_set>
+
+namespace pwa::server {
+
+class BackgroundEncoder {
+ public:
+  BackgroundEncoder() = default;
+  // Drops the jobs that have not started and waits for the one that runs.
+  ~BackgroundEncoder();
+  BackgroundEncoder(const BackgroundEncoder&) = delete;
+  BackgroundEncoder& operator=(const BackgroundEncoder&) = delete;
+
+  // Queues `job` under `key` and returns true, or returns false, and drops it, when a job of
+  // that key waits or runs. A job that throws ends, and the next one runs.
+  bool submit(std::string key, std::function<void()> job);
+  // Returns once no job waits or runs.
+  void wait_idle();
+  // How many jobs have run to their end.
+  std::size_t finished() const;
+
+ private:
+  struct Job {
+    std::string key;
+    std::function<void()> work;
+  };
+
+  void run();
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<Job> queue_;
+  std::unordered_set<std::string> pending_;  // the keys queued or running
+  std::size_t finished_ = 0;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace pwa::server
