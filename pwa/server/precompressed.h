@@ -1,9 +1,12 @@
 #pragma once
 
 // The compressed forms a file server sends in place of a file when the client accepts them
-// (nginx's gzip_static and brotli_static): each made once, at its format's highest level.
+// (nginx's gzip_static and brotli_static): each made once, at its format's highest level, and
+// written beside the file under its name with ".gz" or ".br" added.
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pwa/base/result.h"
@@ -20,5 +23,19 @@ struct PrecompressedForm {
 
 // The gzip and brotli forms of `content`, or the error of the encoder that failed.
 Result<std::vector<PrecompressedForm>> precompressed_forms(std::string_view content);
+
+// Writes the forms of `content`, the bytes of the file at `path`, beside it. Each replaces its
+// older version in one step, so a file server never sends half of one. Returns the failure's
+// text, or "".
+std::string write_precompressed_forms(const std::filesystem::path& path, std::string_view content);
+
+// Whether a file of this name gains from a compressed form: text, scripts, style sheets, JSON,
+// XML, SVG and WebAssembly do; images, audio, fonts and archives are compressed already.
+bool worth_precompressing(std::string_view file_name);
+
+// Writes the forms of every file under `folder`, its subfolders included, that is worth it,
+// made anew each time: a form older than its file would be served in its place. Returns the
+// first failure's text, after which nothing more is written, or "".
+std::string precompress_folder(const std::filesystem::path& folder);
 
 }  // namespace pwa::server

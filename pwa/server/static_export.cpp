@@ -121,13 +121,7 @@ std::string write_file(const fs::path& path, std::string_view content) {
 // They are rewritten with the file every time: a sibling left from an older copy would be
 // served in place of the new file.
 std::string write_with_siblings(const fs::path& path, std::string_view content) {
-  auto forms = precompressed_forms(content);
-  if (!forms) return "compress " + path.string() + ": " + forms.error();
-  for (const auto& form : *forms) {
-    auto sibling = path;
-    sibling += form.suffix;
-    if (auto error = write_file(sibling, form.bytes); !error.empty()) return error;
-  }
+  if (auto error = write_precompressed_forms(path, content); !error.empty()) return error;
   return write_file(path, content);
 }
 

@@ -5,7 +5,8 @@
 // rule of its content security policy, the offline worker installs, the guestbook goes through
 // the proxied API, and the routes still load once nginx is gone.
 import assert from "node:assert/strict";
-import { chmodSync, cpSync, mkdirSync, readdirSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { chmodSync, cpSync, mkdirSync, readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import zlib from "node:zlib";
@@ -36,6 +37,8 @@ before(async () => {
   dir = makeTempDir("orbelune-nginx-");
   chmodSync(dir, 0o755);
   cpSync(path.join(repoRoot, "web"), path.join(dir, "web"), { recursive: true });
+  // As the recipe says: the static folder's compressed forms are written beside it.
+  execFileSync(path.join(repoRoot, "build/native/pwa-precompress"), [path.join(dir, "web")]);
 
   const [httpPort, port] = [await freePort(), await freePort()];
   const origin = `https://127.0.0.1:${port}`;
@@ -164,8 +167,7 @@ test("nginx answers each file of the export as the site's server does, typed and
   assert.equal(mediaType(style.headers), "text/css", "the static folder keeps the stock types");
   assert.equal(style.headers.get("cache-control"), "no-cache");
 
-  // The export's files go out as its brotli and gzip forms, which read back as the file; the
-  // static folder, which has none, is compressed per request.
+  // The export's files go out as its brotli and gzip forms, which read back as the file.
   for (const urlPath of paths) {
     const plain = await get(nginx.url, urlPath);
     for (const [accepted, expected] of [["br", "br"], ["gzip", "gzip"], ["br, gzip", "br"],
@@ -176,9 +178,23 @@ test("nginx answers each file of the export as the site's server does, typed and
       assert.match(headers.get("vary") ?? "", /Accept-Encoding/, `${urlPath} varies by encoding`);
     }
   }
-  for (const urlPath of ["/web/static/style.css", "/web/app.wasm"]) {
-    const { headers } = await get(nginx.url, urlPath, { "accept-encoding": "gzip" });
-    assert.equal(headers.get("content-encoding"), "gzip", `${urlPath} is compressed`);
+  // A page, the module, its support script and a style sheet are sent as the files written
+  // for them, the smallest forms made once: none is compressed per request.
+  const files = [["/", "staticsite/index.html"], ["/web/app.wasm", "web/app.wasm"],
+                 ["/web/app-runtime.js", "web/app-runtime.js"],
+                 ["/web/static/style.css", "web/static/style.css"]];
+  for (const [urlPath, file] of files) {
+    const onDisk = (suffix) => readFileSync(path.join(dir, file + suffix));
+    for (const [accepted, expected, suffix] of [["br", "br", ".br"], ["gzip", "gzip", ".gz"],
+                                                ["identity", null, ""]]) {
+      const { status, headers, body } = await get(nginx.url, urlPath,
+                                                  { "accept-encoding": accepted });
+      assert.equal(status, 200, `${urlPath} for ${accepted}`);
+      assert.equal(headers.get("content-encoding"), expected, `${urlPath} for ${accepted}`);
+      assert.ok(body.equals(onDisk(suffix)), `${urlPath}: ${accepted} sends ${file}${suffix}`);
+      const decoded = expected ? decoders[expected](body) : body;
+      assert.ok(decoded.equals(onDisk("")), `${urlPath}: ${accepted} reads back as ${file}`);
+    }
   }
 
   for (const urlPath of ["/about/", "/About", "/nothing", "/web", "/web/nothing.css"]) {
