@@ -20,8 +20,9 @@ inline constexpr int brotli_min_quality = 0;
 inline constexpr int brotli_max_quality = 11;
 
 // `data` as one brotli stream at `quality` (0 fastest to 11 smallest; anything else throws
-// std::invalid_argument) with the encoder's default 4 MiB window, which every decoder takes;
-// nothing when the encoder fails (input beyond what it can take in one call).
+// std::invalid_argument) in the smallest window that holds it, from 64 KiB to the encoder's
+// default 4 MiB, which every decoder takes; nothing when the encoder fails (input beyond what
+// it can take in one call).
 std::optional<std::string> brotli_compressed(std::string_view data, int quality);
 
 // The bytes of `source` as one brotli stream at `quality` (0 to 11, else

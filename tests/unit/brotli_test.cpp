@@ -32,7 +32,8 @@ std::string noise(std::size_t size) {
 TEST(BrotliCompressed, ReadsBackAsTheSameBytesAtEveryQuality) {
   std::string page;
   for (int i = 0; i < 2000; ++i) page += "<div class=\"block\">Welcome to my website!</div>\n";
-  const std::string inputs[] = {"", "a", page, noise(100000)};
+  // The window fits the input: 65,520 bytes is the most a 64 KiB one reaches back over.
+  const std::string inputs[] = {"", "a", page, noise(65520), noise(65521), noise(100000)};
   for (int quality : {0, 5, 11}) {
     for (const auto& input : inputs) {
       auto compressed = brotli_compressed(input, quality);
