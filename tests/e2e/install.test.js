@@ -6,6 +6,7 @@ import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, symlinkSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
+import zlib from "node:zlib";
 import { freePort, makeTempDir, repoRoot, ServerProcess } from "./lib/process.js";
 
 const unitNames = ["orbelune.service", "orbelune-api.service"];
@@ -74,6 +75,13 @@ test("an install into a prefix and one staged in DESTDIR hold the same tree, nam
     }
     assert.equal(readFileSync(path.join(root, "share/orbelune/web/app.wasm")).subarray(0, 4)
                    .toString("latin1"), "\0asm", "the browser module is installed");
+    // A file server sends these in place of the files: each reads back as its file.
+    for (const file of ["app.wasm", "app-runtime.js", "static/style.css", "sitemap.xml"]) {
+      const installed = (suffix) => readFileSync(path.join(root, "share/orbelune/web", file + suffix));
+      assert.ok(zlib.gunzipSync(installed(".gz")).equals(installed("")), `${file}.gz under ${root}`);
+      assert.ok(zlib.brotliDecompressSync(installed(".br")).equals(installed("")),
+                `${file}.br under ${root}`);
+    }
     for (const unit of unitNames) {
       const text = readFileSync(path.join(root, "lib/systemd/system", unit), "utf8");
       assert.doesNotMatch(text, /@[A-Z_]+@/, `${unit} has every placeholder filled`);
