@@ -160,7 +160,9 @@ _EM_JS(void, js_apply_edits, js_apply_edits,
             shown.id = "app-pre-render";
             document.body.appendChild(shown);
           }
-          shown.replaceChildren(root);
+          // A root taken over from the server is there already: moving it would start its
+          // images and animations again.
+          if (shown.firstChild !== root || shown.childNodes.length !== 1) shown.replaceChildren(root);
           const loader = document.getElementById("app-wasm-loader");
           if (loader) loader.style.display = "none";
           break;
@@ -214,10 +216,92 @@ _EM_JS(void, js_apply_edits, js_apply_edits,
     }
   }
 ) "}");
+// The server's node at `index` in `parent` (0: the page's container) takes the handle `node`
+// and is compared with what the engine shows there (see Host::take_server_node). What comes
+// back is one letter, s(ame), m(ended), o(ther) or x (missing), then what differed first.
+EM_JS(std::uint32_t*, js_take_server_node,
+      (std::uint32_t parent, std::uint32_t index, std::uint32_t node, int kind, const char* text,
+       std::size_t text_length, const char* fields, std::size_t fields_length), {
+  const bridge = Module.pwaBridge;
+  const container = parent ? bridge.nodes[parent] : document.getElementById("app-pre-render");
+  const written = container && container.childNodes[index];
+  if (!written) return bridge.put("x");
+  bridge.nodes[node] = written;
+  const shown = bridge.text(text, text_length);
+  if (kind === 1) {
+    if (written.nodeType !== 3) return bridge.put("otag " + written.nodeName.toLowerCase());
+    if (written.data === shown) return bridge.put("s");
+    written.data = shown;
+    return bridge.put("mtext");
+  }
+  if (kind === 2) {
+    const parsed = document.createElement("template");
+    parsed.innerHTML = shown;
+    const expected = parsed.content.firstElementChild || document.createElement("div");
+    return bridge.put(expected.isEqualNode(written) ? "s" : "oraw HTML");
+  }
+  if (written.localName !== shown) return bridge.put("otag " + written.nodeName.toLowerCase());
+  const list = bridge.text(fields, fields_length).split(String.fromCharCode(0));
+  const names = list.filter(function(field, i) { return i % 2 === 0 && i + 1 < list.length; });
+  let differs = "";
+  for (const attribute of Array.from(written.attributes)) {
+    if (names.indexOf(attribute.name) >= 0) continue;
+    differs = differs || attribute.name;
+    written.removeAttribute(attribute.name);
+  }
+  for (let i = 0; i < names.length; i++) {
+    if (written.getAttribute(names[i]) === list[2 * i + 1]) continue;
+    differs = differs || names[i];
+    written.setAttribute(names[i], list[2 * i + 1]);
+  }
+  if (!differs) return bridge.put("s");
+  return bridge.put("mattribute " + differs);
+});
+
+EM_JS(std::uint32_t*, js_drop_server_nodes, (std::uint32_t parent, std::uint32_t index), {
+  const bridge = Module.pwaBridge;
+  const container = parent ? bridge.nodes[parent] : document.getElementById("app-pre-render");
+  const extra = container && container.childNodes[index];
+  if (!extra) return 0;
+  const name = extra.nodeType === 3 ? "#text" : extra.nodeName.toLowerCase();
+  while (container.childNodes.length > index) container.lastChild.remove();
+  return bridge.put(name);
+});
 // clang-format on
 #undef PWA_EDIT_OP_CONSTANT
 
 }  // namespace
+
+engine::TakenNode BrowserHost::take_server_node(DomNode parent, std::size_t index,
+                                                const engine::WrittenNode& shown) {
+  engine::TakenNode taken;
+  DomNode node = new_node();
+  int kind = shown.kind == Node::Kind::text ? 1 : shown.kind == Node::Kind::raw_html ? 2 : 0;
+  std::string answer = take_string(js_take_server_node(parent, index, node, kind, shown.text.data(),
+                                                       shown.text.size(), shown.attributes.data(),
+                                                       shown.attributes.size()));
+  switch (answer.empty() ? 'x' : answer.front()) {
+    case 's':
+      taken.how = engine::TakenNode::How::same;
+      break;
+    case 'm':
+      taken.how = engine::TakenNode::How::mended;
+      break;
+    case 'o':
+      taken.how = engine::TakenNode::How::other;
+      break;
+    default:
+      free_nodes_.push_back(node);
+      return taken;
+  }
+  taken.dom = node;
+  taken.difference = answer.substr(1);
+  return taken;
+}
+
+std::string BrowserHost::drop_server_nodes(DomNode parent, std::size_t index) {
+  return take_string(js_drop_server_nodes(parent, index));
+}
 
 DomNode BrowserHost::new_node() {
   if (!free_nodes_.empty()) {
