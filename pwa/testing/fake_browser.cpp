@@ -97,6 +97,14 @@ std::vector<std::pair<std::string, std::string>> markup_attributes(const FakeNod
   return out;
 }
 
+const std::string* value_of(const std::vector<std::pair<std::string, std::string>>& attributes,
+                            std::string_view name) {
+  for (const auto& attribute : attributes) {
+    if (attribute.first == name) return &attribute.second;
+  }
+  return nullptr;
+}
+
 std::vector<std::pair<std::string, std::string>> split_attributes(std::string_view fields) {
   std::vector<std::pair<std::string, std::string>> out;
   while (!fields.empty()) {
@@ -152,20 +160,18 @@ engine::TakenNode FakeBrowser::take_server_node(engine::DomNode parent, std::siz
   }
   auto wanted = split_attributes(shown.attributes);
   auto have = markup_attributes(*written);
-  for (const auto& [name, value] : wanted) {
-    auto found =
-        std::find_if(have.begin(), have.end(), [&](const auto& a) { return a.first == name; });
-    if (found == have.end() || found->second != value) {
-      taken.difference = "attribute " + name;
+  // As the page's side says it: an attribute the server wrote that isn't shown first, then
+  // one shown with another value.
+  for (const auto& attribute : have) {
+    if (!value_of(wanted, attribute.first)) {
+      taken.difference = "attribute " + attribute.first;
       break;
     }
   }
-  for (const auto& [name, value] : have) {
+  for (const auto& attribute : wanted) {
     if (!taken.difference.empty()) break;
-    if (std::none_of(wanted.begin(), wanted.end(),
-                     [&](const auto& a) { return a.first == name; })) {
-      taken.difference = "attribute " + name;
-    }
+    const std::string* value = value_of(have, attribute.first);
+    if (!value || *value != attribute.second) taken.difference = "attribute " + attribute.first;
   }
   if (!taken.difference.empty()) {
     taken.how = engine::TakenNode::How::mended;
