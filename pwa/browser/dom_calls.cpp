@@ -217,46 +217,55 @@ _EM_JS(void, js_apply_edits, js_apply_edits,
   }
 ) "}");
 // The server's node at `index` in `parent` (0: the page's container) takes the handle `node`
-// and is compared with what the engine shows there (see Host::take_server_node). What comes
-// back is one letter, s(ame), m(ended), o(ther) or x (missing), then what differed first.
-EM_JS(std::uint32_t*, js_take_server_node,
-      (std::uint32_t parent, std::uint32_t index, std::uint32_t node, int kind, const char* text,
-       std::size_t text_length, const char* fields, std::size_t fields_length), {
+// and is compared with what the engine shows there (see Host::take_server_node). Gives 0 when
+// it is the same, 1 mended, 2 other and 3 missing; what differed waits in the bridge. One text
+// in and a number out: this runs for every node of the page before it goes live.
+EM_JS(int, js_take_server_node,
+      (std::uint32_t parent, std::uint32_t index, std::uint32_t node, int kind, const char* fields,
+       std::size_t fields_length), {
   const bridge = Module.pwaBridge;
   const container = parent ? bridge.nodes[parent] : document.getElementById("app-pre-render");
   const written = container && container.childNodes[index];
-  if (!written) return bridge.put("x");
+  if (!written) return 3;
   bridge.nodes[node] = written;
-  const shown = bridge.text(text, text_length);
+  const shown = bridge.text(fields, fields_length);
+  const differs = function(what) {
+    bridge.difference = what;
+    return what.startsWith("tag") || what === "raw HTML" ? 2 : 1;
+  };
   if (kind === 1) {
-    if (written.nodeType !== 3) return bridge.put("otag " + written.nodeName.toLowerCase());
-    if (written.data === shown) return bridge.put("s");
+    if (written.nodeType !== 3) return differs("tag " + written.nodeName.toLowerCase());
+    if (written.data === shown) return 0;
     written.data = shown;
-    return bridge.put("mtext");
+    return differs("text");
   }
   if (kind === 2) {
     const parsed = document.createElement("template");
     parsed.innerHTML = shown;
     const expected = parsed.content.firstElementChild || document.createElement("div");
-    return bridge.put(expected.isEqualNode(written) ? "s" : "oraw HTML");
+    return expected.isEqualNode(written) ? 0 : differs("raw HTML");
   }
-  if (written.localName !== shown) return bridge.put("otag " + written.nodeName.toLowerCase());
-  const list = bridge.text(fields, fields_length).split(String.fromCharCode(0));
-  const names = list.filter(function(field, i) { return i % 2 === 0 && i + 1 < list.length; });
-  let differs = "";
-  for (const attribute of Array.from(written.attributes)) {
-    if (names.indexOf(attribute.name) >= 0) continue;
-    differs = differs || attribute.name;
-    written.removeAttribute(attribute.name);
+  const list = shown.split(String.fromCharCode(0));
+  if (written.localName !== list[0]) return differs("tag " + written.nodeName.toLowerCase());
+  let first = "";
+  for (let i = 1; i < list.length; i += 2) {
+    if (written.getAttribute(list[i]) === list[i + 1]) continue;
+    first = first || list[i];
+    written.setAttribute(list[i], list[i + 1]);
   }
-  for (let i = 0; i < names.length; i++) {
-    if (written.getAttribute(names[i]) === list[2 * i + 1]) continue;
-    differs = differs || names[i];
-    written.setAttribute(names[i], list[2 * i + 1]);
+  // Every attribute shown is there now: any more are the server's own.
+  if (written.attributes.length !== (list.length - 1) / 2) {
+    for (const attribute of Array.from(written.attributes)) {
+      const at = list.indexOf(attribute.name);
+      if (at > 0 && at % 2 === 1) continue;
+      first = first || attribute.name;
+      written.removeAttribute(attribute.name);
+    }
   }
-  if (!differs) return bridge.put("s");
-  return bridge.put("mattribute " + differs);
+  return first ? differs("attribute " + first) : 0;
 });
+
+EM_JS(std::uint32_t*, js_server_difference, (), { return Module.pwaBridge.put(Module.pwaBridge.difference); });
 
 EM_JS(std::uint32_t*, js_drop_server_nodes, (std::uint32_t parent, std::uint32_t index), {
   const bridge = Module.pwaBridge;
@@ -277,25 +286,15 @@ engine::TakenNode BrowserHost::take_server_node(DomNode parent, std::size_t inde
   engine::TakenNode taken;
   DomNode node = new_node();
   int kind = shown.kind == Node::Kind::text ? 1 : shown.kind == Node::Kind::raw_html ? 2 : 0;
-  std::string answer = take_string(js_take_server_node(parent, index, node, kind, shown.text.data(),
-                                                       shown.text.size(), shown.attributes.data(),
-                                                       shown.attributes.size()));
-  switch (answer.empty() ? 'x' : answer.front()) {
-    case 's':
-      taken.how = engine::TakenNode::How::same;
-      break;
-    case 'm':
-      taken.how = engine::TakenNode::How::mended;
-      break;
-    case 'o':
-      taken.how = engine::TakenNode::How::other;
-      break;
-    default:
-      free_nodes_.push_back(node);
-      return taken;
+  int how =
+      js_take_server_node(parent, index, node, kind, shown.fields.data(), shown.fields.size());
+  taken.how = static_cast<engine::TakenNode::How>(how);
+  if (taken.how == engine::TakenNode::How::missing) {
+    free_nodes_.push_back(node);
+    return taken;
   }
   taken.dom = node;
-  taken.difference = answer.substr(1);
+  if (how != 0) taken.difference = take_string(js_server_difference());
   return taken;
 }
 

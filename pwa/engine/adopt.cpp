@@ -15,10 +15,10 @@ namespace pwa::engine {
 namespace {
 
 void add_attribute(std::string& out, std::string_view name, std::string_view value) {
+  out += '\0';
   out.append(name);
   out += '\0';
   out.append(value);
-  out += '\0';
 }
 
 // The node as the server writes it, so as the browser's parser made it.
@@ -26,15 +26,15 @@ WrittenNode written_node(const Node& node) {
   WrittenNode out;
   out.kind = node.kind();
   if (node.is(Node::Kind::raw_html)) {
-    out.text = raw_html_root(node.text());
+    out.fields = raw_html_root(node.text());
     return out;
   }
   if (!node.is(Node::Kind::element)) {
-    out.text = node.text();
+    out.fields = node.text();
     return out;
   }
-  out.text = node.tag();
-  std::string& attributes = out.attributes;
+  out.fields = node.tag();
+  std::string& attributes = out.fields;
   if (auto classes = joined_classes(node); !classes.empty())
     add_attribute(attributes, "class", classes);
   if (!node.styles().empty()) {

@@ -28,20 +28,18 @@ struct EventData {
   std::string key;       // the key of a key event
 };
 
-// A node of the page the server wrote, as the engine would have the server write it: an
-// element's tag with its attributes as the page's markup gives them (class and style as one
-// text each; `attributes` holds name, NUL, value, NUL for each), a text's text, raw HTML's
-// markup.
+// A node of the page the server wrote, as the engine would have the server write it, in one
+// text: a text's text, raw HTML's markup, or an element's tag followed, for each attribute as
+// the page's markup gives it (class and style as one text each), by NUL, name, NUL, value.
 struct WrittenNode {
   Node::Kind kind = Node::Kind::element;
-  std::string_view text;  // the tag of an element
-  std::string attributes;
+  std::string fields;
 };
 
 // How one of the server's nodes compared with the node the engine shows there.
 struct TakenNode {
-  enum class How { same, mended, other, missing };
-  DomNode dom = 0;  // 0 when missing
+  enum class How { same, mended, other, missing };  // numbered so on the page's side too
+  DomNode dom = 0;                                  // 0 when missing
   How how = How::missing;
   // What differed first, for the log: "attribute style", "text", "tag p", ...
   std::string difference;

@@ -105,14 +105,15 @@ const std::string* value_of(const std::vector<std::pair<std::string, std::string
   return nullptr;
 }
 
+// The attributes after the tag in WrittenNode's fields.
 std::vector<std::pair<std::string, std::string>> split_attributes(std::string_view fields) {
   std::vector<std::pair<std::string, std::string>> out;
-  while (!fields.empty()) {
-    auto name_end = fields.find('\0');
+  for (auto at = fields.find('\0'); at != std::string_view::npos;) {
+    auto name_end = fields.find('\0', at + 1);
     auto value_end = fields.find('\0', name_end + 1);
-    out.emplace_back(fields.substr(0, name_end),
+    out.emplace_back(fields.substr(at + 1, name_end - at - 1),
                      fields.substr(name_end + 1, value_end - name_end - 1));
-    fields.remove_prefix(value_end + 1);
+    at = value_end;
   }
   return out;
 }
@@ -132,16 +133,16 @@ engine::TakenNode FakeBrowser::take_server_node(engine::DomNode parent, std::siz
     if (!written->is_text) {
       taken.how = engine::TakenNode::How::other;
       taken.difference = "tag " + written->tag;
-    } else if (written->text != shown.text) {
+    } else if (written->text != shown.fields) {
       taken.how = engine::TakenNode::How::mended;
       taken.difference = "text";
-      written->text = shown.text;
+      written->text = shown.fields;
     }
     return taken;
   }
   if (shown.kind == Kind::raw_html) {
     std::string expected = "<div></div>";
-    for (auto* top : document_.parse(shown.text)) {
+    for (auto* top : document_.parse(shown.fields)) {
       if (!top->is_text) {
         expected = top->outer_html();
         break;
@@ -153,25 +154,26 @@ engine::TakenNode FakeBrowser::take_server_node(engine::DomNode parent, std::siz
     }
     return taken;
   }
-  if (written->is_text || written->tag != shown.text) {
+  if (written->is_text ||
+      written->tag != std::string_view(shown.fields).substr(0, shown.fields.find('\0'))) {
     taken.how = engine::TakenNode::How::other;
     taken.difference = "tag " + (written->is_text ? std::string("#text") : written->tag);
     return taken;
   }
-  auto wanted = split_attributes(shown.attributes);
+  auto wanted = split_attributes(shown.fields);
   auto have = markup_attributes(*written);
-  // As the page's side says it: an attribute the server wrote that isn't shown first, then
-  // one shown with another value.
-  for (const auto& attribute : have) {
-    if (!value_of(wanted, attribute.first)) {
+  // As the page's side says it: an attribute shown with another value first, then one the
+  // server wrote that isn't shown.
+  for (const auto& attribute : wanted) {
+    const std::string* value = value_of(have, attribute.first);
+    if (!value || *value != attribute.second) {
       taken.difference = "attribute " + attribute.first;
       break;
     }
   }
-  for (const auto& attribute : wanted) {
+  for (const auto& attribute : have) {
     if (!taken.difference.empty()) break;
-    const std::string* value = value_of(have, attribute.first);
-    if (!value || *value != attribute.second) taken.difference = "attribute " + attribute.first;
+    if (!value_of(wanted, attribute.first)) taken.difference = "attribute " + attribute.first;
   }
   if (!taken.difference.empty()) {
     taken.how = engine::TakenNode::How::mended;
