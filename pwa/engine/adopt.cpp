@@ -39,7 +39,12 @@ WrittenNode written_node(const Node& node) {
     add_attribute(attributes, "class", classes);
   if (!node.styles().empty()) {
     std::string styles;
-    for (const auto& style : node.styles()) styles += style.property + ':' + style.value + ';';
+    for (const auto& style : node.styles()) {
+      styles.append(style.property);
+      styles += ':';
+      styles.append(style.value);
+      styles += ';';
+    }
     add_attribute(attributes, "style", styles);
   }
   for (const auto& attribute : node.attributes()) {
