@@ -82,8 +82,10 @@ void append_path(std::string& out, const Takeover& level) {
 std::shared_ptr<ComponentMount> Reconciler::take_over(const Node& page) {
   Takeover root;
   takeover_ = &root;
+  taking_over_ = true;
   auto mount = mount_component(page, nullptr, nullptr);
   takeover_ = nullptr;
+  taking_over_ = false;
   finish_level(root, nullptr);
   return mount;
 }

@@ -95,7 +95,7 @@ std::shared_ptr<ComponentMount> Reconciler::mount_component(const Node& node, Mo
 
   // Taking over the server's page, the first render starts where the server's did, so that
   // it shows what the server wrote; the mount hooks then move it on as they do any page.
-  if (takeover_) hooks_.call_pre_render(mount);
+  if (taking_over_) hooks_.call_pre_render(mount);
   Node rendered;
   {
     RenderScope scope(mount->component.get());

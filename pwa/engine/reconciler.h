@@ -102,6 +102,7 @@ class Reconciler {
   Hooks& hooks_;
   std::map<const Component*, std::weak_ptr<ComponentMount>> mounts_;
   Takeover* takeover_ = nullptr;  // the level of the server's page being taken over
+  bool taking_over_ = false;      // in the first render, which takes over the server's page
 };
 
 // The node that a component's render stands as: an empty render shows as an empty text, a
