@@ -11,7 +11,8 @@ namespace hello {
 
 using namespace pwa;
 
-// The server runs only this hook, before it writes the page.
+// The server runs only this hook, before it writes the page; the browser runs it too before its
+// first render, which takes that page over.
 void HelloPage::on_pre_render(Context&) {
   side = "the server";
 }

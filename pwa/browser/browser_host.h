@@ -26,6 +26,9 @@ class BrowserHost final : public engine::Host {
 
   void set_events(engine::HostEvents* events) override { events_ = events; }
 
+  engine::TakenNode take_server_node(engine::DomNode parent, std::size_t index,
+                                     const engine::WrittenNode& shown) override;
+  std::string drop_server_nodes(engine::DomNode parent, std::size_t index) override;
   engine::DomNode create_element(std::string_view tag) override;
   engine::DomNode create_text(std::string_view text) override;
   engine::DomNode create_raw_html(std::string_view html) override;

@@ -160,7 +160,9 @@ _EM_JS(void, js_apply_edits, js_apply_edits,
             shown.id = "app-pre-render";
             document.body.appendChild(shown);
           }
-          shown.replaceChildren(root);
+          // A root taken over from the server is there already: moving it would start its
+          // images and animations again.
+          if (shown.firstChild !== root || shown.childNodes.length !== 1) shown.replaceChildren(root);
           const loader = document.getElementById("app-wasm-loader");
           if (loader) loader.style.display = "none";
           break;
@@ -214,10 +216,91 @@ _EM_JS(void, js_apply_edits, js_apply_edits,
     }
   }
 ) "}");
+// The server's node at `index` in `parent` (0: the page's container) takes the handle `node`
+// and is compared with what the engine shows there (see Host::take_server_node). Gives 0 when
+// it is the same, 1 mended, 2 other and 3 missing; what differed waits in the bridge. One text
+// in and a number out: this runs for every node of the page before it goes live.
+EM_JS(int, js_take_server_node,
+      (std::uint32_t parent, std::uint32_t index, std::uint32_t node, int kind, const char* fields,
+       std::size_t fields_length), {
+  const bridge = Module.pwaBridge;
+  const container = parent ? bridge.nodes[parent] : document.getElementById("app-pre-render");
+  const written = container && container.childNodes[index];
+  if (!written) return 3;
+  bridge.nodes[node] = written;
+  const shown = bridge.text(fields, fields_length);
+  const differs = function(what) {
+    bridge.difference = what;
+    return what.startsWith("tag") || what === "raw HTML" ? 2 : 1;
+  };
+  if (kind === 1) {
+    if (written.nodeType !== 3) return differs("tag " + written.nodeName.toLowerCase());
+    if (written.data === shown) return 0;
+    written.data = shown;
+    return differs("text");
+  }
+  if (kind === 2) {
+    const parsed = document.createElement("template");
+    parsed.innerHTML = shown;
+    const expected = parsed.content.firstElementChild || document.createElement("div");
+    return expected.isEqualNode(written) ? 0 : differs("raw HTML");
+  }
+  const list = shown.split(String.fromCharCode(0));
+  if (written.localName !== list[0]) return differs("tag " + written.nodeName.toLowerCase());
+  let first = "";
+  for (let i = 1; i < list.length; i += 2) {
+    if (written.getAttribute(list[i]) === list[i + 1]) continue;
+    first = first || list[i];
+    written.setAttribute(list[i], list[i + 1]);
+  }
+  // Every attribute shown is there now: any more are the server's own.
+  if (written.attributes.length !== (list.length - 1) / 2) {
+    for (const attribute of Array.from(written.attributes)) {
+      const at = list.indexOf(attribute.name);
+      if (at > 0 && at % 2 === 1) continue;
+      first = first || attribute.name;
+      written.removeAttribute(attribute.name);
+    }
+  }
+  return first ? differs("attribute " + first) : 0;
+});
+
+EM_JS(std::uint32_t*, js_server_difference, (), { return Module.pwaBridge.put(Module.pwaBridge.difference); });
+
+EM_JS(std::uint32_t*, js_drop_server_nodes, (std::uint32_t parent, std::uint32_t index), {
+  const bridge = Module.pwaBridge;
+  const container = parent ? bridge.nodes[parent] : document.getElementById("app-pre-render");
+  const extra = container && container.childNodes[index];
+  if (!extra) return 0;
+  const name = extra.nodeType === 3 ? "#text" : extra.nodeName.toLowerCase();
+  while (container.childNodes.length > index) container.lastChild.remove();
+  return bridge.put(name);
+});
 // clang-format on
 #undef PWA_EDIT_OP_CONSTANT
 
 }  // namespace
+
+engine::TakenNode BrowserHost::take_server_node(DomNode parent, std::size_t index,
+                                                const engine::WrittenNode& shown) {
+  engine::TakenNode taken;
+  DomNode node = new_node();
+  int kind = shown.kind == Node::Kind::text ? 1 : shown.kind == Node::Kind::raw_html ? 2 : 0;
+  int how =
+      js_take_server_node(parent, index, node, kind, shown.fields.data(), shown.fields.size());
+  taken.how = static_cast<engine::TakenNode::How>(how);
+  if (taken.how == engine::TakenNode::How::missing) {
+    free_nodes_.push_back(node);
+    return taken;
+  }
+  taken.dom = node;
+  if (how != 0) taken.difference = take_string(js_server_difference());
+  return taken;
+}
+
+std::string BrowserHost::drop_server_nodes(DomNode parent, std::size_t index) {
+  return take_string(js_drop_server_nodes(parent, index));
+}
 
 DomNode BrowserHost::new_node() {
   if (!free_nodes_.empty()) {

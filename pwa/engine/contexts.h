@@ -66,7 +66,7 @@ class ComponentContext final : public EngineServices<Context, ComponentContext> 
     engine_.observe(mount_, key, std::move(receive), std::move(condition));
   }
   void resize_children() override { engine_.resize_children(*mount_); }
-  int window_width() override { return engine_.host().window_width(); }
+  int window_width() override { return engine_.window_width(); }
   std::pair<int, int> pointer_position() override { return engine_.pointer_position(); }
   bool app_update_available() override { return engine_.host().app_update_available(); }
   void reload() override { engine_.host().reload(); }

@@ -23,15 +23,17 @@ Engine::~Engine() {
 }
 
 void Engine::start() {
-  navigate(host_.page_path());
+  navigate(host_.page_path(), true);
 }
 
-bool Engine::navigate(std::string_view path) {
+bool Engine::navigate(std::string_view path, bool take_over) {
   auto component = router_.page_for(path);
   if (!component) return false;
 
   auto previous = std::move(page_);
-  page_ = reconciler_.mount_component(Node(std::move(component)), nullptr, nullptr);
+  Node page(std::move(component));
+  page_ =
+      take_over ? reconciler_.take_over(page) : reconciler_.mount_component(page, nullptr, nullptr);
   host_.show_page(page_->root->dom);
   if (previous) {
     reconciler_.dismount(*previous);
@@ -55,6 +57,14 @@ void Engine::call_hook(const std::shared_ptr<ComponentMount>& mount, const Hook&
   bool enclosing = std::exchange(default_ran, false);
   hook(*mount->component, *context);
   if (!std::exchange(default_ran, enclosing)) queue_.mark_dirty(*mount);
+}
+
+void Engine::call_pre_render(const std::shared_ptr<ComponentMount>& mount) {
+  // Its first render comes next, so nothing is marked to render again.
+  auto context = std::make_shared<ComponentContext>(*this, mount);
+  bool enclosing = std::exchange(pre_rendering_, true);
+  mount->component->on_pre_render(*context);
+  pre_rendering_ = enclosing;
 }
 
 void Engine::run_step(const std::weak_ptr<ComponentMount>& weak, const Step& step) {

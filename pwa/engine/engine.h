@@ -29,7 +29,8 @@ class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // Mounts the page of the host's current address and runs the navigation hooks.
+  // Mounts the page of the host's current address over what the server wrote there, and runs
+  // the navigation hooks.
   void start();
   // The root component of the page on show, if any.
   Component* page() const { return page_ ? page_->component.get() : nullptr; }
@@ -43,6 +44,8 @@ class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
 
   // What contexts ask for.
   Host& host() { return host_; }
+  // 0 while a pre-render hook runs, as on the server.
+  int window_width() { return pre_rendering_ ? 0 : host_.window_width(); }
   void post_action(Action action);
   void set_state(const std::string& key, std::any value) { store_.set(key, std::move(value)); }
   std::optional<std::any> state(const std::string& key) const { return store_.get(key); }
@@ -72,7 +75,8 @@ class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
  private:
   // Hands the host the head of the page on show when it differs from the last one.
   void show_head();
-  bool navigate(std::string_view path);
+  // With `take_over`, the page mounts over what the server wrote (see Reconciler::take_over).
+  bool navigate(std::string_view path, bool take_over = false);
   void deliver(const Action& action);
   template <class Visit>
   void for_each_mount(Visit visit);
@@ -82,6 +86,7 @@ class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
   void render(ComponentMount& mount) override { reconciler_.render(mount); }
   // Reconciler::Hooks: runs the hook, after which the component renders again.
   void call_hook(const std::shared_ptr<ComponentMount>& mount, const Hook& hook) override;
+  void call_pre_render(const std::shared_ptr<ComponentMount>& mount) override;
 
   Host& host_;
   const Router& router_;
@@ -94,6 +99,7 @@ class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
   std::pair<int, int> pointer_{0, 0};
   std::optional<std::string> title_;
   PageHead head_;  // empty: the shell's, as the server wrote it
+  bool pre_rendering_ = false;
   std::optional<std::pair<std::string, std::string>> background_;
 };
 

@@ -28,6 +28,23 @@ struct EventData {
   std::string key;       // the key of a key event
 };
 
+// A node of the page the server wrote, as the engine would have the server write it, in one
+// text: a text's text, raw HTML's markup, or an element's tag followed, for each attribute as
+// the page's markup gives it (class and style as one text each), by NUL, name, NUL, value.
+struct WrittenNode {
+  Node::Kind kind = Node::Kind::element;
+  std::string fields;
+};
+
+// How one of the server's nodes compared with the node the engine shows there.
+struct TakenNode {
+  enum class How { same, mended, other, missing };  // numbered so on the page's side too
+  DomNode dom = 0;                                  // 0 when missing
+  How how = How::missing;
+  // What differed first, for the log: "attribute style", "text", "tag p", ...
+  std::string difference;
+};
+
 // What the host reports to the engine.
 class HostEvents {
  public:
@@ -71,8 +88,18 @@ class Host {
   virtual void replace(DomNode old_node, DomNode replacement) = 0;
   virtual void remove(DomNode node) = 0;
   virtual void release(DomNode node) = 0;
+  // Taking over the page the server wrote, at start. Gives a handle to the `index`th node that
+  // the server wrote into `parent` (0: the page's container) and compares it with `shown`:
+  // where only the attributes or the text differ, the host makes the node what `shown` says
+  // (mended); a node of another kind or tag, or other raw HTML, is left for the engine to
+  // replace (other).
+  virtual TakenNode take_server_node(DomNode parent, std::size_t index,
+                                     const WrittenNode& shown) = 0;
+  // Removes the nodes the server wrote into `parent` from `index` on; returns the tag of the
+  // first ("#text" for a text), or "" when there were none.
+  virtual std::string drop_server_nodes(DomNode parent, std::size_t index) = 0;
   // Puts `root` in place of the page shown so far, in one operation, and hides the loading
-  // indicator.
+  // indicator. A root that is there already (taken over from the server) stays as it is.
   virtual void show_page(DomNode root) = 0;
   virtual void set_title(std::string_view title) = 0;
   // The page's own title and description; an empty one puts back the shell's.

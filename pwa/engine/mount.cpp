@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "pwa/engine/reconciler.h"
 #include "pwa/html/writer.h"
 
@@ -16,6 +18,10 @@ std::string joined_classes(const Node& node) {
 
 std::unique_ptr<MountedNode> Reconciler::mount(const Node& node, MountedNode* parent,
                                                ComponentMount* owner) {
+  // A component writes no node of its own: its render's root stands on the server's node.
+  if (takeover_ && !node.is(Node::Kind::component) && takes_over(parent)) {
+    return adopt(node, parent, owner);
+  }
   auto mounted = std::make_unique<MountedNode>();
   mounted->node = node;
   mounted->parent = parent;
@@ -39,17 +45,19 @@ std::unique_ptr<MountedNode> Reconciler::mount(const Node& node, MountedNode* pa
   return mounted;
 }
 
-void Reconciler::mount_element(MountedNode& mounted) {
+void Reconciler::mount_element(MountedNode& mounted, Takeover* written) {
   const Node& node = mounted.node;
-  mounted.dom = host_.create_element(node.tag());
-  if (auto classes = joined_classes(node); !classes.empty()) {
-    host_.set_attribute(mounted.dom, "class", classes);
-  }
-  for (const auto& style : node.styles()) {
-    host_.set_style(mounted.dom, style.property, style.value);
-  }
-  for (const auto& attribute : node.attributes()) {
-    host_.set_attribute(mounted.dom, attribute.name, attribute.value);
+  if (!written) {
+    mounted.dom = host_.create_element(node.tag());
+    if (auto classes = joined_classes(node); !classes.empty()) {
+      host_.set_attribute(mounted.dom, "class", classes);
+    }
+    for (const auto& style : node.styles()) {
+      host_.set_style(mounted.dom, style.property, style.value);
+    }
+    for (const auto& attribute : node.attributes()) {
+      host_.set_attribute(mounted.dom, attribute.name, attribute.value);
+    }
   }
   for (const auto& listener : node.listeners()) {
     mounted.listeners.emplace_back(listener.kind, add_listener(mounted, listener));
@@ -62,11 +70,14 @@ void Reconciler::mount_element(MountedNode& mounted) {
     }
   }
   mounted.children.reserve(node.children().size());
+  Takeover* outer = std::exchange(takeover_, written);
   for (const auto& child : node.children()) {
     auto mounted_child = mount(child, &mounted, mounted.owner);
-    host_.append_child(mounted.dom, mounted_child->dom);
+    if (!written) host_.append_child(mounted.dom, mounted_child->dom);
     mounted.children.push_back(std::move(mounted_child));
   }
+  takeover_ = outer;
+  if (written) finish_level(*written, &mounted);
   set_properties(mounted, node);
 }
 
@@ -82,6 +93,9 @@ std::shared_ptr<ComponentMount> Reconciler::mount_component(const Node& node, Mo
   mount->depth = parent ? parent->depth + 1 : 0;
   mounts_[mount->component.get()] = mount;
 
+  // Taking over the server's page, the first render starts where the server's did, so that
+  // it shows what the server wrote; the mount hooks then move it on as they do any page.
+  if (taking_over_) hooks_.call_pre_render(mount);
   Node rendered;
   {
     RenderScope scope(mount->component.get());

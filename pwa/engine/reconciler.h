@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pwa/engine/host.h"
 #include "pwa/engine/listener_table.h"
@@ -18,6 +19,18 @@
 
 namespace pwa::engine {
 
+// One level of the server's page while the first render takes it over (see adopt.cpp): the
+// element whose children the server wrote, and the next of them to take.
+struct Takeover {
+  const MountedNode* element = nullptr;  // nullptr: the page's container
+  DomNode dom = 0;
+  const Takeover* outer = nullptr;
+  std::size_t at = 0;         // the element's place among the server's nodes of `outer`
+  std::size_t next = 0;       // the first of the server's nodes here not taken yet
+  std::size_t missing = 0;    // nodes shown here after the last the server wrote
+  std::vector<DomNode> made;  // shown here but not written by the server, to be put in
+};
+
 class Reconciler {
  public:
   // How the reconciler runs a component's hooks (with a context it cannot make itself).
@@ -25,6 +38,8 @@ class Reconciler {
    public:
     virtual ~Hooks() = default;
     virtual void call_hook(const std::shared_ptr<ComponentMount>& mount, const Hook& hook) = 0;
+    // Runs the component's pre-render hook as the server does before it renders.
+    virtual void call_pre_render(const std::shared_ptr<ComponentMount>& mount) = 0;
   };
 
   Reconciler(Host& host, ListenerTable& listeners, Hooks& hooks)
@@ -35,6 +50,10 @@ class Reconciler {
   // Mounts a component node; `slot` is the node that shows it, nullptr for a page.
   std::shared_ptr<ComponentMount> mount_component(const Node& node, MountedNode* slot,
                                                   ComponentMount* parent);
+  // Mounts the page component `page` over the page the server wrote: every node the first
+  // render matches is kept as it is, with listeners and state attached; each difference is
+  // logged with its path and mended there.
+  std::shared_ptr<ComponentMount> take_over(const Node& page);
   // Renders the component again and patches what it shows.
   void render(ComponentMount& mount);
   // Takes everything of the component off the page; the caller releases its root's DOM node.
@@ -45,10 +64,19 @@ class Reconciler {
  private:
   // mount.cpp
   std::unique_ptr<MountedNode> mount(const Node& node, MountedNode* parent, ComponentMount* owner);
-  void mount_element(MountedNode& mounted);
+  // With `written`, the element is the server's node and its children are taken over too.
+  void mount_element(MountedNode& mounted, Takeover* written = nullptr);
   void dismount(MountedNode& mounted);
   // Takes a child off the page and releases it.
   void remove(MountedNode& child);
+
+  // adopt.cpp
+  bool takes_over(const MountedNode* parent) const;
+  std::unique_ptr<MountedNode> adopt(const Node& node, MountedNode* parent, ComponentMount* owner);
+  // Removes what the server wrote beyond the render and puts in what it didn't write.
+  void finish_level(Takeover& level, MountedNode* element);
+  void report_difference(const Takeover& level, std::string_view name, std::size_t index,
+                         std::string_view what);
 
   // patch_node.cpp
   void patch(std::unique_ptr<MountedNode>& mounted, const Node& fresh);
@@ -73,6 +101,8 @@ class Reconciler {
   ListenerTable& listeners_;
   Hooks& hooks_;
   std::map<const Component*, std::weak_ptr<ComponentMount>> mounts_;
+  Takeover* takeover_ = nullptr;  // the level of the server's page being taken over
+  bool taking_over_ = false;      // in the first render, which takes over the server's page
 };
 
 // The node that a component's render stands as: an empty render shows as an empty text, a

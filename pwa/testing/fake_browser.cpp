@@ -33,6 +33,8 @@ void FakeBrowser::load(std::string url) {
   loop_.clear();
   for (auto& sent : requests_) sent.answered = true;
   for (auto* child : std::vector<FakeNode*>(page_container_->children)) FakeDocument::detach(child);
+  for (auto* written : document_.parse(page_markup_))
+    FakeDocument::append(page_container_, written);
   url_ = std::move(url);
   engine_ = std::make_unique<engine::Engine>(*this, app_->router(), app_->global_handlers());
   engine_->start();
@@ -79,6 +81,128 @@ engine::DomNode FakeBrowser::handle_of(FakeNode* fake) {
   auto handle = static_cast<engine::DomNode>(handles_.size() - 1);
   handle_by_node_[fake] = handle;
   return handle;
+}
+
+namespace {
+
+// An element's attributes as the page's markup holds them, with the styles, which the DOM
+// here keeps apart, written back as one attribute.
+std::vector<std::pair<std::string, std::string>> markup_attributes(const FakeNode& element) {
+  auto out = element.attributes;
+  if (!element.styles.empty()) {
+    std::string styles;
+    for (const auto& [property, value] : element.styles) styles += property + ":" + value + ";";
+    out.emplace_back("style", std::move(styles));
+  }
+  return out;
+}
+
+const std::string* value_of(const std::vector<std::pair<std::string, std::string>>& attributes,
+                            std::string_view name) {
+  for (const auto& attribute : attributes) {
+    if (attribute.first == name) return &attribute.second;
+  }
+  return nullptr;
+}
+
+// The attributes after the tag in WrittenNode's fields.
+std::vector<std::pair<std::string, std::string>> split_attributes(std::string_view fields) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (auto at = fields.find('\0'); at != std::string_view::npos;) {
+    auto name_end = fields.find('\0', at + 1);
+    auto value_end = fields.find('\0', name_end + 1);
+    out.emplace_back(fields.substr(at + 1, name_end - at - 1),
+                     fields.substr(name_end + 1, value_end - name_end - 1));
+    at = value_end;
+  }
+  return out;
+}
+
+}  // namespace
+
+engine::TakenNode FakeBrowser::take_server_node(engine::DomNode parent, std::size_t index,
+                                                const engine::WrittenNode& shown) {
+  FakeNode* container = parent ? node(parent) : page_container_;
+  engine::TakenNode taken;
+  if (index >= container->children.size()) return taken;
+  FakeNode* written = container->children[index];
+  taken.dom = handle_of(written);
+  taken.how = engine::TakenNode::How::same;
+  using Kind = Node::Kind;
+  if (shown.kind == Kind::text) {
+    if (!written->is_text) {
+      taken.how = engine::TakenNode::How::other;
+      taken.difference = "tag " + written->tag;
+    } else if (written->text != shown.fields) {
+      taken.how = engine::TakenNode::How::mended;
+      taken.difference = "text";
+      written->text = shown.fields;
+    }
+    return taken;
+  }
+  if (shown.kind == Kind::raw_html) {
+    std::string expected = "<div></div>";
+    for (auto* top : document_.parse(shown.fields)) {
+      if (!top->is_text) {
+        expected = top->outer_html();
+        break;
+      }
+    }
+    if (written->outer_html() != expected) {
+      taken.how = engine::TakenNode::How::other;
+      taken.difference = "raw HTML";
+    }
+    return taken;
+  }
+  if (written->is_text ||
+      written->tag != std::string_view(shown.fields).substr(0, shown.fields.find('\0'))) {
+    taken.how = engine::TakenNode::How::other;
+    taken.difference = "tag " + (written->is_text ? std::string("#text") : written->tag);
+    return taken;
+  }
+  auto wanted = split_attributes(shown.fields);
+  auto have = markup_attributes(*written);
+  // As the page's side says it: an attribute shown with another value first, then one the
+  // server wrote that isn't shown.
+  for (const auto& attribute : wanted) {
+    const std::string* value = value_of(have, attribute.first);
+    if (!value || *value != attribute.second) {
+      taken.difference = "attribute " + attribute.first;
+      break;
+    }
+  }
+  for (const auto& attribute : have) {
+    if (!taken.difference.empty()) break;
+    if (!value_of(wanted, attribute.first)) taken.difference = "attribute " + attribute.first;
+  }
+  if (!taken.difference.empty()) {
+    taken.how = engine::TakenNode::How::mended;
+    count("mend attributes");
+    written->attributes.clear();
+    written->styles.clear();
+    for (auto& [name, value] : wanted) {
+      if (name != "style") {
+        written->attributes.emplace_back(name, value);
+        continue;
+      }
+      for (std::string_view rest = value; !rest.empty();) {
+        auto entry = rest.substr(0, rest.find(';'));
+        rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
+        auto colon = entry.find(':');
+        written->styles.emplace_back(entry.substr(0, colon), entry.substr(colon + 1));
+      }
+    }
+  }
+  return taken;
+}
+
+std::string FakeBrowser::drop_server_nodes(engine::DomNode parent, std::size_t index) {
+  FakeNode* container = parent ? node(parent) : page_container_;
+  if (index >= container->children.size()) return "";
+  FakeNode* first = container->children[index];
+  std::string name = first->is_text ? "#text" : first->tag;
+  while (container->children.size() > index) FakeDocument::detach(container->children.back());
+  return name;
 }
 
 engine::DomNode FakeBrowser::create_element(std::string_view tag) {
@@ -210,7 +334,15 @@ void FakeBrowser::release(engine::DomNode handle) {
   handles_[handle] = nullptr;
 }
 
+int FakeBrowser::writes_when_shown(const std::string& what) const {
+  auto found = writes_when_shown_.find(what);
+  return found == writes_when_shown_.end() ? 0 : found->second;
+}
+
 void FakeBrowser::show_page(engine::DomNode root) {
+  writes_when_shown_ = writes_;
+  if (page_container_->children.size() == 1 && page_container_->children.front() == node(root))
+    return;
   for (auto* child : std::vector<FakeNode*>(page_container_->children)) FakeDocument::detach(child);
   FakeDocument::append(page_container_, node(root));
 }

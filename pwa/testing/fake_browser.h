@@ -36,6 +36,9 @@ class FakeBrowser final : public engine::Host {
   // Loads `path` (an address path, with a query if wanted) as a fresh tab would: a new engine
   // mounts the app's page there, and the loop runs until idle.
   void open(const App& app, const std::string& path);
+  // What the server wrote into the page's container for every later load, which the engine
+  // then takes over; none (as by default) starts each page from an empty container.
+  void serve_page_markup(std::string html) { page_markup_ = std::move(html); }
   // Loads the current address again with a fresh engine, keeping local storage.
   void reload_page();
 
@@ -94,9 +97,15 @@ class FakeBrowser final : public engine::Host {
   // the insert_before calls that moved a node already in a tree.
   int writes(const std::string& what) const;
   void reset_writes() { writes_.clear(); }
+  // The same, counted up to the moment the page was last shown: what showing it took, before
+  // its mount hooks' updates.
+  int writes_when_shown(const std::string& what) const;
 
   // engine::Host.
   void set_events(engine::HostEvents* events) override { events_ = events; }
+  engine::TakenNode take_server_node(engine::DomNode parent, std::size_t index,
+                                     const engine::WrittenNode& shown) override;
+  std::string drop_server_nodes(engine::DomNode parent, std::size_t index) override;
   engine::DomNode create_element(std::string_view tag) override;
   engine::DomNode create_text(std::string_view text) override;
   engine::DomNode create_raw_html(std::string_view html) override;
@@ -164,6 +173,7 @@ class FakeBrowser final : public engine::Host {
 
   FakeDocument document_;
   FakeNode* page_container_;
+  std::string page_markup_;
   std::vector<FakeNode*> handles_ = {nullptr};
   std::map<FakeNode*, engine::DomNode> handle_by_node_;
   engine::HostEvents* events_ = nullptr;
@@ -193,6 +203,7 @@ class FakeBrowser final : public engine::Host {
   std::string partial_line_;
   std::vector<std::string> errors_;
   std::map<std::string, int> writes_;
+  std::map<std::string, int> writes_when_shown_;
 };
 
 }  // namespace pwa::testing
