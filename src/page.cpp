@@ -15,7 +15,7 @@ page& page::Title(std::string text) {
   return *this;
 }
 
-page& page::BackgroundClass(std::string_view added) {
+page& page::BackgroundClass(const char* added) {
   append_class(IbackgroundClass, added);
   return *this;
 }

@@ -25,7 +25,7 @@ class page final : public pwa::ComponentOf<page> {
   }
 
   page& Title(std::string text);
-  page& BackgroundClass(std::string_view added);
+  page& BackgroundClass(const char* added);
   template <class... Elements>
   page& Background(Elements&&... elements) {
     Ibackground = pwa::nodes(std::forward<Elements>(elements)...);

@@ -24,8 +24,8 @@ class textWithTooltip final : public pwa::ComponentOf<textWithTooltip> {
                        &textWithTooltip::ITextClass, &textWithTooltip::IText);
   }
 
-  textWithTooltip& Class(std::string_view added);
-  textWithTooltip& TextClass(std::string_view added);
+  textWithTooltip& Class(const char* added);
+  textWithTooltip& TextClass(const char* added);
   textWithTooltip& Text(std::string text);
   textWithTooltip& Tooltip(pwa::Node tooltip);
   pwa::Node render() override;
