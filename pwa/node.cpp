@@ -156,6 +156,14 @@ Element& Element::attr(const char* name, std::string value) {
   return *this;
 }
 
+Element& Element::style(const char* property, const char* value) {
+  return style(property, std::string(value));
+}
+
+Element& Element::attr(const char* name, const char* value) {
+  return attr(name, std::string(value));
+}
+
 Element& Element::property(const char* name, std::string value) {
   for (auto& property : data_->properties) {
     if (property.name == name) {

@@ -211,6 +211,8 @@ concept element_child = std::convertible_to<T, Node> || std::same_as<std::decay_
 // Names (of styles, attributes, properties) are texts fixed in the code, taken as `const char*`:
 // a literal then costs its call site one address, where a std::string or std::string_view
 // argument is built in memory first, which is code at every call site of the browser module.
+// Values, texts and classes that are often literals have a `const char*` overload for the same
+// reason.
 class Element {
  public:
   explicit Element(std::string tag);
@@ -219,9 +221,11 @@ class Element {
   Element& cls(std::string_view classes);
   Element& cls(const char* classes) { return cls(std::string_view(classes)); }
   Element& style(const char* property, std::string value);
+  Element& style(const char* property, const char* value);
   // An empty id is left out.
   Element& id(std::string value) { return value.empty() ? *this : attr("id", std::move(value)); }
   Element& attr(const char* name, std::string value);
+  Element& attr(const char* name, const char* value);
   // A boolean attribute: present (written without a value) when on, absent otherwise.
   Element& flag(const char* name, bool on = true);
   // The control's live state, set on every render against what the control holds now (see
