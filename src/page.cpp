@@ -10,8 +10,8 @@ page newPage() {
   return {};
 }
 
-page& page::Title(std::string text) {
-  Ititle = std::move(text);
+page& page::Title(const char* text) {
+  Ititle = text;
   return *this;
 }
 

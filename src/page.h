@@ -24,7 +24,7 @@ class page final : public pwa::ComponentOf<page> {
                        &page::Imain);
   }
 
-  page& Title(std::string text);
+  page& Title(const char* text);
   page& BackgroundClass(const char* added);
   template <class... Elements>
   page& Background(Elements&&... elements) {

@@ -18,8 +18,8 @@ textWithTooltip& textWithTooltip::TextClass(const char* added) {
   return *this;
 }
 
-textWithTooltip& textWithTooltip::Text(std::string text) {
-  IText = std::move(text);
+textWithTooltip& textWithTooltip::Text(const char* text) {
+  IText = text;
   return *this;
 }
 

@@ -26,7 +26,7 @@ class textWithTooltip final : public pwa::ComponentOf<textWithTooltip> {
 
   textWithTooltip& Class(const char* added);
   textWithTooltip& TextClass(const char* added);
-  textWithTooltip& Text(std::string text);
+  textWithTooltip& Text(const char* text);
   textWithTooltip& Tooltip(pwa::Node tooltip);
   pwa::Node render() override;
 };
