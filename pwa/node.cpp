@@ -133,18 +133,18 @@ Element& Element::cls(std::string_view classes) {
   return *this;
 }
 
-Element& Element::style(std::string property, std::string value) {
+Element& Element::style(const char* property, std::string value) {
   for (auto& style : data_->styles) {
     if (style.property == property) {
       style.value = std::move(value);
       return *this;
     }
   }
-  data_->styles.push_back({std::move(property), std::move(value)});
+  data_->styles.push_back({property, std::move(value)});
   return *this;
 }
 
-Element& Element::attr(std::string name, std::string value) {
+Element& Element::attr(const char* name, std::string value) {
   for (auto& attribute : data_->attributes) {
     if (attribute.name == name) {
       attribute.value = std::move(value);
@@ -152,26 +152,34 @@ Element& Element::attr(std::string name, std::string value) {
       return *this;
     }
   }
-  data_->attributes.push_back({std::move(name), std::move(value), false});
+  data_->attributes.push_back({name, std::move(value), false});
   return *this;
 }
 
-Element& Element::property(std::string name, std::string value) {
+Element& Element::style(const char* property, const char* value) {
+  return style(property, std::string(value));
+}
+
+Element& Element::attr(const char* name, const char* value) {
+  return attr(name, std::string(value));
+}
+
+Element& Element::property(const char* name, std::string value) {
   for (auto& property : data_->properties) {
     if (property.name == name) {
       property.value = std::move(value);
       return *this;
     }
   }
-  data_->properties.push_back({std::move(name), std::move(value)});
+  data_->properties.push_back({name, std::move(value)});
   return *this;
 }
 
-Element& Element::flag(std::string name, bool on) {
+Element& Element::flag(const char* name, bool on) {
   auto& attributes = data_->attributes;
   auto found = std::find_if(attributes.begin(), attributes.end(),
                             [&](const Attribute& attribute) { return attribute.name == name; });
-  if (on && found == attributes.end()) attributes.push_back({std::move(name), "", true});
+  if (on && found == attributes.end()) attributes.push_back({name, "", true});
   if (!on && found != attributes.end()) attributes.erase(found);
   return *this;
 }
@@ -195,6 +203,10 @@ Element& Element::text(std::string text) {
   return *this;
 }
 
+Element& Element::text(const char* text) {
+  return this->text(std::string(text));
+}
+
 Element& Element::key(std::string key) {
   data_->key = std::move(key);
   return *this;
@@ -213,8 +225,8 @@ void Element::add_child(const Node& child) {
   }
 }
 
-Element elem(std::string tag) {
-  return Element(std::move(tag));
+Element elem(const char* tag) {
+  return Element(tag);
 }
 Element a() {
   return Element("a");

@@ -208,24 +208,32 @@ concept element_child = std::convertible_to<T, Node> || std::same_as<std::decay_
 
 // Builds one HTML element. Each method adds to the element and returns it, so calls chain:
 //   div().cls("block").style("display", "none").body(p().text("hi"))
+// Names (of styles, attributes, properties) are texts fixed in the code, taken as `const char*`:
+// a literal then costs its call site one address, where a std::string or std::string_view
+// argument is built in memory first, which is code at every call site of the browser module.
+// Values, texts and classes that are often literals have a `const char*` overload for the same
+// reason.
 class Element {
  public:
   explicit Element(std::string tag);
 
   // Appends classes; the text may hold several, separated by blanks. Empty text adds nothing.
   Element& cls(std::string_view classes);
-  Element& style(std::string property, std::string value);
+  Element& cls(const char* classes) { return cls(std::string_view(classes)); }
+  Element& style(const char* property, std::string value);
+  Element& style(const char* property, const char* value);
   // An empty id is left out.
   Element& id(std::string value) { return value.empty() ? *this : attr("id", std::move(value)); }
-  Element& attr(std::string name, std::string value);
+  Element& attr(const char* name, std::string value);
+  Element& attr(const char* name, const char* value);
   // A boolean attribute: present (written without a value) when on, absent otherwise.
-  Element& flag(std::string name, bool on = true);
+  Element& flag(const char* name, bool on = true);
   // The control's live state, set on every render against what the control holds now (see
   // Property); the server writes it as the matching attribute.
   Element& value(std::string text) { return property("value", std::move(text)); }
   Element& checked(bool on) { return property("checked", on ? "true" : ""); }
   Element& selected(bool on) { return property("selected", on ? "true" : ""); }
-  Element& property(std::string name, std::string value);
+  Element& property(const char* name, std::string value);
 
   Element& on(EventKind kind, EventHandler handler);
   Element& on_click(EventHandler handler) { return on(EventKind::click, std::move(handler)); }
@@ -248,6 +256,7 @@ class Element {
 
   // Appends a text node.
   Element& text(std::string text);
+  Element& text(const char* text);
 
   // Identifies the element among its siblings (see Node::with_key).
   Element& key(std::string key);
@@ -273,7 +282,7 @@ class Element {
   std::shared_ptr<detail::NodeData> data_;
 };
 
-Element elem(std::string tag);
+Element elem(const char* tag);
 Element a();
 Element aside();
 Element audio();

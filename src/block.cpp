@@ -8,7 +8,7 @@ htmlBlock newHTMLBlock() {
   return {};
 }
 
-htmlBlock& htmlBlock::Class(std::string_view added) {
+htmlBlock& htmlBlock::Class(const char* added) {
   append_class(Iclass, added);
   return *this;
 }
@@ -31,7 +31,7 @@ uiBlock newUIBlock() {
   return {};
 }
 
-uiBlock& uiBlock::Class(std::string_view added) {
+uiBlock& uiBlock::Class(const char* added) {
   append_class(Iclass, added);
   return *this;
 }

@@ -18,7 +18,7 @@ class htmlBlock final : public pwa::ComponentOf<htmlBlock> {
     return pwa::fields(&htmlBlock::Iclass, &htmlBlock::Isrc, &htmlBlock::Iid);
   }
 
-  htmlBlock& Class(std::string_view added);
+  htmlBlock& Class(const char* added);
   htmlBlock& ID(std::string id);
   htmlBlock& Src(std::string src);
   pwa::Node render() override;
@@ -36,7 +36,7 @@ class uiBlock final : public pwa::ComponentOf<uiBlock> {
     return pwa::fields(&uiBlock::Iclass, &uiBlock::Iui, &uiBlock::Iid);
   }
 
-  uiBlock& Class(std::string_view added);
+  uiBlock& Class(const char* added);
   uiBlock& ID(std::string id);
   template <class... Elements>
   uiBlock& UI(Elements&&... elements) {

@@ -19,11 +19,11 @@ std::string digest_line(const std::string& digest) {
   return hex_lower(digest) + "\n";
 }
 
-Element labelled_input(const std::string& id, const std::string& label_text, bool required,
+Element labelled_input(const char* id, const char* label_text, bool required,
                        EventHandler on_change) {
   return div()
       .cls("input-group")
-      .cls("input-group-" + id)
+      .cls(std::string("input-group-") + id)
       .body(label().attr("for", id).text(label_text), input()
                                                           .attr("type", "text")
                                                           .attr("name", id)

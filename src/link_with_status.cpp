@@ -8,8 +8,8 @@ linkWithStatus newLinkWithStatus() {
   return {};
 }
 
-linkWithStatus& linkWithStatus::Link(std::string address) {
-  Ilink = std::move(address);
+linkWithStatus& linkWithStatus::Link(const char* address) {
+  Ilink = address;
   return *this;
 }
 
@@ -18,12 +18,12 @@ linkWithStatus& linkWithStatus::LinkBody(Node body) {
   return *this;
 }
 
-linkWithStatus& linkWithStatus::LinkText(std::string text) {
-  return LinkBody(pwa::text(std::move(text)));
+linkWithStatus& linkWithStatus::LinkText(const char* text) {
+  return LinkBody(pwa::text(text));
 }
 
-linkWithStatus& linkWithStatus::Text(std::string text) {
-  IText = std::move(text);
+linkWithStatus& linkWithStatus::Text(const char* text) {
+  IText = text;
   return *this;
 }
 

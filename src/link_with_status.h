@@ -19,10 +19,10 @@ class linkWithStatus final : public pwa::ComponentOf<linkWithStatus> {
     return pwa::fields(&linkWithStatus::Ilink, &linkWithStatus::IText, &linkWithStatus::ILinkBody);
   }
 
-  linkWithStatus& Link(std::string address);
+  linkWithStatus& Link(const char* address);
   linkWithStatus& LinkBody(pwa::Node body);
-  linkWithStatus& LinkText(std::string text);
-  linkWithStatus& Text(std::string text);
+  linkWithStatus& LinkText(const char* text);
+  linkWithStatus& Text(const char* text);
 
   void checkStatus(pwa::Context& context);
   void on_nav(pwa::Context& context) override { checkStatus(context); }

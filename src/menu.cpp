@@ -33,13 +33,13 @@ menuLink newMenuLink() {
   return {};
 }
 
-menuLink& menuLink::Text(std::string text) {
-  IText = std::move(text);
+menuLink& menuLink::Text(const char* text) {
+  IText = text;
   return *this;
 }
 
-menuLink& menuLink::Link(std::string address) {
-  ILink = std::move(address);
+menuLink& menuLink::Link(const char* address) {
+  ILink = address;
   return *this;
 }
 

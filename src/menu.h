@@ -27,8 +27,8 @@ class menuLink final : public pwa::ComponentOf<menuLink> {
 
   static auto configuration() { return pwa::fields(&menuLink::IText, &menuLink::ILink); }
 
-  menuLink& Text(std::string text);
-  menuLink& Link(std::string address);
+  menuLink& Text(const char* text);
+  menuLink& Link(const char* address);
   pwa::Node render() override;
 };
 

@@ -10,12 +10,12 @@ page newPage() {
   return {};
 }
 
-page& page::Title(std::string text) {
-  Ititle = std::move(text);
+page& page::Title(const char* text) {
+  Ititle = text;
   return *this;
 }
 
-page& page::BackgroundClass(std::string_view added) {
+page& page::BackgroundClass(const char* added) {
   append_class(IbackgroundClass, added);
   return *this;
 }

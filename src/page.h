@@ -24,8 +24,8 @@ class page final : public pwa::ComponentOf<page> {
                        &page::Imain);
   }
 
-  page& Title(std::string text);
-  page& BackgroundClass(std::string_view added);
+  page& Title(const char* text);
+  page& BackgroundClass(const char* added);
   template <class... Elements>
   page& Background(Elements&&... elements) {
     Ibackground = pwa::nodes(std::forward<Elements>(elements)...);

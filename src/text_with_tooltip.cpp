@@ -8,18 +8,18 @@ textWithTooltip newTextWithTooltip() {
   return {};
 }
 
-textWithTooltip& textWithTooltip::Class(std::string_view added) {
+textWithTooltip& textWithTooltip::Class(const char* added) {
   append_class(IClass, added);
   return *this;
 }
 
-textWithTooltip& textWithTooltip::TextClass(std::string_view added) {
+textWithTooltip& textWithTooltip::TextClass(const char* added) {
   append_class(ITextClass, added);
   return *this;
 }
 
-textWithTooltip& textWithTooltip::Text(std::string text) {
-  IText = std::move(text);
+textWithTooltip& textWithTooltip::Text(const char* text) {
+  IText = text;
   return *this;
 }
 

@@ -24,9 +24,9 @@ class textWithTooltip final : public pwa::ComponentOf<textWithTooltip> {
                        &textWithTooltip::ITextClass, &textWithTooltip::IText);
   }
 
-  textWithTooltip& Class(std::string_view added);
-  textWithTooltip& TextClass(std::string_view added);
-  textWithTooltip& Text(std::string text);
+  textWithTooltip& Class(const char* added);
+  textWithTooltip& TextClass(const char* added);
+  textWithTooltip& Text(const char* text);
   textWithTooltip& Tooltip(pwa::Node tooltip);
   pwa::Node render() override;
 };

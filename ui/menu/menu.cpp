@@ -19,7 +19,7 @@ IMenu& responsiveMenu::ID(std::string id) {
   return *this;
 }
 
-IMenu& responsiveMenu::Class(std::string_view added) {
+IMenu& responsiveMenu::Class(const char* added) {
   append_class(Iclass, added);
   return *this;
 }

@@ -19,7 +19,7 @@ inline constexpr int wide_layout_min_width = 914;
 class IMenu : public pwa::Component {
  public:
   virtual IMenu& ID(std::string id) = 0;
-  virtual IMenu& Class(std::string_view added) = 0;
+  virtual IMenu& Class(const char* added) = 0;
   virtual IMenu& PaneWidth(int pixels) = 0;
   virtual IMenu& HamburgerButton(const pwa::Node& button) = 0;
   template <class... Elements>
@@ -55,7 +55,7 @@ class responsiveMenu final : public pwa::ComponentOf<responsiveMenu, IMenu> {
   }
 
   IMenu& ID(std::string id) override;
-  IMenu& Class(std::string_view added) override;
+  IMenu& Class(const char* added) override;
   IMenu& PaneWidth(int pixels) override;
   IMenu& HamburgerButton(const pwa::Node& button) override;
 
