@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -190,6 +191,44 @@ TEST_F(HttpServerTest, DisconnectsClientsThatStallTheHeader) {
   idle.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(idle.receive().body(), "GET /");
   EXPECT_TRUE(idle.closed_by_server());
+}
+
+// A body that stops coming has the idle deadline, however little of it came; so has an answer
+// the client stops reading, piece by piece.
+TEST_F(HttpServerTest, DisconnectsClientsThatStallTheBodyOrStopReading) {
+  Client half_body(port());
+  half_body.send("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc");
+  EXPECT_TRUE(half_body.closed_by_server());
+
+  halt();
+  constexpr std::size_t body_size = 64 << 20;  // far more than a socket's buffers hold
+  struct Large : BodyStream {
+    std::size_t read(char* out, std::size_t capacity, std::error_code&) override {
+      auto n = std::min(capacity, left);
+      std::fill_n(out, n, 'a');
+      left -= n;
+      return n;
+    }
+    std::size_t left = body_size;
+  };
+  server_.emplace(
+      [](const Request&, const std::string&) {
+        Answer answer;
+        answer.fields = std::make_shared<const std::string>("Content-Type: text/plain\r\n");
+        answer.stream = std::make_shared<Large>();
+        return answer;
+      },
+      HttpServer::Options{.threads = 1, .header_timeout = 200ms, .idle_timeout = 300ms});
+  ASSERT_EQ(server_->listen("127.0.0.1:0"), "");
+  thread_ = std::thread([this] { result_ = server_->run(); });
+  Client not_reading(port());
+  not_reading.send("GET /large HTTP/1.1\r\nHost: x\r\n\r\n");
+  std::this_thread::sleep_for(1s);  // the socket's buffers fill, and the write waits
+  boost::system::error_code ec;
+  auto received = not_reading.read_to_end(ec);
+  EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
+  EXPECT_THAT(received, StartsWith("HTTP/1.1 200 "));
+  EXPECT_LT(received.size(), body_size) << "the whole answer went out";
 }
 
 // Blank lines before a request are skipped, but they are part of the request's header: its

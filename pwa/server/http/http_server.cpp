@@ -22,11 +22,12 @@ namespace asio = boost::asio;
 namespace {
 
 // What one thread owns. The sessions outlive the context, whose destruction ends the sessions
-// still queued in it; the context outlives the acceptor.
+// still queued in it; the context outlives the deadlines' timer and the acceptor.
 struct Worker {
-  explicit Worker() : io(1), listener(io, sessions) {}
+  explicit Worker() : io(1), deadlines(io), listener(io, sessions, deadlines) {}
   SessionSet sessions;
   asio::io_context io;
+  Deadlines deadlines;
   Listener listener;
 };
 
