@@ -4,8 +4,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pwa/server/http/error_log.h"
 #include "pwa/server/http/later_answer.h"
@@ -269,6 +272,38 @@ TEST_F(HttpServerTest, RejectsOversizedAndMalformedRequests) {
     EXPECT_THAT(answer, HasSubstr("Connection: close"));
     EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
   }
+}
+
+// Out of descriptors, the listener cannot take a connection; it waits a little and takes it
+// once a descriptor is free, and the connection is answered.
+TEST_F(HttpServerTest, TakesAConnectionThatCameWhileOutOfDescriptors) {
+  asio::io_context io;
+  tcp::socket socket(io);
+  socket.open(tcp::v4());
+  timeval timeout{5, 0};
+  setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  // A low limit for the fillers, put back afterwards: some hosts allow a million.
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  rlimit low = limit;
+  low.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 4096);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> fillers;
+  for (int fd; (fd = ::dup(socket.native_handle())) >= 0;) fillers.push_back(fd);
+  int filled_by = errno;
+  EXPECT_EQ(filled_by, EMFILE);
+  socket.connect({asio::ip::make_address("127.0.0.1"), port()});
+  std::string request = "GET /late HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  asio::write(socket, asio::buffer(request));
+  std::this_thread::sleep_for(100ms);  // the listener has failed to take it, more than once
+  for (int fd : fillers) ::close(fd);
+  setrlimit(RLIMIT_NOFILE, &limit);
+  std::string answer;
+  boost::system::error_code ec;
+  char chunk[4096];
+  while (!ec) answer.append(chunk, socket.read_some(asio::buffer(chunk), ec));
+  EXPECT_THAT(answer, StartsWith("HTTP/1.1 200 "));
+  EXPECT_THAT(answer, HasSubstr("GET /late"));
 }
 
 TEST_F(HttpServerTest, AnswersContinueBeforeReadingTheBody) {
