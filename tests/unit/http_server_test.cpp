@@ -4,9 +4,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -24,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pwa/server/http/error_log.h"
 #include "pwa/server/http/later_answer.h"
@@ -192,6 +196,44 @@ TEST_F(HttpServerTest, DisconnectsClientsThatStallTheHeader) {
   EXPECT_TRUE(idle.closed_by_server());
 }
 
+// A body that stops coming has the idle deadline, however little of it came; so has an answer
+// the client stops reading, piece by piece.
+TEST_F(HttpServerTest, DisconnectsClientsThatStallTheBodyOrStopReading) {
+  Client half_body(port());
+  half_body.send("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc");
+  EXPECT_TRUE(half_body.closed_by_server());
+
+  halt();
+  constexpr std::size_t body_size = 64 << 20;  // far more than a socket's buffers hold
+  struct Large : BodyStream {
+    std::size_t read(char* out, std::size_t capacity, std::error_code&) override {
+      auto n = std::min(capacity, left);
+      std::fill_n(out, n, 'a');
+      left -= n;
+      return n;
+    }
+    std::size_t left = body_size;
+  };
+  server_.emplace(
+      [](const Request&, const std::string&) {
+        Answer answer;
+        answer.fields = std::make_shared<const std::string>("Content-Type: text/plain\r\n");
+        answer.stream = std::make_shared<Large>();
+        return answer;
+      },
+      HttpServer::Options{.threads = 1, .header_timeout = 200ms, .idle_timeout = 300ms});
+  ASSERT_EQ(server_->listen("127.0.0.1:0"), "");
+  thread_ = std::thread([this] { result_ = server_->run(); });
+  Client not_reading(port());
+  not_reading.send("GET /large HTTP/1.1\r\nHost: x\r\n\r\n");
+  std::this_thread::sleep_for(1s);  // the socket's buffers fill, and the write waits
+  boost::system::error_code ec;
+  auto received = not_reading.read_to_end(ec);
+  EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
+  EXPECT_THAT(received, StartsWith("HTTP/1.1 200 "));
+  EXPECT_LT(received.size(), body_size) << "the whole answer went out";
+}
+
 // Blank lines before a request are skipped, but they are part of the request's header: its
 // deadline runs from the first of them, so a client sending one every so often is still cut.
 TEST_F(HttpServerTest, BlankLinesDoNotRestartTheHeaderDeadline) {
@@ -230,6 +272,38 @@ TEST_F(HttpServerTest, RejectsOversizedAndMalformedRequests) {
     EXPECT_THAT(answer, HasSubstr("Connection: close"));
     EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
   }
+}
+
+// Out of descriptors, the listener cannot take a connection; it waits a little and takes it
+// once a descriptor is free, and the connection is answered.
+TEST_F(HttpServerTest, TakesAConnectionThatCameWhileOutOfDescriptors) {
+  asio::io_context io;
+  tcp::socket socket(io);
+  socket.open(tcp::v4());
+  timeval timeout{5, 0};
+  setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  // A low limit for the fillers, put back afterwards: some hosts allow a million.
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  rlimit low = limit;
+  low.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 4096);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> fillers;
+  for (int fd; (fd = ::dup(socket.native_handle())) >= 0;) fillers.push_back(fd);
+  int filled_by = errno;
+  EXPECT_EQ(filled_by, EMFILE);
+  socket.connect({asio::ip::make_address("127.0.0.1"), port()});
+  std::string request = "GET /late HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  asio::write(socket, asio::buffer(request));
+  std::this_thread::sleep_for(100ms);  // the listener has failed to take it, more than once
+  for (int fd : fillers) ::close(fd);
+  setrlimit(RLIMIT_NOFILE, &limit);
+  std::string answer;
+  boost::system::error_code ec;
+  char chunk[4096];
+  while (!ec) answer.append(chunk, socket.read_some(asio::buffer(chunk), ec));
+  EXPECT_THAT(answer, StartsWith("HTTP/1.1 200 "));
+  EXPECT_THAT(answer, HasSubstr("GET /late"));
 }
 
 TEST_F(HttpServerTest, AnswersContinueBeforeReadingTheBody) {

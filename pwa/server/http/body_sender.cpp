@@ -66,7 +66,7 @@ void BodySender::send_head_before_file(const Owner& owner) {
 }
 
 void BodySender::write_pieces(const Owner& owner) {
-  stream_.expires_after(idle_timeout_);
+  deadline_.expires_after(idle_timeout_);
   stream_.async_write_some(pieces_, [this, owner](beast::error_code ec, std::size_t size) {
     on_written(owner, ec, size);
   });
@@ -90,13 +90,9 @@ void BodySender::on_written(const Owner& owner, beast::error_code ec, std::size_
 
 // A file's bytes handed to the kernel, which sends them from the page cache without copying
 // them through this process; when the socket is full, the rest waits until it can take more.
+// The socket is non-blocking from its accept on, so sendfile never waits in the kernel.
 void BodySender::send_file(const Owner& owner) {
   int socket = stream_.socket().native_handle();
-  if (!socket_non_blocking_) {
-    beast::error_code ignored;
-    stream_.socket().non_blocking(true, ignored);
-    socket_non_blocking_ = true;
-  }
   while (file_offset_ < file_size_) {
     auto want =
         static_cast<std::size_t>(std::min<std::uint64_t>(file_size_ - file_offset_, 1u << 30));
@@ -110,16 +106,11 @@ void BodySender::send_file(const Owner& owner) {
     if (sent == 0) return finish(errno_code(EIO));  // the file shrank: the client sees the cut
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      timer_.expires_after(idle_timeout_);
-      timer_.async_wait([this, owner](beast::error_code ec) {
-        if (!ec) {
-          beast::error_code ignored;
-          stream_.socket().cancel(ignored);  // the client stopped reading
-        }
-      });
+      // Past the deadline the connection closes: the client stopped reading.
+      deadline_.expires_after(idle_timeout_);
       return stream_.socket().async_wait(tcp::socket::wait_write,
                                          [this, owner](beast::error_code ec) {
-                                           timer_.cancel();
+                                           deadline_.cancel();
                                            if (ec == asio::error::operation_aborted) {
                                              ec = beast::error::timeout;
                                            }

@@ -6,7 +6,6 @@
 // client that stops reading is dropped.
 
 #include <array>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "pwa/server/http/answer.h"
+#include "pwa/server/http/deadlines.h"
 #include "pwa/server/http/response_head.h"
 
 namespace pwa::server {
@@ -25,9 +25,9 @@ class BodySender {
   // Called once: with no error when all of it is out.
   using Done = std::function<void(boost::beast::error_code)>;
 
-  BodySender(boost::beast::tcp_stream& stream, boost::asio::steady_timer& timer,
+  BodySender(boost::beast::tcp_stream& stream, Deadline& deadline,
              std::chrono::milliseconds idle_timeout)
-      : stream_(stream), timer_(timer), idle_timeout_(idle_timeout) {}
+      : stream_(stream), deadline_(deadline), idle_timeout_(idle_timeout) {}
 
   // `head` and `answer` must stay as they are until `done` runs. The writes under way hold
   // `owner` (the connection), as RequestReader's reads do.
@@ -46,7 +46,7 @@ class BodySender {
   void finish(boost::beast::error_code ec);
 
   boost::beast::tcp_stream& stream_;
-  boost::asio::steady_timer& timer_;
+  Deadline& deadline_;
   std::chrono::milliseconds idle_timeout_;
   const Answer* answer_ = nullptr;
   BodyFraming framing_ = BodyFraming::none;
@@ -60,7 +60,6 @@ class BodySender {
   std::uint64_t body_sent_ = 0;
   bool streaming_ = false;
   bool stream_done_ = false;
-  bool socket_non_blocking_ = false;
 };
 
 }  // namespace pwa::server

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <csignal>
 #include <memory>
@@ -22,11 +23,16 @@ namespace asio = boost::asio;
 namespace {
 
 // What one thread owns. The sessions outlive the context, whose destruction ends the sessions
-// still queued in it; the context outlives the acceptor.
+// still queued in it; the context outlives the deadlines' timer and the acceptor. The context
+// is kept running until its part of a stop has run: a thread that ran out of work before the
+// stop reached it (started after the stop, so it never accepted) would leave the stop waiting
+// for it forever.
 struct Worker {
-  explicit Worker() : io(1), listener(io, sessions) {}
+  explicit Worker() : io(1), deadlines(io), listener(io, sessions, deadlines) {}
   SessionSet sessions;
   asio::io_context io;
+  asio::executor_work_guard<asio::io_context::executor_type> until_stopped{io.get_executor()};
+  Deadlines deadlines;
   Listener listener;
 };
 
@@ -132,8 +138,9 @@ void HttpServer::Impl::request_stop() {
       worker->listener.stop_accepting();
       if (accepting->fetch_sub(1) != 1) return;
       for (auto& each : workers) {
-        asio::post(each->io, [grace = options.stop_grace, listener = &each->listener] {
-          listener->wind_down(grace);
+        asio::post(each->io, [grace = options.stop_grace, worker = each.get()] {
+          worker->listener.wind_down(grace);
+          worker->until_stopped.reset();
         });
       }
     });

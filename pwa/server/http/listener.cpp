@@ -3,9 +3,13 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "pwa/server/http/error_log.h"
@@ -55,6 +59,9 @@ std::string open_socket(tcp::acceptor& acceptor, const tcp::endpoint& endpoint, 
   acceptor.bind(endpoint, ec);
   if (ec) return failed("bind");
   if (listen) {
+    // Accepted connections inherit it, which saves a setsockopt on each.
+    acceptor.set_option(tcp::no_delay(true), ec);
+    if (ec) return failed("setsockopt");
     // A connection is handed over once its request has arrived, so its first read never finds
     // the socket empty and waits a turn of the event loop; a client that connects and stays
     // silent costs the kernel a small entry instead of a session until it is handed over
@@ -63,8 +70,28 @@ std::string open_socket(tcp::acceptor& acceptor, const tcp::endpoint& endpoint, 
     if (ec) return failed("setsockopt");
     acceptor.listen(backlog(), ec);
     if (ec) return failed("listen");
+    // accept4 on it must find the queue empty rather than wait for it.
+    acceptor.non_blocking(true, ec);
+    if (ec) return failed("ioctl");
   }
   return "";
+}
+
+// Asio learns what it needs of a descriptor it adopts from the kernel: FIONBIO before the first
+// operation, and an epoll_ctl DEL before the close, since an adopted descriptor might have been
+// duplicated. One from accept4 is non-blocking already and this process's alone; said here,
+// both calls go. This reaches into Asio's socket state, which its public interface does not
+// offer; the names are checked by the compiler against the Asio in use.
+struct AdoptedSocket : tcp::socket {
+  static void mark(tcp::socket& socket) {
+    namespace ops = asio::detail::socket_ops;
+    auto& state = (socket.*(&AdoptedSocket::impl_)).get_implementation().state_;
+    state = static_cast<ops::state_type>((state | ops::internal_non_blocking) & ~ops::possible_dup);
+  }
+};
+
+void adopt_accepted(tcp::socket& socket) {
+  AdoptedSocket::mark(socket);
 }
 
 }  // namespace
@@ -77,8 +104,13 @@ std::string check_port_free(const tcp::endpoint& endpoint, bool dual_stack,
   return open_socket(probe, endpoint, dual_stack, address, false, false);
 }
 
-Listener::Listener(asio::io_context& io, SessionSet& sessions)
-    : io_(io), sessions_(sessions), acceptor_(io), retry_timer_(io), grace_timer_(io) {}
+Listener::Listener(asio::io_context& io, SessionSet& sessions, Deadlines& deadlines)
+    : io_(io),
+      sessions_(sessions),
+      deadlines_(deadlines),
+      acceptor_(io),
+      retry_timer_(io),
+      grace_timer_(io) {}
 
 // Sessions may outlive the listener, ended when their context goes; they must not call it.
 Listener::~Listener() {
@@ -115,12 +147,7 @@ void Listener::stop_accepting() {
 }
 
 void Listener::take_waiting_connections() {
-  error_code ec;
-  acceptor_.non_blocking(true, ec);
-  while (!ec) {
-    tcp::socket socket(io_);
-    acceptor_.accept(socket, ec);
-    if (!ec) serve(std::move(socket));
+  while (acceptor_.is_open() && accept_one() == 0) {
   }
 }
 
@@ -130,43 +157,69 @@ void Listener::wind_down(std::chrono::milliseconds grace) {
   grace_timer_.async_wait([this](error_code ec) {
     if (!ec) sessions_.close_all();
   });
-  sessions_.wind_down([this] { grace_timer_.cancel(); });
+  sessions_.wind_down([this] {
+    grace_timer_.cancel();
+    deadlines_.stop();
+  });
 }
 
 void Listener::accept() {
-  acceptor_.async_accept(
-      io_, [this](error_code ec, tcp::socket socket) { on_accept(ec, std::move(socket)); });
+  // Under load the queue is seldom empty, so the listener takes what waits and waits on the
+  // socket only once it finds none; a batch at a time, so the connections already open get
+  // their turns between batches.
+  constexpr int batch = 16;
+  for (int taken = 0; taken < batch; ++taken) {
+    int error = accept_one();
+    if (error == 0) continue;
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+      return acceptor_.async_wait(tcp::acceptor::wait_read, [this](error_code ec) {
+        // Cancelled by the stop, which takes the waiting connections itself.
+        if (!ec && !stopped_) accept();
+      });
+    }
+    if (error == ECONNABORTED || error == EINTR || error == EPROTO) continue;
+    return retry_later(error);
+  }
+  asio::post(io_, [this] {
+    if (!stopped_) accept();
+  });
 }
 
-void Listener::on_accept(error_code ec, tcp::socket socket) {
-  // One accepted just before the stop has its request with it, and is answered like the rest.
-  if (stopped_) {
-    if (!ec) serve(std::move(socket));
-    return;
-  }
-  if (ec) {
-    if (ec == asio::error::operation_aborted) return;
-    // Out of descriptors or memory: wait a little and go on accepting, ever more patiently.
-    retry_delay_ = std::min<std::chrono::milliseconds>(
-        retry_delay_.count() == 0 ? std::chrono::milliseconds(5) : retry_delay_ * 2,
-        std::chrono::seconds(1));
-    log_error("http: accept: " + ec.message() + "; retrying in " +
-              std::to_string(retry_delay_.count()) + "ms");
-    retry_timer_.expires_after(retry_delay_);
-    retry_timer_.async_wait([this](error_code wait_ec) {
-      if (!wait_ec && !stopped_) accept();
-    });
-    return;
-  }
+int Listener::accept_one() {
+  sockaddr_storage address{};
+  socklen_t address_size = sizeof address;
+  int descriptor = ::accept4(acceptor_.native_handle(), reinterpret_cast<sockaddr*>(&address),
+                             &address_size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (descriptor < 0) return errno;
   retry_delay_ = std::chrono::milliseconds(0);
-  serve(std::move(socket));
-  accept();
+  tcp::endpoint peer;
+  if (address_size <= peer.capacity()) {
+    std::memcpy(peer.data(), &address, address_size);
+    peer.resize(address_size);
+  }
+  tcp::socket socket(io_);
+  error_code ec;
+  socket.assign(peer.protocol(), descriptor, ec);
+  if (ec) {
+    ::close(descriptor);
+    return ec.value();
+  }
+  adopt_accepted(socket);
+  start_session(std::move(socket), peer, *handler_, *settings_, sessions_, deadlines_);
+  return 0;
 }
 
-void Listener::serve(tcp::socket socket) {
-  error_code ignored;
-  socket.set_option(tcp::no_delay(true), ignored);
-  start_session(std::move(socket), *handler_, *settings_, sessions_);
+void Listener::retry_later(int error) {
+  // Out of descriptors or memory: wait a little and go on accepting, ever more patiently.
+  retry_delay_ = std::min<std::chrono::milliseconds>(
+      retry_delay_.count() == 0 ? std::chrono::milliseconds(5) : retry_delay_ * 2,
+      std::chrono::seconds(1));
+  log_error("http: accept: " + error_code(error, boost::system::system_category()).message() +
+            "; retrying in " + std::to_string(retry_delay_.count()) + "ms");
+  retry_timer_.expires_after(retry_delay_);
+  retry_timer_.async_wait([this](error_code wait_ec) {
+    if (!wait_ec && !stopped_) accept();
+  });
 }
 
 }  // namespace pwa::server

@@ -17,7 +17,7 @@ namespace pwa::server {
 
 class Listener {
  public:
-  Listener(boost::asio::io_context& io, SessionSet& sessions);
+  Listener(boost::asio::io_context& io, SessionSet& sessions, Deadlines& deadlines);
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
@@ -42,13 +42,16 @@ class Listener {
   void wind_down(std::chrono::milliseconds grace);
 
  private:
+  // Takes the connections waiting, a batch at a time, then waits for more.
   void accept();
-  void on_accept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket);
+  // Takes one waiting connection and starts serving it; the errno of the failure, if any.
+  int accept_one();
+  void retry_later(int error);
   void take_waiting_connections();
-  void serve(boost::asio::ip::tcp::socket socket);
 
   boost::asio::io_context& io_;
   SessionSet& sessions_;
+  Deadlines& deadlines_;
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer retry_timer_;
   boost::asio::steady_timer grace_timer_;

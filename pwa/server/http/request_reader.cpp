@@ -48,9 +48,9 @@ void RequestReader::read(Wait wait, const std::shared_ptr<void>& owner, Done don
   blank_lines_ = 0;
   started_ = buffer_.size() > 0;
   if (started_ || wait == Wait::new_connection) {
-    stream_.expires_after(settings_.header_timeout);
+    deadline_.expires_after(settings_.header_timeout);
   } else {
-    stream_.expires_after(settings_.idle_timeout);
+    deadline_.expires_after(settings_.idle_timeout);
   }
   scan(owner);
 }
@@ -107,7 +107,7 @@ void RequestReader::on_bytes(const std::shared_ptr<void>& owner, beast::error_co
   if (ec && size == 0) return finish({Outcome::Kind::closed, {}, ec});
   if (!started_) {
     started_ = true;
-    stream_.expires_after(settings_.header_timeout);
+    deadline_.expires_after(settings_.header_timeout);
   }
   scan(owner);
 }
@@ -144,7 +144,7 @@ void RequestReader::parse_header(const std::shared_ptr<void>& owner, std::size_t
     }
   }
   if (parser_->is_done()) return finish({});
-  stream_.expires_after(settings_.idle_timeout);
+  deadline_.expires_after(settings_.idle_timeout);
   if (header.version() >= 11 && beast::iequals(header[http::field::expect], "100-continue")) {
     return asio::async_write(stream_, asio::buffer(continue_line.data(), continue_line.size()),
                              [this, owner](beast::error_code write_ec, std::size_t) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "pwa/server/http/deadlines.h"
 #include "pwa/server/http/http.h"
 #include "pwa/server/http/session_settings.h"
 
@@ -43,8 +44,9 @@ class RequestReader {
 
   enum class Wait { new_connection, next_request };
 
-  RequestReader(boost::beast::tcp_stream& stream, const SessionSettings& settings)
-      : stream_(stream), settings_(settings), buffer_(buffer_limit) {}
+  RequestReader(boost::beast::tcp_stream& stream, Deadline& deadline,
+                const SessionSettings& settings)
+      : stream_(stream), deadline_(deadline), settings_(settings), buffer_(buffer_limit) {}
 
   // Reads the next request and calls `done` once. The reads under way hold `owner` (the
   // connection), so that it lives while they wait, and ends when one of them fails by throwing.
@@ -66,6 +68,7 @@ class RequestReader {
   void reject(http::status status) { finish({Outcome::Kind::rejected, status, {}}); }
 
   boost::beast::tcp_stream& stream_;
+  Deadline& deadline_;
   const SessionSettings& settings_;
   boost::beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;

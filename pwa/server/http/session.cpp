@@ -1,7 +1,6 @@
 #include "pwa/server/http/session.h"
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <ctime>
 #include <memory>
@@ -53,10 +52,8 @@ bool client_went_away(const beast::error_code& ec) {
          ec == asio::error::timed_out;
 }
 
-std::string peer_address(const tcp::socket& socket) {
-  beast::error_code ec;
-  auto address = socket.remote_endpoint(ec).address();
-  if (ec) return {};
+std::string peer_address(const tcp::endpoint& peer) {
+  auto address = peer.address();
   if (address.is_v6() && address.to_v6().is_v4_mapped()) {
     return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
   }
@@ -67,15 +64,16 @@ std::string peer_address(const tcp::socket& socket) {
 
 class HttpSession final : public Session, public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket socket, const Handler& handler, const SessionSettings& settings,
-              SessionSet& sessions)
+  HttpSession(tcp::socket socket, const tcp::endpoint& peer, const Handler& handler,
+              const SessionSettings& settings, SessionSet& sessions, Deadlines& deadlines)
       : stream_(std::move(socket)),
-        peer_(peer_address(stream_.socket())),
+        peer_(peer_address(peer)),
         handler_(handler),
         settings_(settings),
         sessions_(sessions),
-        reader_(stream_, settings),
-        sender_(stream_, wait_timer_, settings.idle_timeout) {}
+        deadline_(deadlines, [this] { on_deadline(); }),
+        reader_(stream_, deadline_, settings),
+        sender_(stream_, deadline_, settings.idle_timeout) {}
   ~HttpSession() override {
     if (later_) later_->forget();
     sessions_.remove(this);
@@ -101,9 +99,8 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
     if (shut_) return;
     shut_ = true;
     if (later_) stop_waiting();
-    wait_timer_.cancel();
-    beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    deadline_.cancel();
+    // No shutdown first: the descriptor is this session's alone, so closing it sends the FIN.
     stream_.close();
   }
 
@@ -150,6 +147,18 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
     send();
   }
 
+  // Whatever the session waits for, a read, a write or a handler's answer, it waits with this
+  // one deadline. A handler that does not answer in time costs its request a 503 and the
+  // connection; any other wait that passes its deadline ends the connection.
+  void on_deadline() {
+    auto self = shared_from_this();  // what shut() ends may hold the last other owner
+    if (!later_) return shut();
+    stop_waiting();
+    answer_ = plain_answer(http::status::service_unavailable);
+    facts_.keep_alive = false;
+    send();
+  }
+
   // The handler answers later, from whatever thread: its answer is posted onto this session's
   // own thread, where everything else of the session happens. The answer carries the number of
   // its wait, so one that comes after the wait has ended some other way finds nothing to do.
@@ -157,14 +166,7 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
     later_ = std::move(answer_.later);
     answer_ = {};
     auto wait = ++waits_;
-    wait_timer_.expires_after(settings_.idle_timeout);
-    wait_timer_.async_wait([self = shared_from_this(), wait](beast::error_code ec) {
-      if (ec || wait != self->waits_ || !self->later_) return;
-      self->stop_waiting();
-      self->answer_ = plain_answer(http::status::service_unavailable);
-      self->facts_.keep_alive = false;
-      self->send();
-    });
+    deadline_.expires_after(settings_.idle_timeout);
     watch_for_hang_up(wait);
     later_->await(
         [session = weak_from_this(), executor = stream_.get_executor(), wait](Answer answer) {
@@ -198,7 +200,7 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
   void stop_waiting() {
     later_->forget();
     later_.reset();
-    wait_timer_.cancel();
+    deadline_.cancel();
     beast::error_code ignored;
     stream_.socket().cancel(ignored);  // the hang-up watch
   }
@@ -254,7 +256,7 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
   void drain() {
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.expires_after(settings_.header_timeout);
+    deadline_.expires_after(settings_.header_timeout);
     read_and_drop();
   }
 
@@ -279,7 +281,7 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
   const Handler& handler_;
   const SessionSettings& settings_;
   SessionSet& sessions_;
-  asio::steady_timer wait_timer_{stream_.get_executor()};
+  Deadline deadline_;
   RequestReader reader_;
   BodySender sender_;
   Request request_;
@@ -294,9 +296,10 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
   bool shut_ = false;
 };
 
-void start_session(tcp::socket socket, const Handler& handler, const SessionSettings& settings,
-                   SessionSet& sessions) {
-  auto session = std::make_shared<HttpSession>(std::move(socket), handler, settings, sessions);
+void start_session(tcp::socket socket, const tcp::endpoint& peer, const Handler& handler,
+                   const SessionSettings& settings, SessionSet& sessions, Deadlines& deadlines) {
+  auto session = std::make_shared<HttpSession>(std::move(socket), peer, handler, settings, sessions,
+                                               deadlines);
   sessions.add(session);
   session->start();
 }

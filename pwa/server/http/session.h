@@ -9,13 +9,16 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "pwa/server/http/answer.h"
+#include "pwa/server/http/deadlines.h"
 #include "pwa/server/http/session_set.h"
 #include "pwa/server/http/session_settings.h"
 
 namespace pwa::server {
 
-// Starts serving `socket`; the session keeps itself alive until the connection ends.
-void start_session(boost::asio::ip::tcp::socket socket, const Handler& handler,
-                   const SessionSettings& settings, SessionSet& sessions);
+// Starts serving `socket`, accepted from `peer`; the session keeps itself alive until the
+// connection ends. Its deadlines are kept in `deadlines`, its thread's.
+void start_session(boost::asio::ip::tcp::socket socket, const boost::asio::ip::tcp::endpoint& peer,
+                   const Handler& handler, const SessionSettings& settings, SessionSet& sessions,
+                   Deadlines& deadlines);
 
 }  // namespace pwa::server

@@ -1,0 +1,107 @@
+// The per-thread deadlines that stand in for a kernel timer per connection: each passes no
+// earlier than it was set for, in the order of their times whatever their durations, and
+// one set again, cancelled or gone is not told.
+
+#include "pwa/server/http/deadlines.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace pwa::server;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct Passed {
+  std::string name;
+  Clock::duration after;  // from the start of the test
+};
+
+class DeadlinesTest : public testing::Test {
+ protected:
+  std::unique_ptr<Deadline> make(const std::string& name) {
+    return std::make_unique<Deadline>(deadlines_, [this, name] {
+      passed_.push_back({name, Clock::now() - start_});
+    });
+  }
+  // Runs the context until nothing waits any more: a timer left waiting would hang the test.
+  void run() { io_.run_for(5s); }
+
+  boost::asio::io_context io_{1};
+  Deadlines deadlines_{io_};
+  Clock::time_point start_ = Clock::now();
+  std::vector<Passed> passed_;
+};
+
+TEST_F(DeadlinesTest, PassInTheOrderOfTheirTimesAndNoEarlier) {
+  auto header = make("header 60");
+  auto idle = make("idle 120");
+  auto later_header = make("header 60 set second");
+  auto shorter = make("short 20");
+  idle->expires_after(120ms);
+  header->expires_after(60ms);
+  later_header->expires_after(60ms);
+  shorter->expires_after(20ms);  // ends before the deadline the timer waits for
+  run();
+  ASSERT_EQ(passed_.size(), 4u);
+  EXPECT_EQ(passed_[0].name, "short 20");
+  EXPECT_EQ(passed_[1].name, "header 60");
+  EXPECT_EQ(passed_[2].name, "header 60 set second");
+  EXPECT_EQ(passed_[3].name, "idle 120");
+  EXPECT_GE(passed_[0].after, 20ms);
+  EXPECT_GE(passed_[1].after, 60ms);
+  EXPECT_GE(passed_[3].after, 120ms);
+  EXPECT_FALSE(idle->armed());
+}
+
+TEST_F(DeadlinesTest, OneSetAgainCancelledOrGoneIsNotTold) {
+  auto postponed = make("postponed");
+  auto cancelled = make("cancelled");
+  auto gone = make("gone");
+  auto last = make("last");
+  postponed->expires_after(40ms);
+  cancelled->expires_after(40ms);
+  gone->expires_after(40ms);  // the head the timer waits for, then gone
+  last->expires_after(40ms);
+  cancelled->cancel();
+  gone.reset();
+  io_.run_for(20ms);
+  postponed->expires_after(40ms);  // now 60 ms from the start
+  run();
+  ASSERT_EQ(passed_.size(), 2u);
+  EXPECT_EQ(passed_[0].name, "last");
+  EXPECT_EQ(passed_[1].name, "postponed");
+  EXPECT_GE(passed_[1].after, 60ms);
+}
+
+// A connection whose deadline passes often sets the next at once (the 503 after a handler's
+// silence is sent with a deadline of its own); that one waits its full time, even if zero.
+TEST_F(DeadlinesTest, OneSetAgainWhenToldWaitsForItsNextTime) {
+  int told = 0;
+  Deadline again(deadlines_, [&] {
+    if (++told < 3) again.expires_after(told == 1 ? 0ms : 10ms);
+  });
+  again.expires_after(10ms);
+  run();
+  EXPECT_EQ(told, 3);
+  EXPECT_GE(Clock::now() - start_, 20ms);
+}
+
+TEST_F(DeadlinesTest, StopLetsTheContextEndWithDeadlinesAhead) {
+  auto far = make("far");
+  far->expires_after(60s);
+  deadlines_.stop();
+  far->cancel();
+  auto started = Clock::now();
+  io_.run_for(10s);
+  EXPECT_LT(Clock::now() - started, 5s) << "the timer still waited";
+  EXPECT_TRUE(passed_.empty());
+}
+
+}  // namespace
