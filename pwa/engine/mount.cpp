@@ -73,10 +73,10 @@ void Reconciler::mount_element(MountedNode& mounted) {
 std::shared_ptr<ComponentMount> Reconciler::mount_component(const Node& node, MountedNode* slot,
                                                             ComponentMount* parent) {
   auto mount = std::make_shared<ComponentMount>();
-  mount->component = node.component();
+  mount->component = node.shared_component();
   // One instance is mounted once; a description shown twice gets a copy for its second place.
   if (auto existing = find(mount->component.get()); existing && existing->alive) {
-    mount->component = mount->component->clone();
+    mount->component = mount->component->copy_node().shared_component();
   }
   mount->parent = parent;
   mount->depth = parent ? parent->depth + 1 : 0;

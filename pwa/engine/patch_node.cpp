@@ -46,7 +46,7 @@ void Reconciler::patch(std::unique_ptr<MountedNode>& mounted, const Node& fresh)
       break;
     case Node::Kind::component: {
       auto& child = *mounted->component;
-      if (child.component != fresh.component() &&
+      if (child.component.get() != fresh.component() &&
           child.component->take_configuration(*fresh.component())) {
         hooks_.call_hook(mounted->component,
                          [](Component& c, Context& context) { c.on_update(context); });

@@ -98,6 +98,44 @@ TEST(Components, ATreeHoldsItsOwnCopy) {
   EXPECT_EQ(static_cast<Labelled&>(*node.component()).Ilabel, "a");
 }
 
+// Counts the copies alive, so that a test sees each one destroyed exactly once.
+struct Counted final : ComponentOf<Counted> {
+  static inline int alive = 0;
+  std::string Ilabel;
+  Counted() { ++alive; }
+  Counted(const Counted& other) : ComponentOf(other), Ilabel(other.Ilabel) { ++alive; }
+  ~Counted() override { --alive; }
+  Node render() override { return p().text(Ilabel); }
+};
+
+TEST(Components, ANodesCopyLivesWhileANodeOrAHolderHasItAndDiesOnce) {
+  Counted::alive = 0;
+  std::shared_ptr<Component> held;
+  {
+    Counted original;
+    original.Ilabel = "a";
+    Node node = original;
+    Node copy = node;
+    EXPECT_EQ(copy.component(), node.component()) << "copies of a node share its component";
+    EXPECT_EQ(Counted::alive, 2);
+
+    // A keyed copy of a node that others hold shares the component rather than copying it.
+    Node keyed = node.with_key("k");
+    EXPECT_EQ(keyed.key(), "k");
+    EXPECT_EQ(node.key(), "");
+    EXPECT_EQ(keyed.component(), node.component());
+
+    held = node.shared_component();
+    EXPECT_EQ(held.get(), node.component());
+    EXPECT_EQ(Counted::alive, 2);
+  }
+  // The nodes are gone; the holder keeps the component.
+  EXPECT_EQ(Counted::alive, 1);
+  EXPECT_EQ(static_cast<Counted&>(*held).Ilabel, "a");
+  held.reset();
+  EXPECT_EQ(Counted::alive, 0);
+}
+
 TEST(Keys, AKeyedRangeKeysEachItemAndLeavesSharedNodesAlone) {
   struct Post {
     int id;
