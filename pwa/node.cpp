@@ -98,21 +98,13 @@ void Node::release() noexcept {
   }
 }
 
-std::shared_ptr<Component> Node::shared_component() const {
-  if (data_->shared_component) return data_->shared_component;
-  // The component lives in this node's block: the pointer holds the node.
-  return std::shared_ptr<Component>(data_->component, [held = *this](Component*) {});
-}
-
 Node Node::with_key(std::string key) const& {
   if (!data_ || data_->key == key) return *this;
-  // The copy shares the component, which then lives on its own.
-  std::shared_ptr<Component> shared = data_->component_inside ? shared_component() : nullptr;
-  auto* data = new detail::NodeData(*data_);
-  data->component_inside = false;
-  if (shared) data->shared_component = std::move(shared);
-  data->key = std::move(key);
-  return Node(data);
+  // A component in the block of the node is copied with it: a tree holds its own copy.
+  Node keyed = data_->component_inside ? data_->component->copy_node()
+                                       : Node(new detail::NodeData(*data_));
+  keyed.data_->key = std::move(key);
+  return keyed;
 }
 
 Node Node::with_key(std::string key) && {

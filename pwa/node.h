@@ -182,10 +182,8 @@ class Node {
   const std::vector<Property>& properties() const { return data_->properties; }
   const std::vector<Listener>& listeners() const { return data_->listeners; }
   const std::vector<Node>& children() const { return data_->children; }
+  // The component, which lives as long as a copy of this node does.
   Component* component() const { return data_->component; }
-  // The component, held for as long as the caller keeps it (a mounted one outlives the
-  // render that placed it).
-  std::shared_ptr<Component> shared_component() const;
   // What identifies the node among its siblings across renders; empty when it has none.
   // An element takes its key before it goes into a list.
   const std::string& key() const { return data_->key; }

@@ -32,7 +32,7 @@ class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
   // Mounts the page of the host's current address and runs the navigation hooks.
   void start();
   // The root component of the page on show, if any.
-  Component* page() const { return page_ ? page_->component.get() : nullptr; }
+  Component* page() const { return page_ ? page_->component : nullptr; }
 
   // HostEvents.
   bool on_event(ListenerId listener, const EventData& event) override;

@@ -73,18 +73,19 @@ void Reconciler::mount_element(MountedNode& mounted) {
 std::shared_ptr<ComponentMount> Reconciler::mount_component(const Node& node, MountedNode* slot,
                                                             ComponentMount* parent) {
   auto mount = std::make_shared<ComponentMount>();
-  mount->component = node.shared_component();
+  mount->description = node;
   // One instance is mounted once; a description shown twice gets a copy for its second place.
-  if (auto existing = find(mount->component.get()); existing && existing->alive) {
-    mount->component = mount->component->copy_node().shared_component();
+  if (auto existing = find(node.component()); existing && existing->alive) {
+    mount->description = node.component()->copy_node();
   }
+  mount->component = mount->description.component();
   mount->parent = parent;
   mount->depth = parent ? parent->depth + 1 : 0;
-  mounts_[mount->component.get()] = mount;
+  mounts_[mount->component] = mount;
 
   Node rendered;
   {
-    RenderScope scope(mount->component.get());
+    RenderScope scope(mount->component);
     rendered = root_of(mount->component->render());
   }
   mount->root = this->mount(rendered, slot, mount.get());
@@ -102,7 +103,7 @@ void Reconciler::dismount(ComponentMount& mount) {
   if (!mount.alive) return;
   mount.alive = false;
   mount.component->on_dismount();
-  if (auto found = mounts_.find(mount.component.get());
+  if (auto found = mounts_.find(mount.component);
       found != mounts_.end() && found->second.lock().get() == &mount) {
     mounts_.erase(found);
   }

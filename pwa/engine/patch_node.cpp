@@ -22,7 +22,7 @@ void Reconciler::render(ComponentMount& mount) {
   mount.dirty = false;
   Node rendered;
   {
-    RenderScope scope(mount.component.get());
+    RenderScope scope(mount.component);
     rendered = root_of(mount.component->render());
   }
   patch(mount.root, rendered);
@@ -46,7 +46,7 @@ void Reconciler::patch(std::unique_ptr<MountedNode>& mounted, const Node& fresh)
       break;
     case Node::Kind::component: {
       auto& child = *mounted->component;
-      if (child.component.get() != fresh.component() &&
+      if (child.component != fresh.component() &&
           child.component->take_configuration(*fresh.component())) {
         hooks_.call_hook(mounted->component,
                          [](Component& c, Context& context) { c.on_update(context); });

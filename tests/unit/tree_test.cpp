@@ -108,9 +108,8 @@ struct Counted final : ComponentOf<Counted> {
   Node render() override { return p().text(Ilabel); }
 };
 
-TEST(Components, ANodesCopyLivesWhileANodeOrAHolderHasItAndDiesOnce) {
+TEST(Components, ANodesCopyLivesWhileANodeHoldsItAndDiesOnce) {
   Counted::alive = 0;
-  std::shared_ptr<Component> held;
   {
     Counted original;
     original.Ilabel = "a";
@@ -119,20 +118,19 @@ TEST(Components, ANodesCopyLivesWhileANodeOrAHolderHasItAndDiesOnce) {
     EXPECT_EQ(copy.component(), node.component()) << "copies of a node share its component";
     EXPECT_EQ(Counted::alive, 2);
 
-    // A keyed copy of a node that others hold shares the component rather than copying it.
+    // A keyed copy of a node that others hold is a tree of its own, with its own copy.
     Node keyed = node.with_key("k");
     EXPECT_EQ(keyed.key(), "k");
     EXPECT_EQ(node.key(), "");
-    EXPECT_EQ(keyed.component(), node.component());
+    EXPECT_NE(keyed.component(), node.component());
+    EXPECT_EQ(static_cast<Counted&>(*keyed.component()).Ilabel, "a");
+    EXPECT_EQ(Counted::alive, 3);
 
-    held = node.shared_component();
-    EXPECT_EQ(held.get(), node.component());
+    node = Node();
+    EXPECT_EQ(Counted::alive, 3) << "the copy still holds it";
+    copy = Node();
     EXPECT_EQ(Counted::alive, 2);
   }
-  // The nodes are gone; the holder keeps the component.
-  EXPECT_EQ(Counted::alive, 1);
-  EXPECT_EQ(static_cast<Counted&>(*held).Ilabel, "a");
-  held.reset();
   EXPECT_EQ(Counted::alive, 0);
 }
 
