@@ -138,8 +138,43 @@ bool same_keys(const std::vector<std::unique_ptr<MountedNode>>& old, const Nodes
   return true;
 }
 
+// Whether `children` are the shown ones with some taken out, in the same order: what removing
+// items from a list looks like. Pairing each fresh child with the next shown one of its key is
+// then what matching by key finds (no key is shared, and the unkeyed children, none of them
+// taken out, pair up in order among themselves), and it needs no index and no moves.
+bool only_removed(const MountedNode& mounted, const Nodes& children) {
+  const auto& old = mounted.children;
+  if (children.size() >= old.size() || mounted.duplicate_keys) return false;
+  std::size_t next = 0;
+  std::ptrdiff_t unkeyed = 0;  // shown ones less fresh ones
+  for (const auto& child : old) {
+    const auto& key = child->node.key();
+    unkeyed += key.empty();
+    if (next < children.size() && key == children[next].key()) {
+      unkeyed -= key.empty();
+      ++next;
+    }
+  }
+  return next == children.size() && unkeyed == 0;
+}
+
 void Reconciler::patch_children_by_key(MountedNode& mounted, const Nodes& children) {
   auto& old = mounted.children;
+
+  if (only_removed(mounted, children)) {
+    std::vector<std::unique_ptr<MountedNode>> kept;
+    kept.reserve(children.size());
+    for (auto& child : old) {
+      if (kept.size() < children.size() && child->node.key() == children[kept.size()].key()) {
+        kept.push_back(std::move(child));
+      } else {
+        remove(*child);
+      }
+    }
+    for (std::size_t i = 0; i < children.size(); ++i) patch(kept[i], children[i]);
+    old = std::move(kept);
+    return;
+  }
 
   // Each child then takes the place of the one at its index, which is what matching by key
   // would find, so the patch needs neither index nor moves. Keys shared by several children

@@ -497,6 +497,8 @@ TEST_F(KeyedChildrenTest, ReordersTakeTheFewestMovesAndOnlyNewRowsAreMade) {
       {"first to last", {"a", "b", "c", "d"}, {"b", "c", "d", "a"}, 1, 0, 0},
       {"last to first", {"a", "b", "c", "d"}, {"d", "a", "b", "c"}, 1, 0, 0},
       {"remove the middle", {"a", "b", "c"}, {"a", "c"}, 0, 0, 1},
+      {"remove both ends and more", {"a", "b", "c", "d", "e"}, {"b", "d"}, 0, 0, 3},
+      {"remove one, move one", {"a", "b", "c", "d"}, {"d", "a", "c"}, 1, 0, 1},
       {"all replaced", {"a", "b"}, {"c", "d"}, 0, 2, 2},
       {"mixed", {"a", "b", "c", "d", "e"}, {"e", "x", "b", "a", "d"}, 2, 1, 1},
       {"from none", {}, {"a", "b"}, 0, 2, 0},
