@@ -64,6 +64,7 @@ class KeyIndex {
 // strictly increasing subsequences.
 std::vector<int> longest_increasing_run(const std::vector<int>& sequence) {
   std::vector<int> tails;  // index into `sequence` of the smallest tail of each run length
+  tails.reserve(sequence.size());
   std::vector<int> previous(sequence.size(), -1);
   for (std::size_t i = 0; i < sequence.size(); ++i) {
     int value = sequence[i];
