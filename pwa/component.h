@@ -6,8 +6,10 @@
 // component's own state) as it was.
 
 #include <concepts>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -57,8 +59,8 @@ class Component {
   // the navigation hooks, at the first load and after every navigation.
   virtual PageHead head() const { return {}; }
 
-  // A fresh copy, to stand in a tree.
-  virtual std::shared_ptr<Component> clone() const = 0;
+  // A node holding a fresh copy, to stand in a tree.
+  virtual Node copy_node() const = 0;
   // One value per component type.
   virtual const void* type() const = 0;
   // Copies the configuration fields of `fresh`, a component of the same type, into this one and
@@ -126,7 +128,8 @@ bool field_equal(const T& a, const T& b) {
 template <class T>
 bool configure_field(T& self, const T& other, bool take) {
   bool differs = !field_equal(self, other);
-  if (take) self = other;
+  // An equal value is left as it is: most fields of most children are, at most renders.
+  if (take && differs) self = other;
   return differs;
 }
 bool configure_field(std::string& self, const std::string& other, bool take);
@@ -147,11 +150,9 @@ const void* type_tag() {
 template <class Derived, class Base = Component>
 class ComponentOf : public Base {
  public:
-  std::shared_ptr<Component> clone() const override {
-    // Held as a Component with the default deleter, so every type shares one kind of control
-    // block instead of bringing its own.
-    return std::shared_ptr<Component>(
-        static_cast<Component*>(new Derived(static_cast<const Derived&>(*this))));
+  Node copy_node() const override {
+    static_assert(alignof(Derived) <= alignof(std::max_align_t));
+    return Node::holding(*this, sizeof(Derived), &copy_into);
   }
 
   const void* type() const override { return detail::type_tag<Derived>(); }
@@ -169,6 +170,11 @@ class ComponentOf : public Base {
           Derived::configuration());
     }
     return differs;
+  }
+
+ private:
+  static Component* copy_into(const Component& from, void* where) {
+    return new (where) Derived(static_cast<const Derived&>(from));
   }
 };
 

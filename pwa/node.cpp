@@ -1,10 +1,29 @@
 #include "pwa/node.h"
 
 #include <algorithm>
+#include <new>
 
 #include "pwa/component.h"
 
 namespace pwa {
+
+namespace detail {
+
+struct NodeAccess {
+  static Node fresh(Node::Kind kind) { return Node::fresh(kind); }
+  static NodeData& data(const Node& node) { return node.data(); }
+};
+
+}  // namespace detail
+
+namespace {
+
+// Where a component starts in the block of its node: after the data, aligned for any type.
+constexpr std::size_t component_offset =
+    (sizeof(detail::NodeData) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+    alignof(std::max_align_t);
+
+}  // namespace
 
 std::string_view event_name(EventKind kind) {
   switch (kind) {
@@ -38,23 +57,59 @@ bool is_boolean_property(std::string_view name) {
   return name == "checked" || name == "selected";
 }
 
-Node::Node(std::shared_ptr<Component> component) {
-  auto data = std::make_shared<detail::NodeData>();
+Node Node::fresh(Kind kind) {
+  auto* data = new detail::NodeData();
+  data->kind = kind;
+  return Node(data);
+}
+
+Node::Node(std::shared_ptr<Component> component) : Node(fresh(Kind::component)) {
+  data_->component = component.get();
+  data_->shared_component = std::move(component);
+}
+
+Node Node::holding(const Component& component, std::size_t size, detail::CopyComponent copy) {
+  void* block = ::operator new(component_offset + size);
+  auto* data = new (block) detail::NodeData();
   data->kind = Kind::component;
-  data->component = std::move(component);
-  data_ = std::move(data);
+  // Frees the block if the copy fails, before the node owns it.
+  struct Unowned {
+    detail::NodeData* data;
+    ~Unowned() {
+      if (!data) return;
+      data->~NodeData();
+      ::operator delete(data);
+    }
+  } unowned{data};
+  data->component = copy(component, static_cast<char*>(block) + component_offset);
+  data->component_inside = true;
+  unowned.data = nullptr;
+  return Node(data);
+}
+
+void Node::release() noexcept {
+  if (!data_ || data_->refs.count.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (data_->component_inside) {
+    data_->component->~Component();
+    data_->~NodeData();
+    ::operator delete(data_);
+  } else {
+    delete data_;
+  }
 }
 
 Node Node::with_key(std::string key) const& {
   if (!data_ || data_->key == key) return *this;
-  auto data = std::make_shared<detail::NodeData>(*data_);
-  data->key = std::move(key);
-  return Node(std::move(data));
+  // A component in the block of the node is copied with it: a tree holds its own copy.
+  Node keyed = data_->component_inside ? data_->component->copy_node()
+                                       : Node(new detail::NodeData(*data_));
+  keyed.data_->key = std::move(key);
+  return keyed;
 }
 
 Node Node::with_key(std::string key) && {
   // Nodes are values: only data that nobody else holds is keyed in place.
-  if (data_ && data_.use_count() == 1) {
+  if (data_ && data_->refs.count.load(std::memory_order_acquire) == 1) {
     data_->key = std::move(key);
     return std::move(*this);
   }
@@ -104,6 +159,8 @@ bool operator==(const Node& a, const Node& b) {
 void append_filtered(Nodes& out, const Node& node) {
   if (node.empty()) return;
   if (node.kind() == Node::Kind::group) {
+    // A list's items, most often, into a list of their own.
+    if (out.empty()) out.reserve(node.children().size());
     for (const auto& child : node.children()) append_filtered(out, child);
     return;
   }
@@ -117,9 +174,8 @@ Nodes filtered(const Nodes& nodes) {
   return out;
 }
 
-Element::Element(std::string tag) : data_(std::make_shared<detail::NodeData>()) {
-  data_->kind = Node::Kind::element;
-  data_->tag = std::move(tag);
+Element::Element(std::string tag) : node_(detail::NodeAccess::fresh(Node::Kind::element)) {
+  data().tag = std::move(tag);
 }
 
 Element& Element::cls(std::string_view classes) {
@@ -127,32 +183,32 @@ Element& Element::cls(std::string_view classes) {
   while (start < classes.size()) {
     auto end = classes.find(' ', start);
     if (end == std::string_view::npos) end = classes.size();
-    if (end > start) data_->classes.emplace_back(classes.substr(start, end - start));
+    if (end > start) data().classes.emplace_back(classes.substr(start, end - start));
     start = end + 1;
   }
   return *this;
 }
 
 Element& Element::style(const char* property, std::string value) {
-  for (auto& style : data_->styles) {
+  for (auto& style : data().styles) {
     if (style.property == property) {
       style.value = std::move(value);
       return *this;
     }
   }
-  data_->styles.push_back({property, std::move(value)});
+  data().styles.push_back({property, std::move(value)});
   return *this;
 }
 
 Element& Element::attr(const char* name, std::string value) {
-  for (auto& attribute : data_->attributes) {
+  for (auto& attribute : data().attributes) {
     if (attribute.name == name) {
       attribute.value = std::move(value);
       attribute.boolean = false;
       return *this;
     }
   }
-  data_->attributes.push_back({name, std::move(value), false});
+  data().attributes.push_back({name, std::move(value), false});
   return *this;
 }
 
@@ -165,18 +221,18 @@ Element& Element::attr(const char* name, const char* value) {
 }
 
 Element& Element::property(const char* name, std::string value) {
-  for (auto& property : data_->properties) {
+  for (auto& property : data().properties) {
     if (property.name == name) {
       property.value = std::move(value);
       return *this;
     }
   }
-  data_->properties.push_back({name, std::move(value)});
+  data().properties.push_back({name, std::move(value)});
   return *this;
 }
 
 Element& Element::flag(const char* name, bool on) {
-  auto& attributes = data_->attributes;
+  auto& attributes = data().attributes;
   auto found = std::find_if(attributes.begin(), attributes.end(),
                             [&](const Attribute& attribute) { return attribute.name == name; });
   if (on && found == attributes.end()) attributes.push_back({name, "", true});
@@ -194,12 +250,12 @@ const Component*& rendering_component() {
 }  // namespace detail
 
 Element& Element::on(EventKind kind, EventHandler handler) {
-  data_->listeners.push_back({kind, std::move(handler), detail::rendering_component()});
+  data().listeners.push_back({kind, std::move(handler), detail::rendering_component()});
   return *this;
 }
 
 Element& Element::text(std::string text) {
-  data_->children.push_back(pwa::text(std::move(text)));
+  data().children.push_back(pwa::text(std::move(text)));
   return *this;
 }
 
@@ -208,7 +264,7 @@ Element& Element::text(const char* text) {
 }
 
 Element& Element::key(std::string key) {
-  data_->key = std::move(key);
+  data().key = std::move(key);
   return *this;
 }
 
@@ -217,11 +273,11 @@ void Element::add_child(const Nodes& children) {
 }
 
 void Element::add_child(const Node& child) {
-  auto& children = data_->children;
+  auto& children = data().children;
   std::size_t first = children.size();
   append_filtered(children, child);
-  for (std::size_t i = first; i < children.size() && !data_->keyed_children; ++i) {
-    data_->keyed_children = !children[i].key().empty();
+  for (std::size_t i = first; i < children.size() && !data().keyed_children; ++i) {
+    data().keyed_children = !children[i].key().empty();
   }
 }
 
@@ -271,10 +327,9 @@ Element ul() {
 namespace {
 
 Node leaf(Node::Kind kind, std::string text) {
-  auto data = std::make_shared<detail::NodeData>();
-  data->kind = kind;
-  data->text = std::move(text);
-  return Node(std::move(data));
+  Node node = detail::NodeAccess::fresh(kind);
+  detail::NodeAccess::data(node).text = std::move(text);
+  return node;
 }
 
 }  // namespace
@@ -292,10 +347,9 @@ Node when(bool condition, const Node& node) {
 }
 
 Node group(Nodes nodes) {
-  auto data = std::make_shared<detail::NodeData>();
-  data->kind = Node::Kind::group;
-  data->children = std::move(nodes);
-  return Node(std::move(data));
+  Node node = detail::NodeAccess::fresh(Node::Kind::group);
+  detail::NodeAccess::data(node).children = std::move(nodes);
+  return node;
 }
 
 void append_class(std::string& list, std::string_view added) {

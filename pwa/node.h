@@ -4,7 +4,9 @@
 // engine mounts and patches it. Nodes share their data, so copying a tree is cheap; they are built
 // once by the builders below and never changed afterwards.
 
+#include <atomic>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -100,25 +102,46 @@ class Node;
 
 namespace detail {
 
+// A count of the nodes that hold one NodeData. Copying the data starts a new count.
+struct RefCount {
+  mutable std::atomic<std::uint32_t> count{0};
+  RefCount() = default;
+  RefCount(const RefCount&) noexcept {}
+  RefCount& operator=(const RefCount&) noexcept { return *this; }
+};
+
 struct NodeData {
   enum class Kind : std::uint8_t { element, text, raw_html, component, group };
+  RefCount refs;
   Kind kind = Kind::element;
-  std::string tag;                       // element
-  std::string text;                      // text, raw HTML
-  std::vector<std::string> classes;      // element, in the order added
-  std::vector<Style> styles;             // element, in the order set
-  std::vector<Attribute> attributes;     // element, in the order set
-  std::vector<Property> properties;      // element, in the order set
-  std::vector<Listener> listeners;       // element
-  std::vector<Node> children;            // element, group
-  std::shared_ptr<Component> component;  // component
-  std::string key;                       // empty for none
+  // component: the component stands in the same block as this data, right after it, so
+  // placing a fresh one in a tree (every item of a list, at every render) is one allocation
+  bool component_inside = false;
+  std::string tag;                              // element
+  std::string text;                             // text, raw HTML
+  std::vector<std::string> classes;             // element, in the order added
+  std::vector<Style> styles;                    // element, in the order set
+  std::vector<Attribute> attributes;            // element, in the order set
+  std::vector<Property> properties;             // element, in the order set
+  std::vector<Listener> listeners;              // element
+  std::vector<Node> children;                   // element, group
+  Component* component = nullptr;               // component
+  std::shared_ptr<Component> shared_component;  // component, when it lives on its own
+  std::string key;                              // empty for none
   // element: whether a child carried a key when it was added, so that patching a long
   // unkeyed list need not look at every child to know it
   bool keyed_children = false;
 };
 
+// Copies a component of the type that gives this function into `where`.
+using CopyComponent = Component* (*)(const Component& from, void* where);
+
+// How the builders of node.cpp reach the data of the nodes they make.
+struct NodeAccess;
+
 }  // namespace detail
+
+class Element;
 
 class Node {
  public:
@@ -126,6 +149,13 @@ class Node {
 
   // The empty node: dropped wherever a list of nodes is filtered.
   Node() = default;
+  Node(const Node& other) noexcept : data_(other.data_) { retain(); }
+  Node(Node&& other) noexcept : data_(other.data_) { other.data_ = nullptr; }
+  Node& operator=(Node other) noexcept {
+    std::swap(data_, other.data_);
+    return *this;
+  }
+  ~Node() { release(); }
 
   // A component placed in a tree. The tree holds its own copy, which the server renders and
   // the browser mounts.
@@ -136,7 +166,9 @@ class Node {
   // A component that already lives on its own.
   explicit Node(std::shared_ptr<Component> component);
 
-  explicit Node(std::shared_ptr<detail::NodeData> data) : data_(std::move(data)) {}
+  // A node of a fresh copy of `component`, made by `copy` (see ComponentOf) in the node's own
+  // block. `size` is that of the copy's type, aligned no stricter than std::max_align_t.
+  static Node holding(const Component& component, std::size_t size, detail::CopyComponent copy);
 
   bool empty() const { return data_ == nullptr; }
   Kind kind() const { return data_->kind; }
@@ -150,7 +182,8 @@ class Node {
   const std::vector<Property>& properties() const { return data_->properties; }
   const std::vector<Listener>& listeners() const { return data_->listeners; }
   const std::vector<Node>& children() const { return data_->children; }
-  const std::shared_ptr<Component>& component() const { return data_->component; }
+  // The component, which lives as long as a copy of this node does.
+  Component* component() const { return data_->component; }
   // What identifies the node among its siblings across renders; empty when it has none.
   // An element takes its key before it goes into a list.
   const std::string& key() const { return data_->key; }
@@ -171,7 +204,20 @@ class Node {
   friend bool operator==(const Node& a, const Node& b);
 
  private:
-  std::shared_ptr<detail::NodeData> data_;
+  friend class Element;
+  friend struct detail::NodeAccess;
+
+  // Holds `data`, which nobody holds yet.
+  explicit Node(detail::NodeData* data) noexcept : data_(data) { retain(); }
+  // Fresh data of `kind`, held by this node alone.
+  static Node fresh(Kind kind);
+  detail::NodeData& data() const { return *data_; }
+  void retain() const noexcept {
+    if (data_) data_->refs.count.fetch_add(1, std::memory_order_relaxed);
+  }
+  void release() noexcept;
+
+  detail::NodeData* data_ = nullptr;
 };
 
 using Nodes = std::vector<Node>;
@@ -268,7 +314,7 @@ class Element {
     return *this;
   }
 
-  operator Node() const { return Node(data_); }  // NOLINT(google-explicit-constructor)
+  operator Node() const { return node_; }  // NOLINT(google-explicit-constructor)
 
  private:
   void add_child(const Nodes& children);
@@ -279,7 +325,9 @@ class Element {
     add_child(Node(std::forward<C>(child)));
   }
 
-  std::shared_ptr<detail::NodeData> data_;
+  detail::NodeData& data() { return node_.data(); }
+
+  Node node_;
 };
 
 Element elem(const char* tag);
@@ -366,6 +414,7 @@ Node range(const std::map<K, V>& items, Build&& build) {
 void append_class(std::string& list, std::string_view added);
 
 template <class C>
-requires std::derived_from<C, Component> Node::Node(const C& component) : Node(component.clone()) {}
+requires std::derived_from<C, Component> Node::Node(const C& component)
+    : Node(component.copy_node()) {}
 
 }  // namespace pwa

@@ -152,7 +152,7 @@ bool Engine::on_event(ListenerId listener, const EventData& data) {
   auto record = *found;
   // The handler runs for the component whose render made it, or for the one showing it.
   auto mount = reconciler_.find(record.creator);
-  if (!mount && record.owner) mount = reconciler_.find(record.owner->component.get());
+  if (!mount && record.owner) mount = reconciler_.find(record.owner->component);
   if (!mount || !mount->alive) return false;
 
   if (data.has_pointer) pointer_ = {data.client_x, data.client_y};

@@ -33,7 +33,7 @@ class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
   // the navigation hooks.
   void start();
   // The root component of the page on show, if any.
-  Component* page() const { return page_ ? page_->component.get() : nullptr; }
+  Component* page() const { return page_ ? page_->component : nullptr; }
 
   // HostEvents.
   bool on_event(ListenerId listener, const EventData& event) override;

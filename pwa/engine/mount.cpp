@@ -84,21 +84,22 @@ void Reconciler::mount_element(MountedNode& mounted, Takeover* written) {
 std::shared_ptr<ComponentMount> Reconciler::mount_component(const Node& node, MountedNode* slot,
                                                             ComponentMount* parent) {
   auto mount = std::make_shared<ComponentMount>();
-  mount->component = node.component();
+  mount->description = node;
   // One instance is mounted once; a description shown twice gets a copy for its second place.
-  if (auto existing = find(mount->component.get()); existing && existing->alive) {
-    mount->component = mount->component->clone();
+  if (auto existing = find(node.component()); existing && existing->alive) {
+    mount->description = node.component()->copy_node();
   }
+  mount->component = mount->description.component();
   mount->parent = parent;
   mount->depth = parent ? parent->depth + 1 : 0;
-  mounts_[mount->component.get()] = mount;
+  mounts_[mount->component] = mount;
 
   // Taking over the server's page, the first render starts where the server's did, so that
   // it shows what the server wrote; the mount hooks then move it on as they do any page.
   if (taking_over_) hooks_.call_pre_render(mount);
   Node rendered;
   {
-    RenderScope scope(mount->component.get());
+    RenderScope scope(mount->component);
     rendered = root_of(mount->component->render());
   }
   mount->root = this->mount(rendered, slot, mount.get());
@@ -116,7 +117,7 @@ void Reconciler::dismount(ComponentMount& mount) {
   if (!mount.alive) return;
   mount.alive = false;
   mount.component->on_dismount();
-  if (auto found = mounts_.find(mount.component.get());
+  if (auto found = mounts_.find(mount.component);
       found != mounts_.end() && found->second.lock().get() == &mount) {
     mounts_.erase(found);
   }

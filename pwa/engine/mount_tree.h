@@ -30,7 +30,8 @@ struct MountedNode {
 
 // Queued work holds a mount weakly, so a dismounted component's steps fall away by themselves.
 struct ComponentMount : std::enable_shared_from_this<ComponentMount> {
-  std::shared_ptr<Component> component;
+  Node description;  // the node that holds the component, as long as it is mounted
+  Component* component = nullptr;
   ComponentMount* parent = nullptr;  // the enclosing component
   int depth = 0;
   std::unique_ptr<MountedNode> root;  // what its render gives

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "pwa/engine/reconciler.h"
 
@@ -64,6 +65,7 @@ class KeyIndex {
 // strictly increasing subsequences.
 std::vector<int> longest_increasing_run(const std::vector<int>& sequence) {
   std::vector<int> tails;  // index into `sequence` of the smallest tail of each run length
+  tails.reserve(sequence.size());
   std::vector<int> previous(sequence.size(), -1);
   for (std::size_t i = 0; i < sequence.size(); ++i) {
     int value = sequence[i];
@@ -128,27 +130,89 @@ void Reconciler::patch_children_by_position(MountedNode& mounted, const Nodes& c
   }
 }
 
-// Whether the fresh children carry the keys of the shown ones, in the same order: what most
-// updates of a list look like (an item changed, none added, removed or moved).
-bool same_keys(const std::vector<std::unique_ptr<MountedNode>>& old, const Nodes& children) {
-  if (old.size() != children.size()) return false;
-  for (std::size_t i = 0; i < old.size(); ++i) {
-    if (old[i]->node.key() != children[i].key()) return false;
+// Where the fresh children's keys differ from those of the shown ones at the same places, when
+// the two lists are as long: how many places (three standing for more, and for lists of other
+// lengths) and the first two.
+struct KeyChanges {
+  std::size_t count = 3;
+  std::size_t at[2] = {0, 0};
+};
+
+KeyChanges key_changes(const std::vector<std::unique_ptr<MountedNode>>& old,
+                       const Nodes& children) {
+  KeyChanges changes;
+  if (old.size() != children.size()) return changes;
+  changes.count = 0;
+  for (std::size_t i = 0; i < old.size() && changes.count < 3; ++i) {
+    if (old[i]->node.key() == children[i].key()) continue;
+    if (changes.count < 2) changes.at[changes.count] = i;
+    ++changes.count;
   }
-  return true;
+  return changes;
+}
+
+// Whether `children` are the shown ones with some taken out, in the same order: what removing
+// items from a list looks like. Pairing each fresh child with the next shown one of its key is
+// then what matching by key finds (no key is shared, and the unkeyed children, none of them
+// taken out, pair up in order among themselves), and it needs no index and no moves.
+bool only_removed(const MountedNode& mounted, const Nodes& children) {
+  const auto& old = mounted.children;
+  if (children.size() >= old.size() || mounted.duplicate_keys) return false;
+  std::size_t next = 0;
+  std::ptrdiff_t unkeyed = 0;  // shown ones less fresh ones
+  for (const auto& child : old) {
+    const auto& key = child->node.key();
+    unkeyed += key.empty();
+    if (next < children.size() && key == children[next].key()) {
+      unkeyed -= key.empty();
+      ++next;
+    }
+  }
+  return next == children.size() && unkeyed == 0;
 }
 
 void Reconciler::patch_children_by_key(MountedNode& mounted, const Nodes& children) {
   auto& old = mounted.children;
 
-  // Each child then takes the place of the one at its index, which is what matching by key
-  // would find, so the patch needs neither index nor moves. Keys shared by several children
-  // keep their place too, and are reported as on every patch.
-  if (same_keys(old, children)) {
-    if (mounted.duplicate_keys) {
-      report_duplicate_key(mounted.node.tag(), duplicate_key(children).value_or(""));
+  // The shapes most updates of a list take, where each fresh child takes the place of the one
+  // at its index, which is what matching by key would find, with no index to build: the same
+  // keys in the same order (an item changed; keys shared by several children keep their place
+  // too, and are reported as on every patch), two children with keys of their own that
+  // exchanged places, or some children taken out.
+  auto changes = key_changes(old, children);
+  auto [first, second] = changes.at;
+  bool exchange = changes.count == 2 && !mounted.duplicate_keys &&
+                  !old[first]->node.key().empty() && !old[second]->node.key().empty() &&
+                  children[first].key() == old[second]->node.key() &&
+                  children[second].key() == old[first]->node.key();
+  bool in_place = changes.count == 0 || exchange;
+  if (changes.count == 0 && mounted.duplicate_keys) {
+    report_duplicate_key(mounted.node.tag(), duplicate_key(children).value_or(""));
+  }
+  if (!in_place && only_removed(mounted, children)) {
+    std::vector<std::unique_ptr<MountedNode>> kept;
+    kept.reserve(children.size());
+    for (auto& child : old) {
+      if (kept.size() < children.size() && child->node.key() == children[kept.size()].key()) {
+        kept.push_back(std::move(child));
+      } else {
+        remove(*child);
+      }
     }
+    old = std::move(kept);
+    in_place = true;
+  }
+  if (in_place) {
+    if (exchange) std::swap(old[first], old[second]);
     for (std::size_t i = 0; i < children.size(); ++i) patch(old[i], children[i]);
+    if (exchange) {
+      // The one now at `second` goes before what follows that place; the one now at `first`,
+      // when others lie between the two, before what follows that one.
+      DomNode after = second + 1 < old.size() ? old[second + 1]->dom : 0;
+      host_.insert_before(mounted.dom, old[second]->dom, after);
+      if (second > first + 1)
+        host_.insert_before(mounted.dom, old[first]->dom, old[first + 1]->dom);
+    }
     return;
   }
 

@@ -22,7 +22,7 @@ void Reconciler::render(ComponentMount& mount) {
   mount.dirty = false;
   Node rendered;
   {
-    RenderScope scope(mount.component.get());
+    RenderScope scope(mount.component);
     rendered = root_of(mount.component->render());
   }
   patch(mount.root, rendered);

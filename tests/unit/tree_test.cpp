@@ -98,6 +98,42 @@ TEST(Components, ATreeHoldsItsOwnCopy) {
   EXPECT_EQ(static_cast<Labelled&>(*node.component()).Ilabel, "a");
 }
 
+// Counts the copies alive, so that a test sees each one destroyed exactly once.
+struct Counted final : ComponentOf<Counted> {
+  static inline int alive = 0;
+  std::string Ilabel;
+  Counted() { ++alive; }
+  Counted(const Counted& other) : ComponentOf(other), Ilabel(other.Ilabel) { ++alive; }
+  ~Counted() override { --alive; }
+  Node render() override { return p().text(Ilabel); }
+};
+
+TEST(Components, ANodesCopyLivesWhileANodeHoldsItAndDiesOnce) {
+  Counted::alive = 0;
+  {
+    Counted original;
+    original.Ilabel = "a";
+    Node node = original;
+    Node copy = node;
+    EXPECT_EQ(copy.component(), node.component()) << "copies of a node share its component";
+    EXPECT_EQ(Counted::alive, 2);
+
+    // A keyed copy of a node that others hold is a tree of its own, with its own copy.
+    Node keyed = node.with_key("k");
+    EXPECT_EQ(keyed.key(), "k");
+    EXPECT_EQ(node.key(), "");
+    EXPECT_NE(keyed.component(), node.component());
+    EXPECT_EQ(static_cast<Counted&>(*keyed.component()).Ilabel, "a");
+    EXPECT_EQ(Counted::alive, 3);
+
+    node = Node();
+    EXPECT_EQ(Counted::alive, 3) << "the copy still holds it";
+    copy = Node();
+    EXPECT_EQ(Counted::alive, 2);
+  }
+  EXPECT_EQ(Counted::alive, 0);
+}
+
 TEST(Keys, AKeyedRangeKeysEachItemAndLeavesSharedNodesAlone) {
   struct Post {
     int id;

@@ -14,10 +14,18 @@ import { chromiumFound, median } from "../chromium_bench.js";
 
 const runs = Number(process.env.TABLE_BENCH_RUNS || 10);
 
+const appFiles = ["table-bench.wasm", "table-bench.js", "index.html"];
 const apps = [
-  { name: "pwa", path: "/index.html", files: ["table-bench.wasm", "table-bench.js", "index.html"] },
-  { name: "plain JS", path: "/plain-js/index.html", files: ["plain-js/main.js", "plain-js/index.html"] },
+  { name: "pwa", path: "/index.html", folder, files: appFiles },
+  { name: "plain JS", path: "/plain-js/index.html", folder, files: ["plain-js/main.js", "plain-js/index.html"] },
 ];
+// Another build of the framework's app (TABLE_BENCH_BASELINE: a folder as build/table-bench/, the
+// build of the main branch, say) runs as a third app in the same turns, so that a change is read
+// against what it changes inside one run.
+const baseline = process.env.TABLE_BENCH_BASELINE;
+if (baseline) {
+  apps.push({ name: "baseline", path: "/baseline/index.html", folder: path.resolve(baseline), files: appFiles });
+}
 
 // Each operation: what is done before the clock starts, the element clicked, and the DOM's
 // state that says it is done. What comes first includes five untimed rounds of the operation
@@ -33,7 +41,7 @@ const selected = (row) => `document.querySelector("#tbody > tr:nth-child(${row})
 const repeat = (count, steps) => Array.from({ length: count }, () => steps).flat();
 const run = ["#run", rowCount(1000)];
 const clear = ["#clear", rowCount(0)];
-const operations = [
+let operations = [
   { name: "create 1,000 rows", setup: repeat(warmups, [run, clear]), click: "#run",
     done: rowCount(1000) },
   { name: "replace all rows", setup: repeat(warmups + 1, [run]), click: "#run",
@@ -57,6 +65,15 @@ const operations = [
   { name: "clear rows", setup: [...repeat(warmups, [run, clear]), run], click: "#clear",
     done: rowCount(0) },
 ];
+
+// TABLE_BENCH_OPERATIONS narrows the run to the operations whose names hold one of its
+// comma-separated words ("select,swap,remove"); the geometric means are then of those alone.
+const allOperations = operations;
+if (process.env.TABLE_BENCH_OPERATIONS) {
+  const words = process.env.TABLE_BENCH_OPERATIONS.split(",").map((w) => w.trim()).filter(Boolean);
+  operations = allOperations.filter((o) => words.some((w) => o.name.includes(w)));
+  if (!operations.length) throw new Error(`TABLE_BENCH_OPERATIONS: no operation matches ${words.join(", ")}`);
+}
 
 // Runs in the page: clicks, waits until `done` holds, then until the frame after it has been
 // drawn, and gives the time since just before the click. Marks bound the same window for the
@@ -101,7 +118,7 @@ async function load(page, base, app) {
 }
 
 function gzipSize(app) {
-  return app.files.reduce((sum, file) => sum + gzipSync(readFileSync(path.join(folder, file)), { level: 9 }).length, 0);
+  return app.files.reduce((sum, file) => sum + gzipSync(readFileSync(path.join(app.folder, file)), { level: 9 }).length, 0);
 }
 
 async function main() {
@@ -110,7 +127,10 @@ async function main() {
     return;
   }
   if (!chromiumFound()) return;
-  const server = await serveTableBench();
+  if (baseline && !existsSync(path.join(baseline, "table-bench.wasm"))) {
+    throw new Error(`TABLE_BENCH_BASELINE: ${baseline} holds no table-bench.wasm`);
+  }
+  const server = await serveTableBench({ baseline });
   const base = server.url;
   const browser = await launchBrowser();
   const times = apps.map(() => operations.map(() => []));
@@ -123,7 +143,8 @@ async function main() {
     }
     for (let run = 0; run < runs; run++) {
       for (const [index, operation] of operations.entries()) {
-        const order = (run + index) % 2 ? [1, 0] : [0, 1];
+        // Each app goes first in turn.
+        const order = apps.map((_, i) => (i + run + index) % apps.length);
         for (const which of order) {
           const { page } = pages[which];
           const ttl = await load(page, base, apps[which]);
@@ -152,22 +173,35 @@ async function main() {
   console.log(`median of ${totalRuns} runs for the totals and of ${runs - totalRuns} traced runs for ` +
               `the script time, after ${warmups} untimed rounds each; total: ms from just before ` +
               "the click to the frame after the result; script: ms of it spent running script");
-  console.log(`${pad("operation", 22)}${pad("pwa", 10)}${pad("plain JS", 10)}${pad("ratio", 9)}` +
-              `${pad("script pwa", 12)}${pad("plain JS", 10)}ratio`);
-  const ratios = [];
-  const scriptRatios = [];
-  for (const [index, operation] of operations.entries()) {
-    const ours = median(times[0][index]);
-    const plain = median(times[1][index]);
-    const oursScript = runs > 1 ? median(scripts[0][index]) : NaN;
-    const plainScript = runs > 1 ? median(scripts[1][index]) : NaN;
-    ratios.push(ours / plain);
-    scriptRatios.push(oursScript / plainScript);
-    console.log(`${pad(operation.name, 22)}${num(ours, 8)}  ${num(plain, 8)}  ${num(ours / plain, 5)}    ` +
-                `${num(oursScript, 8)}    ${num(plainScript, 8)}  ${num(oursScript / plainScript, 5)}`);
+  // One table per build of the framework's app, each against plain JavaScript (index 1), and
+  // the script time of this build over the baseline's when there is one.
+  const compare = (ours, against, title) => {
+    if (title) console.log(title);
+    console.log(`${pad("operation", 22)}${pad(apps[ours].name, 10)}${pad(apps[against].name, 10)}${pad("ratio", 9)}` +
+                `${pad("script " + apps[ours].name, 12)}${pad(apps[against].name, 10)}ratio`);
+    const ratios = [];
+    const scriptRatios = [];
+    for (const [index, operation] of operations.entries()) {
+      const total = median(times[ours][index]);
+      const otherTotal = median(times[against][index]);
+      const script = runs > 1 ? median(scripts[ours][index]) : NaN;
+      const otherScript = runs > 1 ? median(scripts[against][index]) : NaN;
+      ratios.push(total / otherTotal);
+      scriptRatios.push(script / otherScript);
+      console.log(`${pad(operation.name, 22)}${num(total, 8)}  ${num(otherTotal, 8)}  ${num(total / otherTotal, 5)}    ` +
+                  `${num(script, 8)}    ${num(otherScript, 8)}  ${num(script / otherScript, 5)}`);
+    }
+    return [geomean(ratios), geomean(scriptRatios)];
+  };
+  const [total, script] = compare(0, 1, "");
+  console.log(`geometric mean of the ${operations.length === allOperations.length ? "" : "listed "}ratios: total ${total.toFixed(2)} (goal 1.15 or less), ` +
+              `script ${script.toFixed(2)} (goal 2.50 or less)`);
+  if (baseline) {
+    const [baseTotal, baseScript] = compare(2, 1, `\nthe baseline build (${baseline}) in the same runs:`);
+    console.log(`geometric mean of the ratios: total ${baseTotal.toFixed(2)}, script ${baseScript.toFixed(2)}`);
+    const [overTotal, overScript] = compare(0, 2, "\npwa over the baseline:");
+    console.log(`geometric mean of the ratios: total ${overTotal.toFixed(2)}, script ${overScript.toFixed(2)}`);
   }
-  console.log(`geometric mean of the ratios: total ${geomean(ratios).toFixed(2)} (goal 1.15 or less), ` +
-              `script ${geomean(scriptRatios).toFixed(2)} (goal 2.50 or less)`);
   for (const [which, app] of apps.entries()) {
     console.log(`${pad(app.name, 10)} gzip -9 ${String(gzipSize(app)).padStart(7)} bytes (${app.files.join(", ")}), ` +
                 `time to live ${median(live[which]).toFixed(1)} ms (median)`);

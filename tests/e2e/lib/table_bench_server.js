@@ -1,5 +1,6 @@
 // The table benchmark's folder (build/table-bench/) as plain static files on a loopback port,
 // with a stand-in for the style sheet that the standard harness serves at /css/currentStyle.css.
+// A second build of the framework's app, given as `baseline`, is served under /baseline/.
 import { existsSync, readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import path from "node:path";
@@ -15,13 +16,16 @@ function contentType(file) {
   return "text/html; charset=utf-8";
 }
 
-export async function serveTableBench() {
+export async function serveTableBench({ baseline } = {}) {
   const server = createServer((request, response) => {
     const { pathname } = new URL(request.url, "http://127.0.0.1");
+    const fromBaseline = baseline && pathname.startsWith("/baseline/");
+    const root = fromBaseline ? path.resolve(baseline) : tableBenchFolder;
+    const relative = fromBaseline ? pathname.slice("/baseline".length) : pathname;
     const file = pathname === "/css/currentStyle.css"
       ? styleSheet
-      : path.join(tableBenchFolder, path.normalize(decodeURIComponent(pathname)));
-    const inside = file === styleSheet || file.startsWith(tableBenchFolder + path.sep);
+      : path.join(root, path.normalize(decodeURIComponent(relative)));
+    const inside = file === styleSheet || file.startsWith(root + path.sep);
     if (!inside || !existsSync(file) || !file.includes(".")) {
       response.writeHead(pathname === "/favicon.ico" ? 204 : 404).end();
       return;
