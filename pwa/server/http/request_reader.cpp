@@ -128,9 +128,14 @@ void RequestReader::parse_header(const std::shared_ptr<void>& owner, std::size_t
   // RFC 9112 §3.2: exactly one valid Host, which an HTTP/1.1 request must have. Anything else
   // could be read as naming another site by a cache or a proxy in front.
   auto hosts = header.count(http::field::host);
-  if (hosts > 1 || (hosts == 0 && header.version() >= 11) ||
-      (hosts == 1 && !valid_host(header[http::field::host]))) {
-    return reject(http::status::bad_request);
+  if (hosts > 1 || (hosts == 0 && header.version() >= 11)) return reject(http::status::bad_request);
+  if (hosts == 1) {
+    // A client names the same host in every request of its connection: parsed once.
+    auto host = header[http::field::host];
+    if (host.empty() || host != valid_host_) {
+      if (!valid_host(host)) return reject(http::status::bad_request);
+      valid_host_.assign(host.data(), host.size());
+    }
   }
   // RFC 9112 §6.1: chunked alone is the transfer coding this server reads; one whose last
   // coding is not chunked has no length we can trust, so reading it any way would let its body
