@@ -81,13 +81,44 @@ ThreadCache& thread_cache() {
 
 std::atomic<unsigned> caches{0};
 
-void append_field(std::string& key, const Request& request, http::field field) {
-  auto [first, last] = request.equal_range(field);
-  for (auto it = first; it != last; ++it) {
-    key += it->value();
-    key += ',';
+// What of a request its answer depends on, as one key; nothing for a request that is answered
+// anew every time (one asking to upgrade). One pass over the fields: each lookup by name is a
+// walk down the fields' tree with a comparison without case at every step.
+bool make_key(std::string& key, std::string_view cache_id, const Request& request) {
+  thread_local std::string encodings, tags;
+  encodings.clear();
+  tags.clear();
+  std::string_view host;
+  for (const auto& field : request) {
+    switch (field.name()) {
+      case http::field::accept_encoding:
+        encodings += field.value();
+        encodings += ',';
+        break;
+      case http::field::if_none_match:
+        tags += field.value();
+        tags += ',';
+        break;
+      case http::field::host:
+        if (host.empty()) host = field.value();
+        break;
+      case http::field::upgrade:
+        return false;
+      default:
+        break;
+    }
   }
+  key.clear();
+  key += cache_id;
   key += '\n';
+  key += encodings;
+  key += '\n';
+  key += tags;
+  key += '\n';
+  key += host;
+  key += '\n';
+  key += request.target();
+  return true;
 }
 
 // The same object under a count of this thread's own. A kept body and its fields are shared by
@@ -128,25 +159,19 @@ bool still_holds(Entry& entry, Clock::duration revalidate_after) {
 }  // namespace
 
 AnswerCache::AnswerCache(Handler answer, Clock::duration revalidate_after)
-    : answer_(std::move(answer)), revalidate_after_(revalidate_after), id_(++caches) {}
+    : answer_(std::move(answer)),
+      revalidate_after_(revalidate_after),
+      cache_id_(std::to_string(++caches)) {}
 
 Answer AnswerCache::operator()(const Request& request, const std::string& peer) const {
   // GET and HEAD get the same answer (the connection leaves the body out for HEAD); anything
   // rarer is answered anew.
   auto method = request.method();
+  thread_local std::string key;
   if ((method != http::verb::get && method != http::verb::head) ||
-      request.count(http::field::upgrade) > 0) {
+      !make_key(key, cache_id_, request)) {
     return answer_(request, peer);
   }
-  thread_local std::string key;
-  key.clear();
-  key += std::to_string(id_);
-  key += '\n';
-  append_field(key, request, http::field::accept_encoding);
-  append_field(key, request, http::field::if_none_match);
-  key += request[http::field::host];
-  key += '\n';
-  key += request.target();
 
   auto& cache = thread_cache();
   if (auto* entry = cache.find(key)) {

@@ -43,7 +43,7 @@ class AnswerCache {
  private:
   Handler answer_;
   std::chrono::steady_clock::duration revalidate_after_;
-  unsigned id_;  // tells two caches apart on one thread
+  std::string cache_id_;  // tells two caches apart on one thread
 };
 
 }  // namespace pwa::server
