@@ -20,7 +20,6 @@ namespace {
 // 16 + 15 asks zlib for the gzip wrapper, -15 for a bare DEFLATE stream; both use a 32 KiB window.
 constexpr int gzip_window_bits = 16 + 15;
 constexpr int raw_deflate_window_bits = -15;
-constexpr std::size_t sniff_length = 512;
 
 std::string cache_id(std::string_view key, std::string_view encoding) {
   // The encoding never holds a newline, so the pair reads back unambiguously.
@@ -192,11 +191,8 @@ std::optional<std::string> whole_file(const OpenFile& file) {
 }
 
 std::string first_bytes(const Answer& answer) {
-  if (answer.bytes) return answer.bytes->substr(0, sniff_length);
-  std::string head(sniff_length, '\0');
-  ssize_t got = answer.file ? ::pread(answer.file->descriptor(), head.data(), head.size(), 0) : 0;
-  head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  return head;
+  if (answer.bytes) return answer.bytes->substr(0, sniffed_length);
+  return answer.file ? answer.file->first_bytes(sniffed_length) : std::string();
 }
 
 std::string joined_field(const Request& request, http::field field) {

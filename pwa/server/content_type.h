@@ -3,6 +3,7 @@
 // Media types for answers: by a file's extension, or sniffed from the first bytes of a body the
 // way browsers sniff it, for answers whose type nobody named.
 
+#include <cstddef>
 #include <string_view>
 
 namespace pwa::server {
@@ -11,7 +12,10 @@ namespace pwa::server {
 // the extension is unknown or there is none.
 std::string_view content_type_for_path(std::string_view path);
 
-// The media type that the first 512 bytes of `data` show: markup, images, audio, fonts,
+// How much of a body the sniffing looks at, as browsers do.
+inline constexpr std::size_t sniffed_length = 512;
+
+// The media type that the first sniffed_length bytes of `data` show: markup, images, audio, fonts,
 // archives and WebAssembly by their signatures, then text or, for binary bytes,
 // "application/octet-stream". Empty data is text.
 std::string_view sniff_content_type(std::string_view data);

@@ -1,7 +1,5 @@
 #include "pwa/server/site.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <boost/beast/core/string.hpp>
 #include <boost/url/parse.hpp>
@@ -206,12 +204,8 @@ Answer Site::static_file(const std::string& decoded, const Request& request) {
     if (content_type.empty()) content_type = sniff_content_type(*file->content);
   } else {
     answer.file = file->file;
-    if (content_type.empty()) {
-      std::string head(512, '\0');
-      auto got = ::pread(file->file->descriptor(), head.data(), head.size(), 0);
-      head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-      content_type = sniff_content_type(head);
-    }
+    if (content_type.empty())
+      content_type = sniff_content_type(file->file->first_bytes(sniffed_length));
   }
   answer.fields = std::make_shared<const std::string>("Content-Type: " + content_type + "\r\n");
   answer.constant_key = file->cache_key;

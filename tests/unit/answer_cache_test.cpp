@@ -1,12 +1,15 @@
 // The answers each thread keeps: made once per address and encoding, a file's checked against
-// the disk at every request, and a bounded number of them whatever the requests.
+// the disk once its last check is older than the revalidation time, and a bounded number of
+// them whatever the requests.
 
 #include "pwa/server/answer_cache.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "pwa/server/compression.h"
 #include "pwa/server/site.h"
@@ -44,11 +47,15 @@ class AnswerCacheTest : public testing::Test {
   }
 
   std::string body(const Answer& answer) { return to_response(answer).body(); }
+  // Long enough that the next request finds every kept answer due for its check.
+  static void past_revalidation() { std::this_thread::sleep_for(2 * revalidation); }
+
+  static constexpr std::chrono::milliseconds revalidation{10};
 
   test_support::TempFolder folder_{"site-responder-test"};
   Router router_;
   Site site_{router_, orbelune_shell(), folder_ / "web"};
-  AnswerCache cache_{compress(site_.handler(), 1)};
+  AnswerCache cache_{compress(site_.handler(), 1), revalidation};
 };
 
 TEST_F(AnswerCacheTest, APageIsRenderedOncePerAddressAndEncoding) {
@@ -74,17 +81,33 @@ TEST_F(AnswerCacheTest, APageIsRenderedOncePerAddressAndEncoding) {
   EXPECT_EQ(CountedPage::renders, before_head);
 }
 
-TEST_F(AnswerCacheTest, AnEditedFileIsServedFreshAtOnce) {
+TEST_F(AnswerCacheTest, AnEditedFileIsServedFreshOnceItsCheckIsDue) {
   EXPECT_EQ(body(get("/web/note.txt", "h", "")), "first");
   EXPECT_EQ(body(get("/web/note.txt", "h", "")), "first");
   write_file(folder_ / "web" / "note.txt", "again");  // the same size
+  past_revalidation();
   EXPECT_EQ(body(get("/web/note.txt", "h", "")), "again");
   std::filesystem::remove(folder_ / "web" / "note.txt");
+  past_revalidation();
   EXPECT_EQ(get("/web/note.txt", "h", "").status, http::status::not_found);
 }
 
-// Files sent by the kernel stay open between answers; an edit is still seen at once.
-TEST_F(AnswerCacheTest, AnEditedFileSentFromDiskIsServedFreshAtOnce) {
+// Between checks a kept answer is sent without a look at the disk: that is what spares a stat
+// per request.
+TEST_F(AnswerCacheTest, AKeptFileAnswerIsNotCheckedBeforeItsTime) {
+  AnswerCache patient{compress(site_.handler(), 1), std::chrono::hours(1)};
+  auto ask = [&] {
+    Request request{http::verb::get, "/web/note.txt", 11};
+    request.set(http::field::host, "h");
+    return body(patient(request, "127.0.0.1"));
+  };
+  EXPECT_EQ(ask(), "first");
+  write_file(folder_ / "web" / "note.txt", "again");
+  EXPECT_EQ(ask(), "first");
+}
+
+// Files sent by the kernel stay open between answers; an edit is still seen.
+TEST_F(AnswerCacheTest, AnEditedFileSentFromDiskIsServedFresh) {
   auto streamed = [&](const std::string& target) {
     auto answer = get(target, "h", "");
     EXPECT_TRUE(answer.file);
@@ -96,6 +119,7 @@ TEST_F(AnswerCacheTest, AnEditedFileSentFromDiskIsServedFreshAtOnce) {
   EXPECT_EQ(streamed("/web/mid.bin"), first);
   EXPECT_EQ(streamed("/web/mid.bin?again"), first);
   write_file(folder_ / "web" / "mid.bin", second);
+  past_revalidation();
   EXPECT_EQ(streamed("/web/mid.bin"), second);
   EXPECT_EQ(streamed("/web/mid.bin?again"), second);
 }

@@ -748,6 +748,29 @@ TEST_F(HttpServerLaterTest, AnswersWith503AndClosesWhenALaterAnswerDoesNotComeIn
 
 // The seam for an access log: after each answer, the observer gets its facts, refusals of
 // requests that could not be read included.
+// An answer from memory is written at once as far as the socket takes it; the rest waits for a
+// reader that is slow to come, and the request behind it is answered after it.
+TEST(HttpServerRun, SendsABodyLargerThanTheSocketTakesToASlowReaderWhole) {
+  const std::string big(8 * 1024 * 1024, 'b');
+  Handler handler = [&](const Request& request, const std::string&) -> Answer {
+    Response response{http::status::ok, request.version()};
+    response.body() = request.target() == "/big" ? big : "small";
+    return response;
+  };
+  HttpServer server(handler, {.threads = 1, .header_timeout = 2s, .idle_timeout = 2s});
+  ASSERT_EQ(server.listen("127.0.0.1:0"), "");
+  std::thread runner([&] { server.run(); });
+  {
+    Client client(server.port());
+    client.send("GET /big HTTP/1.1\r\nHost: x\r\n\r\nGET /small HTTP/1.1\r\nHost: x\r\n\r\n");
+    std::this_thread::sleep_for(100ms);  // the socket fills and the server waits for room
+    EXPECT_TRUE(client.receive().body() == big);
+    EXPECT_EQ(client.receive().body(), "small");
+  }
+  server.stop();
+  runner.join();
+}
+
 TEST(HttpServerRun, TellsTheObserverOfEachAnswerSent) {
   std::mutex mutex;
   std::vector<std::string> seen;

@@ -486,6 +486,11 @@ TEST_F(ServerProcessTest, RefusesRequestSmugglingAndMissingOrDoubledHosts) {
       raw_exchange(port, "\r\n\r\nGET /about HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
   EXPECT_THAT(late, StartsWith("HTTP/1.1 200 OK\r\n"));
   EXPECT_THAT(late, HasSubstr("content=\"http://a/about\""));
+  // A connection's host is parsed once while it stays the same, never trusted once it changes.
+  auto changed = raw_exchange(
+      port, "GET /about HTTP/1.1\r\nHost: a\r\n\r\nGET /about HTTP/1.1\r\nHost: a b<\r\n\r\n");
+  EXPECT_THAT(changed, StartsWith("HTTP/1.1 200 OK\r\n"));
+  EXPECT_THAT(changed, HasSubstr("HTTP/1.1 400 "));
   EXPECT_EQ(server->stop(), 0);
 }
 

@@ -2,8 +2,10 @@
 
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
+#include <boost/asio/post.hpp>
 #include <boost/beast/core/bind_handler.hpp>
 #include <cerrno>
 #include <cstdio>
@@ -44,7 +46,46 @@ void BodySender::send(const ResponseHead& head, const Answer& answer,
     }
     if (answer.bytes) pieces_[1] = asio::buffer(*answer.bytes);
   }
+  if (!streaming_ && send_now()) {
+    // Done on the next turn of the loop, as an asynchronous write would be: the next request
+    // may already be read, and answering it from here would nest one call per request.
+    return asio::post(stream_.get_executor(), [this, owner] { finish({}); });
+  }
   write_pieces(owner);
+}
+
+// Most answers fit in the socket's buffer at once: written here, they need no write operation
+// of the loop and no deadline to watch. Whatever is left (a full socket, an error) goes the
+// asynchronous way, which waits for room under the deadline or reports the error.
+bool BodySender::send_now() {
+  int socket = stream_.socket().native_handle();
+  while (true) {
+    std::array<iovec, 3> vectors{};
+    std::size_t count = 0;
+    for (const auto& piece : pieces_) {
+      if (piece.size() == 0) continue;
+      vectors[count++] = {const_cast<void*>(piece.data()), piece.size()};
+    }
+    if (count == 0) return true;
+    msghdr message{};
+    message.msg_iov = vectors.data();
+    message.msg_iovlen = count;
+    auto sent = ::sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    consume(static_cast<std::size_t>(sent));
+  }
+}
+
+void BodySender::consume(std::size_t size) {
+  auto of_head = std::min(size, head_left_);
+  head_left_ -= of_head;
+  if (!streaming_) body_sent_ += size - of_head;
+  for (auto& piece : pieces_) {
+    auto used = std::min(size, piece.size());
+    piece += used;
+    size -= used;
+  }
 }
 
 // The head goes with MSG_MORE, so that the kernel holds it for the file's first bytes and the
@@ -74,14 +115,7 @@ void BodySender::write_pieces(const Owner& owner) {
 
 void BodySender::on_written(const Owner& owner, beast::error_code ec, std::size_t size) {
   if (ec) return finish(ec);
-  auto of_head = std::min(size, head_left_);
-  head_left_ -= of_head;
-  if (!streaming_) body_sent_ += size - of_head;
-  for (auto& piece : pieces_) {
-    auto used = std::min(size, piece.size());
-    piece += used;
-    size -= used;
-  }
+  consume(size);
   if (asio::buffer_size(pieces_) > 0) return write_pieces(owner);
   if (file_size_ > file_offset_) return send_file(owner);
   if (streaming_ && !stream_done_) return send_next_piece(owner);

@@ -39,6 +39,8 @@ class BodySender {
  private:
   using Owner = std::shared_ptr<void>;
   void send_head_before_file(const Owner& owner);
+  bool send_now();
+  void consume(std::size_t size);  // of pieces_, `size` bytes went out
   void write_pieces(const Owner& owner);
   void on_written(const Owner& owner, boost::beast::error_code ec, std::size_t size);
   void send_file(const Owner& owner);

@@ -95,6 +95,16 @@ std::shared_ptr<const OpenFile> OpenFile::holding(std::string_view bytes) {
   return std::shared_ptr<const OpenFile>(new OpenFile(fd, identity_of(status)));
 }
 
+std::string OpenFile::first_bytes(std::size_t count) const {
+  std::string head(count, '\0');
+  ssize_t got;
+  do {
+    got = ::pread(fd_, head.data(), head.size(), 0);
+  } while (got < 0 && errno == EINTR);
+  head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return head;
+}
+
 OpenFile::~OpenFile() {
   ::close(fd_);
 }

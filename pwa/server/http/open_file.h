@@ -5,10 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace pwa::server {
@@ -45,6 +47,9 @@ class OpenFile {
   OpenFile& operator=(const OpenFile&) = delete;
 
   int descriptor() const { return fd_; }
+  // Up to `count` bytes from the start, fewer when the file is shorter or cannot be read: what
+  // a type is told from when the name does not tell it.
+  std::string first_bytes(std::size_t count) const;
   const FileIdentity& identity() const { return identity_; }
 
  private:

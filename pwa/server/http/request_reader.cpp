@@ -125,21 +125,39 @@ void RequestReader::parse_header(const std::shared_ptr<void>& owner, std::size_t
   if (!parser_->is_header_done()) return reject(http::status::bad_request);
 
   const auto& header = parser_->get();
+  // The fields the checks below read, counted in one pass: a lookup by name walks the
+  // fields' tree, comparing without case at every step.
+  std::size_t hosts = 0, codings = 0, lengths = 0;
+  std::string_view host, coding;
+  for (const auto& field : header) {
+    switch (field.name()) {
+      case http::field::host:
+        if (hosts++ == 0) host = field.value();
+        break;
+      case http::field::transfer_encoding:
+        if (codings++ == 0) coding = field.value();
+        break;
+      case http::field::content_length:
+        ++lengths;
+        break;
+      default:
+        break;
+    }
+  }
   // RFC 9112 §3.2: exactly one valid Host, which an HTTP/1.1 request must have. Anything else
   // could be read as naming another site by a cache or a proxy in front.
-  auto hosts = header.count(http::field::host);
-  if (hosts > 1 || (hosts == 0 && header.version() >= 11) ||
-      (hosts == 1 && !valid_host(header[http::field::host]))) {
-    return reject(http::status::bad_request);
+  if (hosts > 1 || (hosts == 0 && header.version() >= 11)) return reject(http::status::bad_request);
+  // A client names the same host in every request of its connection: parsed once.
+  if (hosts == 1 && (host.empty() || host != valid_host_)) {
+    if (!valid_host(host)) return reject(http::status::bad_request);
+    valid_host_.assign(host.data(), host.size());
   }
   // RFC 9112 §6.1: chunked alone is the transfer coding this server reads; one whose last
   // coding is not chunked has no length we can trust, so reading it any way would let its body
   // pass as a second request, and a length given beside one is a smuggling attempt.
-  if (auto codings = header.count(http::field::transfer_encoding); codings > 0) {
-    if (!parser_->chunked() || header.count(http::field::content_length) > 0) {
-      return reject(http::status::bad_request);
-    }
-    if (codings > 1 || !beast::iequals(header[http::field::transfer_encoding], "chunked")) {
+  if (codings > 0) {
+    if (!parser_->chunked() || lengths > 0) return reject(http::status::bad_request);
+    if (codings > 1 || !beast::iequals(coding, "chunked")) {
       return reject(http::status::not_implemented);
     }
   }

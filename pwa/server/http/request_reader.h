@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "pwa/server/http/deadlines.h"
 #include "pwa/server/http/http.h"
@@ -73,6 +74,7 @@ class RequestReader {
   boost::beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   Done done_;
+  std::string valid_host_;  // the last Host of this connection that passed valid_host, or ""
   int blank_lines_ = 0;
   bool started_ = false;  // a byte of this request has come
   bool idle_ = false;

@@ -6,6 +6,8 @@
 # Every server listens on 127.0.0.1 only.
 
 server="${BENCH_SERVER:-$repo/build/native/orbelune}" # another build of orbelune, to compare
+# A second build run beside it, in the same rotation (main's, to show what a change bought).
+baseline_server="${BENCH_BASELINE:-}"
 fixed_answer_server="$repo/build/native/tests/bench/fixed_answer/fixed_answer_server"
 brotli_static_module=/usr/lib/nginx/modules/ngx_http_brotli_static_module.so
 nginx_bin="$(command -v nginx || true)"
@@ -20,6 +22,7 @@ missing_tools() {
   [ -n "$h2o_bin" ] || missing+=(h2o)
   [ -f "$brotli_static_module" ] || missing+=(libnginx-mod-http-brotli-static)
   [ -x "$server" ] || missing+=("$server")
+  [ -z "$baseline_server" ] || [ -x "$baseline_server" ] || missing+=("$baseline_server")
   [ -x "$fixed_answer_server" ] || missing+=("$fixed_answer_server")
   ((${#missing[@]} == 0)) && return 0
   echo "skipped: missing ${missing[*]}"
@@ -134,6 +137,12 @@ configure_orbelune() {
   [ -e "$dir/web" ] || ln -s "$repo/web" "$dir/web"
   printf '%s\n' /usr/bin/env -C "$dir" ORBELUNE_ADDRESS="127.0.0.1:$port" \
     ORBELUNE_PUBLIC_URL="http://127.0.0.1:$port" "$server"
+}
+
+# The baseline build, set up as orbelune is.
+configure_orbelune_base() {
+  local server="$baseline_server"
+  configure_orbelune "$@"
 }
 
 # The peers' tree: orbelune's own static export at the root ("/about" is about.html) and a copy
