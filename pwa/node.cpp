@@ -101,8 +101,8 @@ void Node::release() noexcept {
 Node Node::with_key(std::string key) const& {
   if (!data_ || data_->key == key) return *this;
   // A component in the block of the node is copied with it: a tree holds its own copy.
-  Node keyed = data_->component_inside ? data_->component->copy_node()
-                                       : Node(new detail::NodeData(*data_));
+  Node keyed =
+      data_->component_inside ? data_->component->copy_node() : Node(new detail::NodeData(*data_));
   keyed.data_->key = std::move(key);
   return keyed;
 }
