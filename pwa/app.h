@@ -14,12 +14,12 @@ class App {
  public:
   // Binds `path` to the page type `Page` (see Router::route).
   template <class Page>
-  void route(std::string path) {
-    router_.route<Page>(std::move(path));
+  void route(const char* path) {
+    router_.route<Page>(path);
   }
   template <class Page>
-  void route(std::string path, const Page& page) {
-    router_.route(std::move(path), page);
+  void route(const char* path, const Page& page) {
+    router_.route(path, page);
   }
 
   // The page shown at any path that has no route of its own.

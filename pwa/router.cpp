@@ -2,14 +2,14 @@
 
 namespace pwa {
 
-void Router::add(std::string path, MakePage make) {
+void Router::add(const char* path, MakePage make) {
   for (auto& route : routes_) {
     if (route.path == path) {
       route.make = make;
       return;
     }
   }
-  routes_.push_back({std::move(path), make});
+  routes_.push_back({path, make});
 }
 
 Router::MakePage Router::make_for(std::string_view path) const {

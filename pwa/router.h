@@ -18,14 +18,14 @@ class Router {
   // fields empty, so no page is built to name it.
   template <class Page>
   requires std::derived_from<Page, Component> && std::default_initializable<Page>
-  // NOLINTNEXTLINE(performance-unnecessary-value-param): moved on; the check misreads templates
-  void route(std::string path) { add(std::move(path), &make_page<Page>); }
+  // Paths are literals: taken as `const char*`, each call passes one address rather than building
+  // a string at the call site.
+  void route(const char* path) { add(path, &make_page<Page>); }
 
   // The same, with the type named by an instance, which is otherwise unused.
   template <class Page>
   requires std::derived_from<Page, Component> && std::default_initializable<Page>
-  // NOLINTNEXTLINE(performance-unnecessary-value-param): moved on; the check misreads templates
-  void route(std::string path, const Page& /*page*/) { route<Page>(std::move(path)); }
+  void route(const char* path, const Page& /*page*/) { route<Page>(path); }
 
   // Binds every path that no route has to the type of `page`: for an application of one page
   // that is served from wherever its files are put.
@@ -59,7 +59,7 @@ class Router {
     MakePage make;
   };
 
-  void add(std::string path, MakePage make);
+  void add(const char* path, MakePage make);
   MakePage make_for(std::string_view path) const;
 
   std::vector<Route> routes_;

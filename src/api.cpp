@@ -8,7 +8,7 @@ std::string ApiURL(Services& context) {
   return context.setting("apiUrl");
 }
 
-void getFromApi(Services& context, const std::string& path,
+void getFromApi(Services& context, const char* path,
                 pwa::Callback<void(Result<std::string>)> done) {
   context.fetch(HttpRequest::get(ApiURL(context) + path),
                 [done = std::move(done)](Result<HttpResponse> response) {

@@ -14,8 +14,8 @@
 std::string ApiURL(pwa::Services& context);
 
 // GET ApiURL + `path`, handing over the whole body whatever the status (comment list, comment
-// digest, post list).
-void getFromApi(pwa::Services& context, const std::string& path,
+// digest, post list). The paths are literals, so one address is passed, not a string.
+void getFromApi(pwa::Services& context, const char* path,
                 pwa::Callback<void(pwa::Result<std::string>)> done);
 
 // POST ApiURL + "/checkonline" with {"url": address}: whether the site answers, as the API says.

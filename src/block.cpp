@@ -23,6 +23,11 @@ htmlBlock& htmlBlock::Src(std::string src) {
   return *this;
 }
 
+htmlBlock& htmlBlock::Src(const char* src) {
+  Isrc = src;
+  return *this;
+}
+
 Node htmlBlock::render() {
   return div().cls("block").cls(Iclass).id(Iid).body(newRemoteHTMLDoc().Src(Isrc));
 }

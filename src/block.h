@@ -21,6 +21,8 @@ class htmlBlock final : public pwa::ComponentOf<htmlBlock> {
   htmlBlock& Class(const char* added);
   htmlBlock& ID(std::string id);
   htmlBlock& Src(std::string src);
+  // For a literal: one address at the call site, no string built there.
+  htmlBlock& Src(const char* src);
   pwa::Node render() override;
 };
 

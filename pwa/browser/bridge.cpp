@@ -28,24 +28,24 @@ EM_JS(void, js_install_bridge, (), {
   const free = [];
   Module.pwaBridge = {
     objects: objects,
-    keep: function(object) {
+    keep: (object) => {
       const handle = free.length ? free.pop() : objects.length;
       objects[handle] = object;
       return handle;
     },
-    drop: function(handle) {
+    drop: (handle) => {
       if (handle && objects[handle] !== undefined) {
         objects[handle] = undefined;
         free.push(handle);
       }
     },
     // Exact bytes both ways: a NUL inside a text doesn't cut it short.
-    text: function(pointer, length) {
+    text: (pointer, length) => {
       return decoder.decode(HEAPU8.subarray(pointer, pointer + length));
     },
-    bytes: function(pointer, length) { return HEAPU8.slice(pointer, pointer + length); },
+    bytes: (pointer, length) => HEAPU8.slice(pointer, pointer + length),
     // A string (as UTF-8) or the bytes of an ArrayBuffer or typed array, as a block.
-    put: function(value) {
+    put: (value) => {
       const bytes = typeof value === "string" ? encoder.encode(value) : new Uint8Array(value);
       const block = _pwa_alloc(bytes.length + 4);
       HEAPU32[block >> 2] = bytes.length;

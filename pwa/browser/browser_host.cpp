@@ -34,7 +34,7 @@ EM_JS(std::uint32_t*, js_page_path, (), { return Module.pwaBridge.put(location.p
 EM_JS(void, js_reload, (), {
   const pwa = window.pwa;
   const ready = pwa && typeof pwa.takeUpdate === "function" ? pwa.takeUpdate() : Promise.resolve();
-  ready.catch(function() {}).then(function() { location.reload(); });
+  ready.catch(() => {}).then(() => { location.reload(); });
 });
 EM_JS(int, js_app_update_available, (), {
   return window.pwa && window.pwa.appUpdateAvailable ? 1 : 0;
@@ -54,9 +54,9 @@ EM_JS(void, js_fetch, (std::uint32_t id, const char* method, std::size_t method_
   };
   const address = bridge.text(url, url_length);
   bridge.drop(headers);
-  bridge.settle(id, function() {
-    return fetch(address, init).then(function(response) {
-      return response.arrayBuffer().then(function(bytes) { return [response.status, bytes]; });
+  bridge.settle(id, () => {
+    return fetch(address, init).then((response) => {
+      return response.arrayBuffer().then((bytes) => [response.status, bytes]);
     });
   });
 });
@@ -74,8 +74,8 @@ EM_JS(void, js_push_pair, (std::uint32_t list, const char* first, std::size_t fi
 EM_JS(void, js_sha256, (std::uint32_t id, const char* data, std::size_t length), {
   const bridge = Module.pwaBridge;
   const bytes = bridge.bytes(data, length);
-  bridge.settle(id, function() {
-    return crypto.subtle.digest("SHA-256", bytes).then(function(digest) { return [0, digest]; });
+  bridge.settle(id, () => {
+    return crypto.subtle.digest("SHA-256", bytes).then((digest) => [0, digest]);
   });
 });
 
@@ -122,7 +122,7 @@ EM_JS(void, js_install_host, (), {
   bridge.utf8 = new TextDecoder();
   // One function serves every listener: each node keeps its own (type, listener) pairs, so
   // removing one finds exactly the pair added, and a released node takes its pairs with it.
-  const dispatch = function(event) {
+  const dispatch = (event) => {
     const node = event.currentTarget;
     const target = event.target;
     const value = target && typeof target.value === "string" ? target.value : "";
@@ -140,31 +140,31 @@ EM_JS(void, js_install_host, (), {
       }
     }
   };
-  bridge.listen = function(node, type, listener) {
+  bridge.listen = (node, type, listener) => {
     if (!node.pwaListeners) node.pwaListeners = [];
     node.pwaListeners.push({type: type, listener: listener});
     node.addEventListener(type, dispatch);
   };
-  bridge.unlisten = function(node, type, listener) {
+  bridge.unlisten = (node, type, listener) => {
     const entries = node.pwaListeners || [];
-    const at = entries.findIndex(function(e) { return e.type === type && e.listener === listener; });
+    const at = entries.findIndex((e) => e.type === type && e.listener === listener);
     if (at < 0) return;
     entries.splice(at, 1);
-    if (!entries.some(function(e) { return e.type === type; })) {
+    if (!entries.some((e) => e.type === type)) {
       node.removeEventListener(type, dispatch);
     }
   };
   bridge.drains = new MessageChannel();
-  bridge.drains.port1.onmessage = function() { _pwa_drain_posted(); };
+  bridge.drains.port1.onmessage = () => { _pwa_drain_posted(); };
   // Settles pending request `id` once: then() with both arms, so a failure inside the C++
   // callback cannot settle it a second time, and what `start` throws becomes a rejection.
-  bridge.settle = function(id, start) {
+  bridge.settle = (id, start) => {
     Promise.resolve().then(start).then(
-        function(done) { _pwa_settle(id, done[0], bridge.put(done[1])); },
-        function(err) { _pwa_settle(id, -1, bridge.put(String(err))); });
+        (done) => { _pwa_settle(id, done[0], bridge.put(done[1])); },
+        (err) => { _pwa_settle(id, -1, bridge.put(String(err))); });
   };
 
-  document.addEventListener("click", function(event) {
+  document.addEventListener("click", (event) => {
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.ctrlKey ||
         event.shiftKey || event.altKey) {
       return;
@@ -185,11 +185,11 @@ EM_JS(void, js_install_host, (), {
       history.pushState({}, "", url.href);
     }
   });
-  window.addEventListener("popstate", function() {
+  window.addEventListener("popstate", () => {
     _pwa_on_history(bridge.put(location.pathname));
   });
-  window.addEventListener("resize", function() { _pwa_on_resize(); });
-  window.addEventListener("pwa-app-update", function() { _pwa_on_app_update(); });
+  window.addEventListener("resize", () => { _pwa_on_resize(); });
+  window.addEventListener("pwa-app-update", () => { _pwa_on_app_update(); });
 });
 
 // clang-format on

@@ -38,7 +38,7 @@ _EM_JS(void, js_apply_edits, js_apply_edits,
   // One decoding for every ASCII text of the pass: each byte is then one character.
   const ascii = bridge.latin1.decode(bytes);
   let at = 0;
-  const text = function() {
+  const text = () => {
     const start = ops[at++];
     const length = ops[at++];
     if (length & 0x80000000) return ascii.substring(start, start + (length & 0x7fffffff));
@@ -136,7 +136,7 @@ _EM_JS(void, js_apply_edits, js_apply_edits,
           const first = removed.length ? nodes[removed[0]] : undefined;
           const parent = first && first.parentNode;
           if (parent && removed.length > 1 && parent.childNodes.length === removed.length &&
-              removed.every(function(node) { return nodes[node].parentNode === parent; })) {
+              removed.every((node) => nodes[node].parentNode === parent)) {
             parent.textContent = "";
           } else {
             for (const node of removed) {
@@ -194,7 +194,7 @@ _EM_JS(void, js_apply_edits, js_apply_edits,
         }
         case op_set_head: {
           // The shell's values are what the server wrote, unless it wrote the page's own.
-          const meta = function(name) {
+          const meta = (name) => {
             return document.querySelector('meta[name="' + name + '"]') || {};
           };
           const description = meta("description");
@@ -229,7 +229,7 @@ EM_JS(int, js_take_server_node,
   if (!written) return 3;
   bridge.nodes[node] = written;
   const shown = bridge.text(fields, fields_length);
-  const differs = function(what) {
+  const differs = (what) => {
     bridge.difference = what;
     return what.startsWith("tag") || what === "raw HTML" ? 2 : 1;
   };
