@@ -9,6 +9,7 @@
 #include "pwa/testing/fake_browser.h"
 #include "src/menu.h"
 #include "src/page.h"
+#include "tests/unit/support/server_html.h"
 #include "ui/menu/menu.h"
 
 namespace {
@@ -17,12 +18,7 @@ using namespace pwa;
 using FakeBrowser = pwa::testing::FakeBrowser;
 using pwa::testing::FakeNode;
 
-std::string server_html(const Node& node) {
-  std::string out;
-  server::RenderContext context;
-  write_html(out, node, context);
-  return out;
-}
+using test_support::server_html;
 
 // A page as the site's pages build it: a frame with a left block and main content.
 struct FramedPage final : ComponentOf<FramedPage> {

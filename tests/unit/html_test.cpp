@@ -6,6 +6,7 @@
 #include "pwa/component.h"
 #include "pwa/html/writer.h"
 #include "pwa/server/render_context.h"
+#include "tests/unit/support/server_html.h"
 #include "tests/unit/support/temp_folder.h"
 
 namespace {
@@ -13,10 +14,7 @@ namespace {
 using namespace pwa;
 
 std::string html(const Node& node) {
-  std::string out;
-  server::RenderContext context;
-  write_html(out, node, context);
-  return out;
+  return test_support::server_html(node);
 }
 
 TEST(Html, WritesClassesStylesAttributesAndChildrenInOrder) {

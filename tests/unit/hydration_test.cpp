@@ -17,6 +17,7 @@
 #include "src/html.h"
 #include "src/music_page.h"
 #include "src/undertale_page.h"
+#include "tests/unit/support/server_html.h"
 
 namespace {
 
@@ -24,12 +25,7 @@ using namespace pwa;
 using pwa::testing::FakeBrowser;
 using pwa::testing::FakeNode;
 
-std::string server_html(const Node& node) {
-  std::string out;
-  server::RenderContext context;
-  write_html(out, node, context);
-  return out;
-}
+using test_support::server_html;
 
 // The nodes made to show the page.
 int creations(const FakeBrowser& browser) {

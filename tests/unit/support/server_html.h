@@ -1,0 +1,21 @@
+#pragma once
+
+// A tree written as the server writes it into a page, for tests that compare with what a
+// browser shows or adopts.
+
+#include <string>
+
+#include "pwa/html/writer.h"
+#include "pwa/node.h"
+#include "pwa/server/render_context.h"
+
+namespace test_support {
+
+inline std::string server_html(const pwa::Node& node) {
+  std::string out;
+  pwa::server::RenderContext context;
+  pwa::write_html(out, node, context);
+  return out;
+}
+
+}  // namespace test_support
