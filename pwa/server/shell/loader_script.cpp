@@ -131,13 +131,6 @@ std::string loader_script(const Shell& shell) {
       noInitialRun: true,
       locateFile: (file) => file.endsWith(".wasm") ? pwa.wasmPath : file,
     });
-    // A browser opens local storage at the first use, and the page waits meanwhile: opened
-    // now, while the module compiles, it is ready for the mount hooks that read it.
-    setTimeout(() => {
-      try {
-        window.localStorage.getItem("");
-      } catch (err) {}
-    });
     const module = await starting;
     stopSpinning();
     module.callMain([]);
