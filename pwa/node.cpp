@@ -63,9 +63,9 @@ Node Node::fresh(Kind kind) {
   return Node(data);
 }
 
-Node::Node(std::shared_ptr<Component> component) : Node(fresh(Kind::component)) {
-  data_->component = component.get();
-  data_->shared_component = std::move(component);
+Node::Node(std::unique_ptr<Component> component) : Node(fresh(Kind::component)) {
+  data_->component = component.release();
+  data_->holding = detail::NodeData::Holding::apart;
 }
 
 Node Node::holding(const Component& component, std::size_t size, detail::CopyComponent copy) {
@@ -82,27 +82,34 @@ Node Node::holding(const Component& component, std::size_t size, detail::CopyCom
     }
   } unowned{data};
   data->component = copy(component, static_cast<char*>(block) + component_offset);
-  data->component_inside = true;
+  data->holding = detail::NodeData::Holding::inside;
   unowned.data = nullptr;
   return Node(data);
 }
 
 void Node::release() noexcept {
   if (!data_ || data_->refs.count.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  if (data_->component_inside) {
-    data_->component->~Component();
-    data_->~NodeData();
-    ::operator delete(data_);
-  } else {
-    delete data_;
+  switch (data_->holding) {
+    case detail::NodeData::Holding::inside:
+      data_->component->~Component();
+      data_->~NodeData();
+      ::operator delete(data_);
+      break;
+    case detail::NodeData::Holding::apart:
+      delete data_->component;
+      delete data_;
+      break;
+    case detail::NodeData::Holding::none:
+      delete data_;
+      break;
   }
 }
 
 Node Node::with_key(std::string key) const& {
   if (!data_ || data_->key == key) return *this;
-  // A component in the block of the node is copied with it: a tree holds its own copy.
+  // A component is copied with its node: a tree holds its own copy.
   Node keyed =
-      data_->component_inside ? data_->component->copy_node() : Node(new detail::NodeData(*data_));
+      data_->component ? data_->component->copy_node() : Node(new detail::NodeData(*data_));
   keyed.data_->key = std::move(key);
   return keyed;
 }

@@ -114,20 +114,21 @@ struct NodeData {
   enum class Kind : std::uint8_t { element, text, raw_html, component, group };
   RefCount refs;
   Kind kind = Kind::element;
-  // component: the component stands in the same block as this data, right after it, so
-  // placing a fresh one in a tree (every item of a list, at every render) is one allocation
-  bool component_inside = false;
-  std::string tag;                              // element
-  std::string text;                             // text, raw HTML
-  std::vector<std::string> classes;             // element, in the order added
-  std::vector<Style> styles;                    // element, in the order set
-  std::vector<Attribute> attributes;            // element, in the order set
-  std::vector<Property> properties;             // element, in the order set
-  std::vector<Listener> listeners;              // element
-  std::vector<Node> children;                   // element, group
-  Component* component = nullptr;               // component
-  std::shared_ptr<Component> shared_component;  // component, when it lives on its own
-  std::string key;                              // empty for none
+  // component: where the component lives, which goes with the data. Inside, it stands in the
+  // same block as this data, right after it, so placing a fresh one in a tree (every item of
+  // a list, at every render) is one allocation; a page, made on its own, is owned apart.
+  enum class Holding : std::uint8_t { none, inside, apart };
+  Holding holding = Holding::none;
+  std::string tag;                    // element
+  std::string text;                   // text, raw HTML
+  std::vector<std::string> classes;   // element, in the order added
+  std::vector<Style> styles;          // element, in the order set
+  std::vector<Attribute> attributes;  // element, in the order set
+  std::vector<Property> properties;   // element, in the order set
+  std::vector<Listener> listeners;    // element
+  std::vector<Node> children;         // element, group
+  Component* component = nullptr;     // component
+  std::string key;                    // empty for none
   // element: whether a child carried a key when it was added, so that patching a long
   // unkeyed list need not look at every child to know it
   bool keyed_children = false;
@@ -163,8 +164,8 @@ class Node {
   requires std::derived_from<C, Component> Node(
       const C& component);  // NOLINT(google-explicit-constructor): components stand in trees
 
-  // A component that already lives on its own.
-  explicit Node(std::shared_ptr<Component> component);
+  // A component that lived on its own, which the node now owns.
+  explicit Node(std::unique_ptr<Component> component);
 
   // A node of a fresh copy of `component`, made by `copy` (see ComponentOf) in the node's own
   // block. `size` is that of the copy's type, aligned no stricter than std::max_align_t.

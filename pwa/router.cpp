@@ -19,7 +19,7 @@ Router::MakePage Router::make_for(std::string_view path) const {
   return fallback_;
 }
 
-std::shared_ptr<Component> Router::page_for(std::string_view path) const {
+std::unique_ptr<Component> Router::page_for(std::string_view path) const {
   auto make = make_for(path);
   return make ? make() : nullptr;
 }

@@ -35,7 +35,7 @@ class Router {
 
   // A fresh page for `path`, or the fallback's (nullptr without one) when no route has exactly
   // that path.
-  std::shared_ptr<Component> page_for(std::string_view path) const;
+  std::unique_ptr<Component> page_for(std::string_view path) const;
   // Whether page_for(path) would give a page, without building it.
   bool has_page(std::string_view path) const { return make_for(path) != nullptr; }
 
@@ -45,13 +45,11 @@ class Router {
  private:
   // A page is made from its type alone, so a plain function is enough and no type-erased
   // callable is instantiated per page.
-  using MakePage = std::shared_ptr<Component> (*)();
+  using MakePage = std::unique_ptr<Component> (*)();
 
-  // Held as a Component with the default deleter, as a clone is, so that pages share the one
-  // kind of control block instead of each bringing its own.
   template <class Page>
-  static std::shared_ptr<Component> make_page() {
-    return std::shared_ptr<Component>(static_cast<Component*>(new Page()));
+  static std::unique_ptr<Component> make_page() {
+    return std::make_unique<Page>();
   }
 
   struct Route {

@@ -4,10 +4,11 @@
 // every render of the list; with their texts held this way, building them copies no characters
 // and comparing an unchanged one with the mounted one is a pointer comparison.
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "pwa/base/ref.h"
 
 namespace pwa {
 
@@ -15,9 +16,9 @@ class SharedText {
  public:
   SharedText() = default;
   SharedText(std::string text)  // NOLINT(google-explicit-constructor): stands in for a string
-      : text_(std::make_shared<const std::string>(std::move(text))) {}
+      : text_(make_ref<const Block>(std::move(text))) {}
 
-  const std::string& str() const { return text_ ? *text_ : empty(); }
+  const std::string& str() const { return text_ ? text_->text : empty(); }
   operator std::string_view() const { return str(); }  // NOLINT(google-explicit-constructor)
 
   // The same text: the same block, or equal characters.
@@ -26,12 +27,17 @@ class SharedText {
   }
 
  private:
+  struct Block : RefCounted {
+    explicit Block(std::string given) : text(std::move(given)) {}
+    std::string text;
+  };
+
   static const std::string& empty() {
     static const std::string none;
     return none;
   }
 
-  std::shared_ptr<const std::string> text_;
+  Ref<const Block> text_;
 };
 
 }  // namespace pwa

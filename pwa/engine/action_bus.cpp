@@ -2,7 +2,7 @@
 
 namespace pwa::engine {
 
-void ActionBus::add(std::weak_ptr<ComponentMount> mount, std::string name, ActionHandler handler) {
+void ActionBus::add(Ref<ComponentMount> mount, std::string name, ActionHandler handler) {
   receivers_.push_back({std::move(mount), std::move(name), std::move(handler)});
 }
 
@@ -14,10 +14,7 @@ const GlobalActionHandler* ActionBus::global(const std::string& name) const {
 }
 
 std::vector<ActionBus::Receiver> ActionBus::receivers(const std::string& name) {
-  std::erase_if(receivers_, [](const Receiver& r) {
-    auto mount = r.mount.lock();
-    return !mount || !mount->alive;
-  });
+  std::erase_if(receivers_, [](const Receiver& r) { return !r.mount || !r.mount->alive; });
   std::vector<Receiver> matching;
   for (const auto& receiver : receivers_) {
     if (receiver.name == name) matching.push_back(receiver);

@@ -16,14 +16,14 @@ namespace pwa::engine {
 class ActionBus {
  public:
   struct Receiver {
-    std::weak_ptr<ComponentMount> mount;
+    Ref<ComponentMount> mount;
     std::string name;
     ActionHandler handler;
   };
 
   explicit ActionBus(GlobalHandlers globals) : globals_(std::move(globals)) {}
 
-  void add(std::weak_ptr<ComponentMount> mount, std::string name, ActionHandler handler);
+  void add(Ref<ComponentMount> mount, std::string name, ActionHandler handler);
   // The global handler of `name`, or nullptr.
   const GlobalActionHandler* global(const std::string& name) const;
   // The handlers of mounted components for `name`, in the order they were added. A copy: a

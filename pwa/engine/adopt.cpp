@@ -79,7 +79,7 @@ void append_path(std::string& out, const Takeover& level) {
 
 }  // namespace
 
-std::shared_ptr<ComponentMount> Reconciler::take_over(const Node& page) {
+Ref<ComponentMount> Reconciler::take_over(const Node& page) {
   Takeover root;
   takeover_ = &root;
   taking_over_ = true;

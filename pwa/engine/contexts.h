@@ -3,8 +3,6 @@
 // The contexts that the engine hands to hooks, handlers and steps (one component's) and to
 // asynchronous tasks (which reach their component only by dispatching).
 
-#include <memory>
-
 #include "pwa/context.h"
 #include "pwa/engine/engine.h"
 
@@ -14,7 +12,7 @@ namespace pwa::engine {
 // a request or digest under way keeps the context that asked alive, so its continuation can go
 // on using it.
 template <class Base, class Derived>
-class EngineServices : public Base, public std::enable_shared_from_this<Derived> {
+class EngineServices : public Base, public RefCounted {
  public:
   void post_action(Action action) override { engine_.post_action(std::move(action)); }
   void set_state(const std::string& key, std::any value) override {
@@ -29,13 +27,15 @@ class EngineServices : public Base, public std::enable_shared_from_this<Derived>
   }
   void fetch(HttpRequest request, HttpCallback done) override {
     engine_.host().fetch(std::move(request),
-                         [keep = this->shared_from_this(), done = std::move(done)](
-                             Result<HttpResponse> result) { done(std::move(result)); });
+                         [keep = held(), done = std::move(done)](Result<HttpResponse> result) {
+                           done(std::move(result));
+                         });
   }
   void sha256(std::string data, Callback<void(Result<std::string>)> done) override {
     engine_.host().sha256(std::move(data),
-                          [keep = this->shared_from_this(), done = std::move(done)](
-                              Result<std::string> result) { done(std::move(result)); });
+                          [keep = held(), done = std::move(done)](Result<std::string> result) {
+                            done(std::move(result));
+                          });
   }
   std::string page_url() override { return engine_.host().page_url(); }
   std::string setting(std::string_view name) override { return engine_.host().setting(name); }
@@ -45,11 +45,15 @@ class EngineServices : public Base, public std::enable_shared_from_this<Derived>
  protected:
   explicit EngineServices(Engine& engine) : engine_(engine) {}
   Engine& engine_;
+
+ private:
+  // Contexts are made with make_ref only, so this one is held already.
+  Ref<Derived> held() { return Ref<Derived>(static_cast<Derived*>(this)); }
 };
 
 class ComponentContext final : public EngineServices<Context, ComponentContext> {
  public:
-  ComponentContext(Engine& engine, std::shared_ptr<ComponentMount> mount)
+  ComponentContext(Engine& engine, Ref<ComponentMount> mount)
       : EngineServices(engine), mount_(std::move(mount)) {}
 
   void update() override { engine_.mark_dirty(*mount_); }
@@ -76,18 +80,18 @@ class ComponentContext final : public EngineServices<Context, ComponentContext> 
   }
 
  private:
-  std::shared_ptr<ComponentMount> mount_;
+  Ref<ComponentMount> mount_;
 };
 
 class EngineTaskContext final : public EngineServices<TaskContext, EngineTaskContext> {
  public:
-  EngineTaskContext(Engine& engine, std::weak_ptr<ComponentMount> mount)
+  EngineTaskContext(Engine& engine, Ref<ComponentMount> mount)
       : EngineServices(engine), mount_(std::move(mount)) {}
 
   void dispatch(Step step) override { engine_.dispatch(mount_, std::move(step)); }
 
  private:
-  std::weak_ptr<ComponentMount> mount_;
+  Ref<ComponentMount> mount_;
 };
 
 }  // namespace pwa::engine

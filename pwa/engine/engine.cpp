@@ -39,7 +39,7 @@ bool Engine::navigate(std::string_view path, bool take_over) {
     reconciler_.dismount(*previous);
     host_.release(previous->root->dom);
   }
-  for_each_mount([this](const std::shared_ptr<ComponentMount>& mount) {
+  for_each_mount([this](const Ref<ComponentMount>& mount) {
     call_hook(mount, [](Component& c, Context& context) { c.on_nav(context); });
   });
   // Before the pass, which hands the head to the page with the rest.
@@ -48,9 +48,9 @@ bool Engine::navigate(std::string_view path, bool take_over) {
   return true;
 }
 
-void Engine::call_hook(const std::shared_ptr<ComponentMount>& mount, const Hook& hook) {
+void Engine::call_hook(const Ref<ComponentMount>& mount, const Hook& hook) {
   if (!mount->alive) return;
-  auto context = std::make_shared<ComponentContext>(*this, mount);
+  auto context = make_ref<ComponentContext>(*this, mount);
   // A component re-renders after each of its hooks; one without this hook had none run. Kept
   // around the call, as a hook may run others' (resizing the components inside it).
   bool& default_ran = detail::default_hook_ran();
@@ -59,16 +59,15 @@ void Engine::call_hook(const std::shared_ptr<ComponentMount>& mount, const Hook&
   if (!std::exchange(default_ran, enclosing)) queue_.mark_dirty(*mount);
 }
 
-void Engine::call_pre_render(const std::shared_ptr<ComponentMount>& mount) {
+void Engine::call_pre_render(const Ref<ComponentMount>& mount) {
   // Its first render comes next, so nothing is marked to render again.
-  auto context = std::make_shared<ComponentContext>(*this, mount);
+  auto context = make_ref<ComponentContext>(*this, mount);
   bool enclosing = std::exchange(pre_rendering_, true);
   mount->component->on_pre_render(*context);
   pre_rendering_ = enclosing;
 }
 
-void Engine::run_step(const std::weak_ptr<ComponentMount>& weak, const Step& step) {
-  auto mount = weak.lock();
+void Engine::run_step(const Ref<ComponentMount>& mount, const Step& step) {
   if (!mount || !mount->alive) return;
   call_hook(mount, [&step](Component&, Context& context) { step(context); });
 }
@@ -76,7 +75,7 @@ void Engine::run_step(const std::weak_ptr<ComponentMount>& weak, const Step& ste
 namespace {
 
 // Appends every component shown below `node`, parents before children, in document order.
-void collect_mounts(MountedNode& node, std::vector<std::shared_ptr<ComponentMount>>& order) {
+void collect_mounts(MountedNode& node, std::vector<Ref<ComponentMount>>& order) {
   if (node.component) {
     order.push_back(node.component);
     collect_mounts(*node.component->root, order);
@@ -92,14 +91,14 @@ template <class Visit>
 void Engine::for_each_mount(Visit visit) {
   if (!page_) return;
   // Collected first, so hooks that change the tree don't disturb the walk.
-  std::vector<std::shared_ptr<ComponentMount>> order{page_};
+  std::vector<Ref<ComponentMount>> order{page_};
   collect_mounts(*page_->root, order);
   for (auto& mount : order) visit(mount);
 }
 
-void Engine::async(std::weak_ptr<ComponentMount> mount, Task task) {
+void Engine::async(Ref<ComponentMount> mount, Task task) {
   host_.post([this, mount = std::move(mount), task = std::move(task)] {
-    auto context = std::make_shared<EngineTaskContext>(*this, mount);
+    auto context = make_ref<EngineTaskContext>(*this, mount);
     task(*context);
   });
 }
@@ -119,7 +118,7 @@ void Engine::deliver(const Action& action) {
 }
 
 void Engine::resize_children(ComponentMount& mount) {
-  std::vector<std::shared_ptr<ComponentMount>> inside;
+  std::vector<Ref<ComponentMount>> inside;
   collect_mounts(*mount.root, inside);
   for (auto& child : inside) {
     call_hook(child, [](Component& c, Context& context) { c.on_resize(context); });
@@ -157,7 +156,7 @@ bool Engine::on_event(ListenerId listener, const EventData& data) {
 
   if (data.has_pointer) pointer_ = {data.client_x, data.client_y};
   Event event(data.value, data.client_x, data.client_y, data.checked, data.key);
-  record.handler(*std::make_shared<ComponentContext>(*this, mount), event);
+  record.handler(*make_ref<ComponentContext>(*this, mount), event);
   for (auto* enclosing = mount.get(); enclosing; enclosing = enclosing->parent) {
     queue_.mark_dirty(*enclosing);
   }
@@ -177,14 +176,14 @@ void Engine::on_history(std::string_view path) {
 }
 
 void Engine::on_resize() {
-  for_each_mount([this](const std::shared_ptr<ComponentMount>& mount) {
+  for_each_mount([this](const Ref<ComponentMount>& mount) {
     call_hook(mount, [](Component& c, Context& context) { c.on_resize(context); });
   });
   queue_.flush();
 }
 
 void Engine::on_app_update() {
-  for_each_mount([this](const std::shared_ptr<ComponentMount>& mount) {
+  for_each_mount([this](const Ref<ComponentMount>& mount) {
     call_hook(mount, [](Component& c, Context& context) { c.on_app_update(context); });
   });
   queue_.flush();

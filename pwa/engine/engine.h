@@ -49,21 +49,20 @@ class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
   void post_action(Action action);
   void set_state(const std::string& key, std::any value) { store_.set(key, std::move(value)); }
   std::optional<std::any> state(const std::string& key) const { return store_.get(key); }
-  void observe(const std::shared_ptr<ComponentMount>& mount, const std::string& key,
-               StateReceiver receive, Condition condition) {
+  void observe(const Ref<ComponentMount>& mount, const std::string& key, StateReceiver receive,
+               Condition condition) {
     store_.observe(mount, key, std::move(receive), std::move(condition));
   }
-  void handle_action(const std::shared_ptr<ComponentMount>& mount, std::string name,
-                     ActionHandler handler) {
+  void handle_action(const Ref<ComponentMount>& mount, std::string name, ActionHandler handler) {
     bus_.add(mount, std::move(name), std::move(handler));
   }
-  void dispatch(std::weak_ptr<ComponentMount> mount, Step step) {
+  void dispatch(Ref<ComponentMount> mount, Step step) {
     queue_.dispatch(std::move(mount), std::move(step));
   }
-  void defer(std::weak_ptr<ComponentMount> mount, Step step) {
+  void defer(Ref<ComponentMount> mount, Step step) {
     queue_.defer(std::move(mount), std::move(step));
   }
-  void async(std::weak_ptr<ComponentMount> mount, Task task);
+  void async(Ref<ComponentMount> mount, Task task);
   void mark_dirty(ComponentMount& mount) { queue_.mark_dirty(mount); }
   void resize_children(ComponentMount& mount);
   std::pair<int, int> pointer_position() const { return pointer_; }
@@ -82,11 +81,11 @@ class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
   void for_each_mount(Visit visit);
 
   // UpdateQueue::Runner.
-  void run_step(const std::weak_ptr<ComponentMount>& mount, const Step& step) override;
+  void run_step(const Ref<ComponentMount>& mount, const Step& step) override;
   void render(ComponentMount& mount) override { reconciler_.render(mount); }
   // Reconciler::Hooks: runs the hook, after which the component renders again.
-  void call_hook(const std::shared_ptr<ComponentMount>& mount, const Hook& hook) override;
-  void call_pre_render(const std::shared_ptr<ComponentMount>& mount) override;
+  void call_hook(const Ref<ComponentMount>& mount, const Hook& hook) override;
+  void call_pre_render(const Ref<ComponentMount>& mount) override;
 
   Host& host_;
   const Router& router_;
@@ -95,7 +94,7 @@ class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
   StateStore store_;
   ListenerTable listeners_;
   Reconciler reconciler_;
-  std::shared_ptr<ComponentMount> page_;
+  Ref<ComponentMount> page_;
   std::pair<int, int> pointer_{0, 0};
   std::optional<std::string> title_;
   PageHead head_;  // empty: the shell's, as the server wrote it

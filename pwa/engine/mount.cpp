@@ -81,9 +81,9 @@ void Reconciler::mount_element(MountedNode& mounted, Takeover* written) {
   set_properties(mounted, node);
 }
 
-std::shared_ptr<ComponentMount> Reconciler::mount_component(const Node& node, MountedNode* slot,
-                                                            ComponentMount* parent) {
-  auto mount = std::make_shared<ComponentMount>();
+Ref<ComponentMount> Reconciler::mount_component(const Node& node, MountedNode* slot,
+                                                ComponentMount* parent) {
+  auto mount = make_ref<ComponentMount>();
   mount->description = node;
   // One instance is mounted once; a description shown twice gets a copy for its second place.
   if (auto existing = find(node.component()); existing && existing->alive) {
@@ -107,9 +107,9 @@ std::shared_ptr<ComponentMount> Reconciler::mount_component(const Node& node, Mo
   return mount;
 }
 
-std::shared_ptr<ComponentMount> Reconciler::find(const Component* component) const {
+Ref<ComponentMount> Reconciler::find(const Component* component) const {
   auto found = mounts_.find(component);
-  return found == mounts_.end() ? nullptr : found->second.lock();
+  return found == mounts_.end() ? nullptr : found->second;
 }
 
 void Reconciler::dismount(ComponentMount& mount) {
@@ -118,7 +118,7 @@ void Reconciler::dismount(ComponentMount& mount) {
   mount.alive = false;
   mount.component->on_dismount();
   if (auto found = mounts_.find(mount.component);
-      found != mounts_.end() && found->second.lock().get() == &mount) {
+      found != mounts_.end() && found->second.get() == &mount) {
     mounts_.erase(found);
   }
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "pwa/base/ref.h"
 #include "pwa/component.h"
 #include "pwa/engine/host.h"
 #include "pwa/node.h"
@@ -25,11 +26,13 @@ struct MountedNode {
   bool keyed_children = false;                         // elements: as last shown
   bool duplicate_keys = false;  // elements: whether two children shown carry one key
   std::vector<std::pair<EventKind, ListenerId>> listeners;  // elements
-  std::shared_ptr<ComponentMount> component;                // components
+  Ref<ComponentMount> component;                            // components
 };
 
-// Queued work holds a mount weakly, so a dismounted component's steps fall away by themselves.
-struct ComponentMount : std::enable_shared_from_this<ComponentMount> {
+// Queued work and contexts hold a mount, and whatever they would do for it falls away once it
+// is dismounted (no longer alive): a step, an observer or a handler never runs for a component
+// that has left the page, though it keeps the component until it is dropped.
+struct ComponentMount : RefCounted {
   Node description;  // the node that holds the component, as long as it is mounted
   Component* component = nullptr;
   ComponentMount* parent = nullptr;  // the enclosing component

@@ -37,9 +37,9 @@ class Reconciler {
   class Hooks {
    public:
     virtual ~Hooks() = default;
-    virtual void call_hook(const std::shared_ptr<ComponentMount>& mount, const Hook& hook) = 0;
+    virtual void call_hook(const Ref<ComponentMount>& mount, const Hook& hook) = 0;
     // Runs the component's pre-render hook as the server does before it renders.
-    virtual void call_pre_render(const std::shared_ptr<ComponentMount>& mount) = 0;
+    virtual void call_pre_render(const Ref<ComponentMount>& mount) = 0;
   };
 
   Reconciler(Host& host, ListenerTable& listeners, Hooks& hooks)
@@ -48,18 +48,17 @@ class Reconciler {
   Reconciler& operator=(const Reconciler&) = delete;
 
   // Mounts a component node; `slot` is the node that shows it, nullptr for a page.
-  std::shared_ptr<ComponentMount> mount_component(const Node& node, MountedNode* slot,
-                                                  ComponentMount* parent);
+  Ref<ComponentMount> mount_component(const Node& node, MountedNode* slot, ComponentMount* parent);
   // Mounts the page component `page` over the page the server wrote: every node the first
   // render matches is kept as it is, with listeners and state attached; each difference is
   // logged with its path and mended there.
-  std::shared_ptr<ComponentMount> take_over(const Node& page);
+  Ref<ComponentMount> take_over(const Node& page);
   // Renders the component again and patches what it shows.
   void render(ComponentMount& mount);
   // Takes everything of the component off the page; the caller releases its root's DOM node.
   void dismount(ComponentMount& mount);
   // The live mount of a component instance, if any.
-  std::shared_ptr<ComponentMount> find(const Component* component) const;
+  Ref<ComponentMount> find(const Component* component) const;
 
  private:
   // mount.cpp
@@ -100,7 +99,7 @@ class Reconciler {
   Host& host_;
   ListenerTable& listeners_;
   Hooks& hooks_;
-  std::map<const Component*, std::weak_ptr<ComponentMount>> mounts_;
+  std::map<const Component*, Ref<ComponentMount>> mounts_;
   Takeover* takeover_ = nullptr;  // the level of the server's page being taken over
   bool taking_over_ = false;      // in the first render, which takes over the server's page
 };

@@ -7,10 +7,7 @@ namespace pwa::engine {
 // NOLINTNEXTLINE(performance-unnecessary-value-param): each observer is handed its own copy
 void StateStore::set(const std::string& key, std::any value) {
   values_[key] = value;
-  std::erase_if(observers_, [](const Observer& o) {
-    auto mount = o.mount.lock();
-    return !mount || !mount->alive;
-  });
+  std::erase_if(observers_, [](const Observer& o) { return !o.mount || !o.mount->alive; });
   for (const auto& observer : observers_) {
     if (observer.key != key) continue;
     queue_.dispatch(observer.mount,
@@ -36,8 +33,8 @@ std::optional<std::any> StateStore::get(const std::string& key) const {
   return found->second;
 }
 
-void StateStore::observe(std::weak_ptr<ComponentMount> mount, const std::string& key,
-                         Receive receive, Condition condition) {
+void StateStore::observe(Ref<ComponentMount> mount, const std::string& key, Receive receive,
+                         Condition condition) {
   if (auto current = get(key)) receive(*current);
   observers_.push_back(
       {next_observer_++, std::move(mount), key, std::move(receive), std::move(condition)});

@@ -31,13 +31,13 @@ class StateStore {
   std::optional<std::any> get(const std::string& key) const;
   // Hands the current value, if any, to `receive` at once, then every later one while the
   // component is mounted and `condition` (when given) holds.
-  void observe(std::weak_ptr<ComponentMount> mount, const std::string& key, Receive receive,
+  void observe(Ref<ComponentMount> mount, const std::string& key, Receive receive,
                Condition condition);
 
  private:
   struct Observer {
     std::uint64_t id;
-    std::weak_ptr<ComponentMount> mount;
+    Ref<ComponentMount> mount;
     std::string key;
     Receive receive;
     Condition condition;

@@ -18,16 +18,16 @@ std::vector<T> take(std::vector<T>& items) {
 void UpdateQueue::mark_dirty(ComponentMount& mount) {
   if (!mount.alive || mount.dirty) return;
   mount.dirty = true;
-  dirty_.push_back(mount.weak_from_this());
+  dirty_.emplace_back(&mount);
   schedule_pass();
 }
 
-void UpdateQueue::dispatch(std::weak_ptr<ComponentMount> mount, Step step) {
+void UpdateQueue::dispatch(Ref<ComponentMount> mount, Step step) {
   steps_.push_back({std::move(mount), std::move(step)});
   schedule_pass();
 }
 
-void UpdateQueue::defer(std::weak_ptr<ComponentMount> mount, Step step) {
+void UpdateQueue::defer(Ref<ComponentMount> mount, Step step) {
   deferred_.push_back({std::move(mount), std::move(step)});
   schedule_pass();
 }
@@ -59,11 +59,9 @@ void UpdateQueue::flush() {
 
 void UpdateQueue::render_dirty() {
   while (!dirty_.empty()) {
-    std::vector<std::shared_ptr<ComponentMount>> batch;
-    for (auto& weak : take(dirty_)) {
-      if (auto mount = weak.lock(); mount && mount->alive && mount->dirty) {
-        batch.push_back(std::move(mount));
-      }
+    std::vector<Ref<ComponentMount>> batch;
+    for (auto& mount : take(dirty_)) {
+      if (mount->alive && mount->dirty) batch.push_back(std::move(mount));
     }
     // Parents first, one depth after the other and in the order they were marked within one:
     // a parent's render may already have rendered a child of the batch, and each renders once.

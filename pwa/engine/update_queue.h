@@ -20,7 +20,7 @@ class UpdateQueue {
    public:
     virtual ~Runner() = default;
     // Runs `step` for the component, if it is still mounted, and marks it dirty.
-    virtual void run_step(const std::weak_ptr<ComponentMount>& mount, const Step& step) = 0;
+    virtual void run_step(const Ref<ComponentMount>& mount, const Step& step) = 0;
     virtual void render(ComponentMount& mount) = 0;
   };
 
@@ -29,14 +29,14 @@ class UpdateQueue {
   UpdateQueue& operator=(const UpdateQueue&) = delete;
 
   void mark_dirty(ComponentMount& mount);
-  void dispatch(std::weak_ptr<ComponentMount> mount, Step step);
-  void defer(std::weak_ptr<ComponentMount> mount, Step step);
+  void dispatch(Ref<ComponentMount> mount, Step step);
+  void defer(Ref<ComponentMount> mount, Step step);
   // Renders what is dirty, then runs the deferred steps, until both are done.
   void flush();
 
  private:
   struct Queued {
-    std::weak_ptr<ComponentMount> mount;
+    Ref<ComponentMount> mount;
     Step step;
   };
 
@@ -48,7 +48,7 @@ class UpdateQueue {
   Runner& runner_;
   std::vector<Queued> steps_;
   std::vector<Queued> deferred_;
-  std::vector<std::weak_ptr<ComponentMount>> dirty_;
+  std::vector<Ref<ComponentMount>> dirty_;
   bool pass_scheduled_ = false;
   bool flushing_ = false;
 };
