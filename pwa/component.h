@@ -20,7 +20,21 @@ namespace pwa {
 
 class Context;
 
+namespace engine {
+struct ComponentMount;
+class Reconciler;
+}  // namespace engine
+
 namespace detail {
+
+// The browser engine's mount of one component instance while it is on the page. A copy of the
+// instance is another instance, which is not on the page: copying leaves this out.
+struct MountOf {
+  engine::ComponentMount* mount = nullptr;
+  MountOf() = default;
+  MountOf(const MountOf& /*other*/) noexcept {}
+  MountOf& operator=(const MountOf& /*other*/) noexcept { return *this; }
+};
 
 // Set by the base's empty hooks: a hook left as the base has it did nothing, so the engine owes
 // the component no render after it.
@@ -76,6 +90,12 @@ class Component {
   // Whether any configuration field differs from `other`'s; copies them first when `take`.
   // One function per type for both jobs: each is code the browser downloads.
   virtual bool configure(const Component& other, bool take) = 0;
+
+ private:
+  friend class engine::Reconciler;
+  // Kept with the instance, as the engine finds the mount of a handler's component at every
+  // event: no table of the mounted instances to search.
+  detail::MountOf mounted_;
 };
 
 namespace detail {

@@ -92,7 +92,7 @@ Ref<ComponentMount> Reconciler::mount_component(const Node& node, MountedNode* s
   mount->component = mount->description.component();
   mount->parent = parent;
   mount->depth = parent ? parent->depth + 1 : 0;
-  mounts_[mount->component] = mount;
+  mount->component->mounted_.mount = mount.get();
 
   // Taking over the server's page, the first render starts where the server's did, so that
   // it shows what the server wrote; the mount hooks then move it on as they do any page.
@@ -108,8 +108,7 @@ Ref<ComponentMount> Reconciler::mount_component(const Node& node, MountedNode* s
 }
 
 Ref<ComponentMount> Reconciler::find(const Component* component) const {
-  auto found = mounts_.find(component);
-  return found == mounts_.end() ? nullptr : found->second;
+  return component ? Ref<ComponentMount>(component->mounted_.mount) : nullptr;
 }
 
 void Reconciler::dismount(ComponentMount& mount) {
@@ -117,10 +116,7 @@ void Reconciler::dismount(ComponentMount& mount) {
   if (!mount.alive) return;
   mount.alive = false;
   mount.component->on_dismount();
-  if (auto found = mounts_.find(mount.component);
-      found != mounts_.end() && found->second.get() == &mount) {
-    mounts_.erase(found);
-  }
+  if (mount.component->mounted_.mount == &mount) mount.component->mounted_.mount = nullptr;
 }
 
 void Reconciler::dismount(MountedNode& mounted) {

@@ -5,7 +5,6 @@
 // patching one node (patch_node.cpp), a node's children (patch_children.cpp) and an element's
 // attributes, styles, listeners and properties (patch_element.cpp).
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,7 +98,6 @@ class Reconciler {
   Host& host_;
   ListenerTable& listeners_;
   Hooks& hooks_;
-  std::map<const Component*, Ref<ComponentMount>> mounts_;
   Takeover* takeover_ = nullptr;  // the level of the server's page being taken over
   bool taking_over_ = false;      // in the first render, which takes over the server's page
 };

@@ -536,6 +536,23 @@ TEST_F(KeyedChildrenTest, AComponentsStateFollowsItsKey) {
   EXPECT_EQ(*browser().find_all("li")[2]->attribute("data-clicks"), "2");
 }
 
+// The listeners of removed rows go from the table in batches; the others keep calling their
+// own row, and rows added afterwards get their own.
+TEST_F(KeyedChildrenTest, ClicksReachTheirRowsAfterMostRowsAreRemoved) {
+  open(numbered(10), true);
+  show({"2", "7"});
+  show({"2", "7", "10"});
+  auto items = browser().find_all("li");
+  ASSERT_EQ(items.size(), 4U);
+  browser().click(items[2]);
+  browser().click(items[3]);
+  browser().click(items[3]);
+  items = browser().find_all("li");
+  EXPECT_EQ(*items[1]->attribute("data-clicks"), "0");
+  EXPECT_EQ(*items[2]->attribute("data-clicks"), "1");
+  EXPECT_EQ(*items[3]->attribute("data-clicks"), "2");
+}
+
 TEST_F(KeyedChildrenTest, DuplicateKeysAreReportedAndMatchedByPosition) {
   // "a#1" and "a#2" share the key "a".
   open({"a#1", "b", "a#2"});
