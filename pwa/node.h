@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pwa/base/callback.h"
+#include "pwa/base/text.h"
 
 namespace pwa {
 
@@ -377,7 +378,7 @@ inline std::string key_text(std::string key) {
 }
 template <class T>
 requires std::integral<T> std::string key_text(T key) {
-  return std::to_string(key);
+  return pwa::decimal(key);
 }
 
 }  // namespace detail

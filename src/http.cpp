@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pwa/base/text.h"
 #include "pwa/base/url.h"
 
 namespace {
@@ -29,7 +30,7 @@ void get(pwa::Services& context, const std::string& path,
                 [done = std::move(done)](pwa::Result<pwa::HttpResponse> response) {
                   if (!response) return done(pwa::Error{response.error()});
                   if (response->status >= 400) {
-                    return done(pwa::Error{"status " + std::to_string(response->status)});
+                    return done(pwa::Error{"status " + pwa::decimal(response->status)});
                   }
                   done(std::move(response->body));
                 });

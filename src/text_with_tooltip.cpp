@@ -1,5 +1,6 @@
 #include "src/text_with_tooltip.h"
 
+#include "pwa/base/text.h"
 #include "pwa/event.h"
 
 using namespace pwa;
@@ -43,8 +44,8 @@ Node textWithTooltip::render() {
               return div()
                   .style("position", "fixed")
                   .style("overflow", "hidden")
-                  .style("top", std::to_string(mousey + 20) + "px")
-                  .style("left", std::to_string(mousex + 20) + "px")
+                  .style("top", pwa::decimal(mousey + 20) + "px")
+                  .style("left", pwa::decimal(mousex + 20) + "px")
                   .body(ITooltip);
             }));
 }

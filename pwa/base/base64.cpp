@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "pwa/base/text.h"
+
 namespace pwa {
 
 namespace {
@@ -54,7 +56,7 @@ Result<std::string> base64_decode(std::string_view text) {
     std::array<int, 4> values{};
     for (int j = 0; j < 4 - padding; ++j) {
       values[j] = sextet(text[i + j]);
-      if (values[j] < 0) return Error{"illegal base64 data at input byte " + std::to_string(i + j)};
+      if (values[j] < 0) return Error{"illegal base64 data at input byte " + decimal(i + j)};
     }
     unsigned n = values[0] << 18 | values[1] << 12 | values[2] << 6 | values[3];
     out += static_cast<char>(n >> 16);

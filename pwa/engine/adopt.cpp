@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "pwa/base/text.h"
 #include "pwa/engine/reconciler.h"
 #include "pwa/html/writer.h"
 
@@ -73,7 +74,7 @@ void append_path(std::string& out, const Takeover& level) {
   append_path(out, *level.outer);
   out += level.element->node.tag();
   out += '[';
-  out += std::to_string(level.at);
+  out += decimal(level.at);
   out += "]/";
 }
 
@@ -166,7 +167,7 @@ void Reconciler::report_difference(const Takeover& level, std::string_view name,
   append_path(line, level);
   line += name;
   line += '[';
-  line += std::to_string(index);
+  line += decimal(index);
   line += "]: ";
   line += what;
   line += '\n';

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "pwa/base/text.h"
 #include "pwa/json/string.h"
 
 namespace pwa {
@@ -34,7 +35,7 @@ constexpr char nested_too_deep[] = "Arrays and objects nested deeper than 512 le
 static_assert(json_max_depth == 512, "nested_too_deep names the limit");
 
 Error invalid_at(std::size_t offset, std::string_view what) {
-  return Error{"invalid JSON at offset " + std::to_string(offset) + ": " + std::string(what)};
+  return Error{"invalid JSON at offset " + decimal(offset) + ": " + std::string(what)};
 }
 
 void append_utf8(std::string& out, unsigned code) {

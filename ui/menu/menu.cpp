@@ -1,5 +1,6 @@
 #include "ui/menu/menu.h"
 
+#include "pwa/base/text.h"
 #include "pwa/style_classes.h"
 
 using namespace pwa;
@@ -11,7 +12,7 @@ responsiveMenu Menu() {
 }
 
 std::string pxToString(int pixels) {
-  return std::to_string(pixels) + "px";
+  return pwa::decimal(pixels) + "px";
 }
 
 IMenu& responsiveMenu::ID(std::string id) {
