@@ -33,6 +33,7 @@ struct MountOf {
   engine::ComponentMount* mount = nullptr;
   MountOf() = default;
   MountOf(const MountOf& /*other*/) noexcept {}
+  // NOLINTNEXTLINE(bugprone-unhandled-self-assignment): assigns nothing, to itself or not
   MountOf& operator=(const MountOf& /*other*/) noexcept { return *this; }
 };
 
