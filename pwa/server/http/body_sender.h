@@ -6,7 +6,8 @@
 // client that stops reading is dropped.
 
 #include <array>
-#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/error.hpp>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -25,9 +26,9 @@ class BodySender {
   // Called once: with no error when all of it is out.
   using Done = std::function<void(boost::beast::error_code)>;
 
-  BodySender(boost::beast::tcp_stream& stream, Deadline& deadline,
+  BodySender(boost::asio::ip::tcp::socket& socket, Deadline& deadline,
              std::chrono::milliseconds idle_timeout)
-      : stream_(stream), deadline_(deadline), idle_timeout_(idle_timeout) {}
+      : socket_(socket), deadline_(deadline), idle_timeout_(idle_timeout) {}
 
   // `head` and `answer` must stay as they are until `done` runs. The writes under way hold
   // `owner` (the connection), as RequestReader's reads do.
@@ -47,7 +48,7 @@ class BodySender {
   void send_next_piece(const Owner& owner);
   void finish(boost::beast::error_code ec);
 
-  boost::beast::tcp_stream& stream_;
+  boost::asio::ip::tcp::socket& socket_;
   Deadline& deadline_;
   std::chrono::milliseconds idle_timeout_;
   const Answer* answer_ = nullptr;

@@ -9,8 +9,8 @@
 // HTTP/1.1 needs one, a folded header line, a length given twice. Transfer codings other than
 // chunked alone are not implemented (501).
 
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -45,9 +45,9 @@ class RequestReader {
 
   enum class Wait { new_connection, next_request };
 
-  RequestReader(boost::beast::tcp_stream& stream, Deadline& deadline,
+  RequestReader(boost::asio::ip::tcp::socket& socket, Deadline& deadline,
                 const SessionSettings& settings)
-      : stream_(stream), deadline_(deadline), settings_(settings), buffer_(buffer_limit) {}
+      : socket_(socket), deadline_(deadline), settings_(settings), buffer_(buffer_limit) {}
 
   // Reads the next request and calls `done` once. The reads under way hold `owner` (the
   // connection), so that it lives while they wait, and ends when one of them fails by throwing.
@@ -68,7 +68,7 @@ class RequestReader {
   void finish(Outcome outcome);
   void reject(http::status status) { finish({Outcome::Kind::rejected, status, {}}); }
 
-  boost::beast::tcp_stream& stream_;
+  boost::asio::ip::tcp::socket& socket_;
   Deadline& deadline_;
   const SessionSettings& settings_;
   boost::beast::flat_buffer buffer_;
