@@ -47,8 +47,12 @@ void BodySender::send(const ResponseHead& head, const Answer& answer,
     if (answer.bytes) pieces_[1] = asio::buffer(*answer.bytes);
   }
   if (!streaming_ && send_now()) {
-    // Done on the next turn of the loop, as an asynchronous write would be: the next request
-    // may already be read, and answering it from here would nest one call per request.
+    // The last answer of a connection is done at once, so that its close follows it in the
+    // same turn: the server's FIN then comes before the client's, and the closed connection's
+    // TIME_WAIT stays on this side instead of holding the client's port. Any other is done on
+    // the next turn of the loop, as an asynchronous write would be: the next request may
+    // already be read, and answering it from here would nest one call per request.
+    if (!head.keep_alive) return finish({});
     return asio::post(socket_.get_executor(), [this, owner] { finish({}); });
   }
   write_pieces(owner);
