@@ -6,7 +6,6 @@
 // client that stops reading is dropped.
 
 #include <array>
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/error.hpp>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include "pwa/server/http/answer.h"
 #include "pwa/server/http/deadlines.h"
 #include "pwa/server/http/response_head.h"
+#include "pwa/server/http/socket.h"
 
 namespace pwa::server {
 
@@ -26,8 +26,7 @@ class BodySender {
   // Called once: with no error when all of it is out.
   using Done = std::function<void(boost::beast::error_code)>;
 
-  BodySender(boost::asio::ip::tcp::socket& socket, Deadline& deadline,
-             std::chrono::milliseconds idle_timeout)
+  BodySender(Socket& socket, Deadline& deadline, std::chrono::milliseconds idle_timeout)
       : socket_(socket), deadline_(deadline), idle_timeout_(idle_timeout) {}
 
   // `head` and `answer` must stay as they are until `done` runs. The writes under way hold
@@ -48,7 +47,7 @@ class BodySender {
   void send_next_piece(const Owner& owner);
   void finish(boost::beast::error_code ec);
 
-  boost::asio::ip::tcp::socket& socket_;
+  Socket& socket_;
   Deadline& deadline_;
   std::chrono::milliseconds idle_timeout_;
   const Answer* answer_ = nullptr;

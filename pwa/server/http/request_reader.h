@@ -9,7 +9,6 @@
 // HTTP/1.1 needs one, a folded header line, a length given twice. Transfer codings other than
 // chunked alone are not implemented (501).
 
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <cstddef>
 #include <functional>
@@ -20,6 +19,7 @@
 #include "pwa/server/http/deadlines.h"
 #include "pwa/server/http/http.h"
 #include "pwa/server/http/session_settings.h"
+#include "pwa/server/http/socket.h"
 
 namespace pwa::server {
 
@@ -45,8 +45,7 @@ class RequestReader {
 
   enum class Wait { new_connection, next_request };
 
-  RequestReader(boost::asio::ip::tcp::socket& socket, Deadline& deadline,
-                const SessionSettings& settings)
+  RequestReader(Socket& socket, Deadline& deadline, const SessionSettings& settings)
       : socket_(socket), deadline_(deadline), settings_(settings), buffer_(buffer_limit) {}
 
   // Reads the next request and calls `done` once. The reads under way hold `owner` (the
@@ -68,7 +67,7 @@ class RequestReader {
   void finish(Outcome outcome);
   void reject(http::status status) { finish({Outcome::Kind::rejected, status, {}}); }
 
-  boost::asio::ip::tcp::socket& socket_;
+  Socket& socket_;
   Deadline& deadline_;
   const SessionSettings& settings_;
   boost::beast::flat_buffer buffer_;

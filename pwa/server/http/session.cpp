@@ -64,7 +64,7 @@ std::string peer_address(const tcp::endpoint& peer) {
 
 class HttpSession final : public Session, public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket socket, const tcp::endpoint& peer, const Handler& handler,
+  HttpSession(Socket socket, const tcp::endpoint& peer, const Handler& handler,
               const SessionSettings& settings, SessionSet& sessions, Deadlines& deadlines)
       : socket_(std::move(socket)),
         peer_(peer_address(peer)),
@@ -277,7 +277,7 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
     shut();
   }
 
-  tcp::socket socket_;
+  Socket socket_;
   std::string peer_;
   const Handler& handler_;
   const SessionSettings& settings_;
@@ -297,7 +297,7 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
   bool shut_ = false;
 };
 
-void start_session(tcp::socket socket, const tcp::endpoint& peer, const Handler& handler,
+void start_session(Socket socket, const tcp::endpoint& peer, const Handler& handler,
                    const SessionSettings& settings, SessionSet& sessions, Deadlines& deadlines) {
   auto session = std::make_shared<HttpSession>(std::move(socket), peer, handler, settings, sessions,
                                                deadlines);
