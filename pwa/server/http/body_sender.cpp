@@ -47,9 +47,13 @@ void BodySender::send(const ResponseHead& head, const Answer& answer,
     if (answer.bytes) pieces_[1] = asio::buffer(*answer.bytes);
   }
   if (!streaming_ && send_now()) {
-    // Done on the next turn of the loop, as an asynchronous write would be: the next request
-    // may already be read, and answering it from here would nest one call per request.
-    return asio::post(stream_.get_executor(), [this, owner] { finish({}); });
+    // The last answer of a connection is done at once, so that its close follows it in the
+    // same turn: the server's FIN then comes before the client's, and the closed connection's
+    // TIME_WAIT stays on this side instead of holding the client's port. Any other is done on
+    // the next turn of the loop, as an asynchronous write would be: the next request may
+    // already be read, and answering it from here would nest one call per request.
+    if (!head.keep_alive) return finish({});
+    return asio::post(socket_.get_executor(), [this, owner] { finish({}); });
   }
   write_pieces(owner);
 }
@@ -58,7 +62,7 @@ void BodySender::send(const ResponseHead& head, const Answer& answer,
 // of the loop and no deadline to watch. Whatever is left (a full socket, an error) goes the
 // asynchronous way, which waits for room under the deadline or reports the error.
 bool BodySender::send_now() {
-  int socket = stream_.socket().native_handle();
+  int socket = socket_.native_handle();
   while (true) {
     std::array<iovec, 3> vectors{};
     std::size_t count = 0;
@@ -91,7 +95,7 @@ void BodySender::consume(std::size_t size) {
 // The head goes with MSG_MORE, so that the kernel holds it for the file's first bytes and the
 // two leave in the same packets instead of the head alone in one.
 void BodySender::send_head_before_file(const Owner& owner) {
-  int socket = stream_.socket().native_handle();
+  int socket = socket_.native_handle();
   while (pieces_[0].size() > 0) {
     auto sent = ::send(socket, pieces_[0].data(), pieces_[0].size(),
                        MSG_MORE | MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -108,7 +112,7 @@ void BodySender::send_head_before_file(const Owner& owner) {
 
 void BodySender::write_pieces(const Owner& owner) {
   deadline_.expires_after(idle_timeout_);
-  stream_.async_write_some(pieces_, [this, owner](beast::error_code ec, std::size_t size) {
+  socket_.async_write_some(pieces_, [this, owner](beast::error_code ec, std::size_t size) {
     on_written(owner, ec, size);
   });
 }
@@ -126,7 +130,7 @@ void BodySender::on_written(const Owner& owner, beast::error_code ec, std::size_
 // them through this process; when the socket is full, the rest waits until it can take more.
 // The socket is non-blocking from its accept on, so sendfile never waits in the kernel.
 void BodySender::send_file(const Owner& owner) {
-  int socket = stream_.socket().native_handle();
+  int socket = socket_.native_handle();
   while (file_offset_ < file_size_) {
     auto want =
         static_cast<std::size_t>(std::min<std::uint64_t>(file_size_ - file_offset_, 1u << 30));
@@ -142,15 +146,14 @@ void BodySender::send_file(const Owner& owner) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       // Past the deadline the connection closes: the client stopped reading.
       deadline_.expires_after(idle_timeout_);
-      return stream_.socket().async_wait(tcp::socket::wait_write,
-                                         [this, owner](beast::error_code ec) {
-                                           deadline_.cancel();
-                                           if (ec == asio::error::operation_aborted) {
-                                             ec = beast::error::timeout;
-                                           }
-                                           if (ec) return finish(ec);
-                                           send_file(owner);
-                                         });
+      return socket_.async_wait(tcp::socket::wait_write, [this, owner](beast::error_code ec) {
+        deadline_.cancel();
+        if (ec == asio::error::operation_aborted) {
+          ec = beast::error::timeout;
+        }
+        if (ec) return finish(ec);
+        send_file(owner);
+      });
     }
     return finish(errno_code(errno));
   }

@@ -6,7 +6,7 @@
 // client that stops reading is dropped.
 
 #include <array>
-#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/core/error.hpp>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -17,6 +17,7 @@
 #include "pwa/server/http/answer.h"
 #include "pwa/server/http/deadlines.h"
 #include "pwa/server/http/response_head.h"
+#include "pwa/server/http/socket.h"
 
 namespace pwa::server {
 
@@ -25,9 +26,8 @@ class BodySender {
   // Called once: with no error when all of it is out.
   using Done = std::function<void(boost::beast::error_code)>;
 
-  BodySender(boost::beast::tcp_stream& stream, Deadline& deadline,
-             std::chrono::milliseconds idle_timeout)
-      : stream_(stream), deadline_(deadline), idle_timeout_(idle_timeout) {}
+  BodySender(Socket& socket, Deadline& deadline, std::chrono::milliseconds idle_timeout)
+      : socket_(socket), deadline_(deadline), idle_timeout_(idle_timeout) {}
 
   // `head` and `answer` must stay as they are until `done` runs. The writes under way hold
   // `owner` (the connection), as RequestReader's reads do.
@@ -47,7 +47,7 @@ class BodySender {
   void send_next_piece(const Owner& owner);
   void finish(boost::beast::error_code ec);
 
-  boost::beast::tcp_stream& stream_;
+  Socket& socket_;
   Deadline& deadline_;
   std::chrono::milliseconds idle_timeout_;
   const Answer* answer_ = nullptr;

@@ -27,8 +27,15 @@ namespace {
 // is kept running until its part of a stop has run: a thread that ran out of work before the
 // stop reached it (started after the stop, so it never accepted) would leave the stop waiting
 // for it forever.
+//
+// A context is run by its one thread, and its sockets and timers are used there alone (other
+// threads only post to it), so the reactor needs no lock around each descriptor's operations;
+// the queue keeps its lock for those posts.
 struct Worker {
-  explicit Worker() : io(1), deadlines(io), listener(io, sessions, deadlines) {}
+  explicit Worker()
+      : io(BOOST_ASIO_CONCURRENCY_HINT_UNSAFE_IO),
+        deadlines(io),
+        listener(io, sessions, deadlines) {}
   SessionSet sessions;
   asio::io_context io;
   asio::executor_work_guard<asio::io_context::executor_type> until_stopped{io.get_executor()};

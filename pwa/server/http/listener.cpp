@@ -82,15 +82,15 @@ std::string open_socket(tcp::acceptor& acceptor, const tcp::endpoint& endpoint, 
 // duplicated. One from accept4 is non-blocking already and this process's alone; said here,
 // both calls go. This reaches into Asio's socket state, which its public interface does not
 // offer; the names are checked by the compiler against the Asio in use.
-struct AdoptedSocket : tcp::socket {
-  static void mark(tcp::socket& socket) {
+struct AdoptedSocket : Socket {
+  static void mark(Socket& socket) {
     namespace ops = asio::detail::socket_ops;
     auto& state = (socket.*(&AdoptedSocket::impl_)).get_implementation().state_;
     state = static_cast<ops::state_type>((state | ops::internal_non_blocking) & ~ops::possible_dup);
   }
 };
 
-void adopt_accepted(tcp::socket& socket) {
+void adopt_accepted(Socket& socket) {
   AdoptedSocket::mark(socket);
 }
 
@@ -197,7 +197,7 @@ int Listener::accept_one() {
     std::memcpy(peer.data(), &address, address_size);
     peer.resize(address_size);
   }
-  tcp::socket socket(io_);
+  Socket socket(io_.get_executor());
   error_code ec;
   socket.assign(peer.protocol(), descriptor, ec);
   if (ec) {

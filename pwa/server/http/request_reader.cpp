@@ -95,7 +95,7 @@ void RequestReader::wait_for_bytes(const std::shared_ptr<void>& owner) {
   // Most requests fit in a first small read; an idle connection holds no more than that.
   auto room =
       std::min<std::size_t>(buffer_.size() == 0 ? 1024 : 4096, buffer_.max_size() - buffer_.size());
-  stream_.async_read_some(
+  socket_.async_read_some(
       buffer_.prepare(room),
       [this, owner](beast::error_code ec, std::size_t size) { on_bytes(owner, ec, size); });
 }
@@ -164,7 +164,7 @@ void RequestReader::parse_header(const std::shared_ptr<void>& owner, std::size_t
   if (parser_->is_done()) return finish({});
   deadline_.expires_after(settings_.idle_timeout);
   if (header.version() >= 11 && beast::iequals(header[http::field::expect], "100-continue")) {
-    return asio::async_write(stream_, asio::buffer(continue_line.data(), continue_line.size()),
+    return asio::async_write(socket_, asio::buffer(continue_line.data(), continue_line.size()),
                              [this, owner](beast::error_code write_ec, std::size_t) {
                                if (write_ec) return finish({Outcome::Kind::closed, {}, write_ec});
                                read_body(owner);
@@ -174,7 +174,7 @@ void RequestReader::parse_header(const std::shared_ptr<void>& owner, std::size_t
 }
 
 void RequestReader::read_body(const std::shared_ptr<void>& owner) {
-  http::async_read(stream_, buffer_, *parser_, [this, owner](beast::error_code ec, std::size_t) {
+  http::async_read(socket_, buffer_, *parser_, [this, owner](beast::error_code ec, std::size_t) {
     if (!ec) return finish({});
     if (ec == http::error::body_limit) return reject(http::status::payload_too_large);
     // A chunk-size line or a trailer that does not fit in the buffer.

@@ -10,7 +10,6 @@
 // chunked alone are not implemented (501).
 
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "pwa/server/http/deadlines.h"
 #include "pwa/server/http/http.h"
 #include "pwa/server/http/session_settings.h"
+#include "pwa/server/http/socket.h"
 
 namespace pwa::server {
 
@@ -45,9 +45,8 @@ class RequestReader {
 
   enum class Wait { new_connection, next_request };
 
-  RequestReader(boost::beast::tcp_stream& stream, Deadline& deadline,
-                const SessionSettings& settings)
-      : stream_(stream), deadline_(deadline), settings_(settings), buffer_(buffer_limit) {}
+  RequestReader(Socket& socket, Deadline& deadline, const SessionSettings& settings)
+      : socket_(socket), deadline_(deadline), settings_(settings), buffer_(buffer_limit) {}
 
   // Reads the next request and calls `done` once. The reads under way hold `owner` (the
   // connection), so that it lives while they wait, and ends when one of them fails by throwing.
@@ -68,7 +67,7 @@ class RequestReader {
   void finish(Outcome outcome);
   void reject(http::status status) { finish({Outcome::Kind::rejected, status, {}}); }
 
-  boost::beast::tcp_stream& stream_;
+  Socket& socket_;
   Deadline& deadline_;
   const SessionSettings& settings_;
   boost::beast::flat_buffer buffer_;

@@ -64,16 +64,16 @@ std::string peer_address(const tcp::endpoint& peer) {
 
 class HttpSession final : public Session, public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket socket, const tcp::endpoint& peer, const Handler& handler,
+  HttpSession(Socket socket, const tcp::endpoint& peer, const Handler& handler,
               const SessionSettings& settings, SessionSet& sessions, Deadlines& deadlines)
-      : stream_(std::move(socket)),
+      : socket_(std::move(socket)),
         peer_(peer_address(peer)),
         handler_(handler),
         settings_(settings),
         sessions_(sessions),
         deadline_(deadlines, [this] { on_deadline(); }),
-        reader_(stream_, deadline_, settings),
-        sender_(stream_, deadline_, settings.idle_timeout) {}
+        reader_(socket_, deadline_, settings),
+        sender_(socket_, deadline_, settings.idle_timeout) {}
   ~HttpSession() override {
     if (later_) later_->forget();
     sessions_.remove(this);
@@ -91,7 +91,7 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
     closing_ = true;
     if (reader_.idle()) {
       beast::error_code ignored;
-      stream_.socket().cancel(ignored);
+      socket_.cancel(ignored);
     }
   }
 
@@ -101,7 +101,8 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
     if (later_) stop_waiting();
     deadline_.cancel();
     // No shutdown first: the descriptor is this session's alone, so closing it sends the FIN.
-    stream_.close();
+    beast::error_code ignored;
+    socket_.close(ignored);
   }
 
  private:
@@ -113,7 +114,7 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
 
   bool bytes_waiting() {
     beast::error_code ec;
-    return stream_.socket().available(ec) > 0 && !ec;
+    return socket_.available(ec) > 0 && !ec;
   }
 
   void on_read(const RequestReader::Outcome& outcome) {
@@ -169,7 +170,7 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
     deadline_.expires_after(settings_.idle_timeout);
     watch_for_hang_up(wait);
     later_->await(
-        [session = weak_from_this(), executor = stream_.get_executor(), wait](Answer answer) {
+        [session = weak_from_this(), executor = socket_.get_executor(), wait](Answer answer) {
           asio::post(executor, [session, wait, answer = std::move(answer)]() mutable {
             if (auto self = session.lock()) self->on_answer(wait, std::move(answer));
           });
@@ -180,7 +181,7 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
   // its input counts as leaving, as proxies take it. Bytes of a next request stop the watch;
   // they are read once this answer is out.
   void watch_for_hang_up(unsigned wait) {
-    stream_.socket().async_wait(
+    socket_.async_wait(
         tcp::socket::wait_read, [self = shared_from_this(), wait](beast::error_code ec) {
           if (ec == asio::error::operation_aborted || wait != self->waits_ || !self->later_) {
             return;
@@ -202,7 +203,7 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
     later_.reset();
     deadline_.cancel();
     beast::error_code ignored;
-    stream_.socket().cancel(ignored);  // the hang-up watch
+    socket_.cancel(ignored);  // the hang-up watch
   }
 
   // An answer to a request that could not be read, after which the connection closes.
@@ -255,14 +256,14 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
   // the connection and could lose the answer, so the rest is read and dropped for a while.
   void drain() {
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
     deadline_.expires_after(settings_.header_timeout);
     read_and_drop();
   }
 
   void read_and_drop() {
     drained_.resize(4096);
-    stream_.async_read_some(asio::buffer(drained_),
+    socket_.async_read_some(asio::buffer(drained_),
                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
                               if (ec) return self->shut();
                               self->read_and_drop();
@@ -276,7 +277,7 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
     shut();
   }
 
-  beast::tcp_stream stream_;
+  Socket socket_;
   std::string peer_;
   const Handler& handler_;
   const SessionSettings& settings_;
@@ -296,7 +297,7 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
   bool shut_ = false;
 };
 
-void start_session(tcp::socket socket, const tcp::endpoint& peer, const Handler& handler,
+void start_session(Socket socket, const tcp::endpoint& peer, const Handler& handler,
                    const SessionSettings& settings, SessionSet& sessions, Deadlines& deadlines) {
   auto session = std::make_shared<HttpSession>(std::move(socket), peer, handler, settings, sessions,
                                                deadlines);

@@ -12,12 +12,13 @@
 #include "pwa/server/http/deadlines.h"
 #include "pwa/server/http/session_set.h"
 #include "pwa/server/http/session_settings.h"
+#include "pwa/server/http/socket.h"
 
 namespace pwa::server {
 
 // Starts serving `socket`, accepted from `peer`; the session keeps itself alive until the
 // connection ends. Its deadlines are kept in `deadlines`, its thread's.
-void start_session(boost::asio::ip::tcp::socket socket, const boost::asio::ip::tcp::endpoint& peer,
+void start_session(Socket socket, const boost::asio::ip::tcp::endpoint& peer,
                    const Handler& handler, const SessionSettings& settings, SessionSet& sessions,
                    Deadlines& deadlines);
 
