@@ -65,19 +65,25 @@ TEST_F(DeadlinesTest, OneSetAgainCancelledOrGoneIsNotTold) {
   auto cancelled = make("cancelled");
   auto gone = make("gone");
   auto last = make("last");
+  // Sets the first one again from inside the context, however late the machine lets it run:
+  // even past the first one's time, it is set again before it could be told.
+  Clock::duration postponed_at{};
+  Deadline postpone(deadlines_, [&] {
+    postponed_at = Clock::now() - start_;
+    postponed->expires_after(40ms);
+  });
+  postpone.expires_after(10ms);
   postponed->expires_after(40ms);
   cancelled->expires_after(40ms);
-  gone->expires_after(40ms);  // the head the timer waits for, then gone
+  gone->expires_after(5ms);  // the head the timer waits for, then gone
   last->expires_after(40ms);
   cancelled->cancel();
   gone.reset();
-  io_.run_for(20ms);
-  postponed->expires_after(40ms);  // now 60 ms from the start
   run();
   ASSERT_EQ(passed_.size(), 2u);
   EXPECT_EQ(passed_[0].name, "last");
   EXPECT_EQ(passed_[1].name, "postponed");
-  EXPECT_GE(passed_[1].after, 60ms);
+  EXPECT_GE(passed_[1].after, postponed_at + 40ms);
 }
 
 // A connection whose deadline passes often sets the next at once (the 503 after a handler's
