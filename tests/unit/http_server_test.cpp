@@ -277,6 +277,13 @@ TEST_F(HttpServerTest, RejectsOversizedAndMalformedRequests) {
 // Out of descriptors, the listener cannot take a connection; it waits a little and takes it
 // once a descriptor is free, and the connection is answered.
 TEST_F(HttpServerTest, TakesAConnectionThatCameWhileOutOfDescriptors) {
+  {
+    // The server's threads are running before the descriptors run out: a thread that starts
+    // meanwhile would find none for UndefinedBehaviorSanitizer's first check of its type.
+    Client warm(port());
+    warm.send("GET /first HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    ASSERT_EQ(warm.receive().body(), "GET /first");
+  }
   asio::io_context io;
   tcp::socket socket(io);
   socket.open(tcp::v4());
