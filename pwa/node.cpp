@@ -88,7 +88,7 @@ Node Node::holding(const Component& component, std::size_t size, detail::CopyCom
 }
 
 void Node::release() noexcept {
-  if (!data_ || data_->refs.count.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (!data_ || data_->refs_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   switch (data_->holding) {
     case detail::NodeData::Holding::inside:
       data_->component->~Component();
@@ -116,7 +116,7 @@ Node Node::with_key(std::string key) const& {
 
 Node Node::with_key(std::string key) && {
   // Nodes are values: only data that nobody else holds is keyed in place.
-  if (data_ && data_->refs.count.load(std::memory_order_acquire) == 1) {
+  if (data_ && data_->refs_.load(std::memory_order_acquire) == 1) {
     data_->key = std::move(key);
     return std::move(*this);
   }

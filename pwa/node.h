@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pwa/base/callback.h"
+#include "pwa/base/ref.h"
 #include "pwa/base/text.h"
 
 namespace pwa {
@@ -103,17 +104,9 @@ class Node;
 
 namespace detail {
 
-// A count of the nodes that hold one NodeData. Copying the data starts a new count.
-struct RefCount {
-  mutable std::atomic<std::uint32_t> count{0};
-  RefCount() = default;
-  RefCount(const RefCount&) noexcept {}
-  RefCount& operator=(const RefCount&) noexcept { return *this; }
-};
-
-struct NodeData {
+// Counted by the nodes that hold it; copying the data starts a new count.
+struct NodeData : RefCounted {
   enum class Kind : std::uint8_t { element, text, raw_html, component, group };
-  RefCount refs;
   Kind kind = Kind::element;
   // component: where the component lives, which goes with the data. Inside, it stands in the
   // same block as this data, right after it, so placing a fresh one in a tree (every item of
@@ -215,7 +208,7 @@ class Node {
   static Node fresh(Kind kind);
   detail::NodeData& data() const { return *data_; }
   void retain() const noexcept {
-    if (data_) data_->refs.count.fetch_add(1, std::memory_order_relaxed);
+    if (data_) data_->refs_.fetch_add(1, std::memory_order_relaxed);
   }
   void release() noexcept;
 

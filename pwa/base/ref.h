@@ -15,6 +15,8 @@
 
 namespace pwa {
 
+class Node;
+
 // The count of an object's holders; a type that Refs hold derives from it publicly. Copying
 // an object starts a new count.
 class RefCounted {
@@ -27,6 +29,7 @@ class RefCounted {
  private:
   template <class T>
   friend class Ref;
+  friend class Node;  // releases its data by where the data's component lives
   mutable std::atomic<std::uint32_t> refs_{0};
 };
 
