@@ -6,44 +6,52 @@
 
 namespace pwa::server {
 
+BackgroundEncoder::BackgroundEncoder() : state_(std::make_shared<State>()) {}
+
 BackgroundEncoder::~BackgroundEncoder() {
+  std::thread thread;
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    queue_.clear();
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+    state_->queue.clear();
+    thread = std::move(thread_);
   }
-  wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  state_->wake.notify_all();
+  state_->idle.notify_all();
+  // A job that runs is left to end on its own: the highest brotli quality takes seconds for a
+  // large file, and a stopping server must not wait that long. The thread holds the state and
+  // the job holds what it works on, so nothing it touches goes away under it.
+  if (thread.joinable()) thread.detach();
 }
 
 bool BackgroundEncoder::submit(std::string key, std::function<void()> job) {
   {
-    std::lock_guard lock(mutex_);
-    if (stopping_ || !pending_.insert(key).second) return false;
-    queue_.push_back(Job{std::move(key), std::move(job)});
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopping || !state_->pending.insert(key).second) return false;
+    state_->queue.push_back(Job{std::move(key), std::move(job)});
+    if (!thread_.joinable()) thread_ = std::thread([state = state_] { run(*state); });
   }
-  wake_.notify_one();
+  state_->wake.notify_one();
   return true;
 }
 
 void BackgroundEncoder::wait_idle() {
-  std::unique_lock lock(mutex_);
-  idle_.wait(lock, [this] { return pending_.empty() || stopping_; });
+  std::unique_lock lock(state_->mutex);
+  state_->idle.wait(lock, [this] { return state_->pending.empty() || state_->stopping; });
 }
 
 std::size_t BackgroundEncoder::finished() const {
-  std::lock_guard lock(mutex_);
-  return finished_;
+  std::lock_guard lock(state_->mutex);
+  return state_->finished;
 }
 
-void BackgroundEncoder::run() {
-  std::unique_lock lock(mutex_);
+void BackgroundEncoder::run(State& state) {
+  std::unique_lock lock(state.mutex);
   while (true) {
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    if (stopping_) return;
-    Job job = std::move(queue_.front());
-    queue_.pop_front();
+    state.wake.wait(lock, [&] { return state.stopping || !state.queue.empty(); });
+    if (state.stopping) return;
+    Job job = std::move(state.queue.front());
+    state.queue.pop_front();
     lock.unlock();
     bool done = true;
     try {
@@ -57,9 +65,9 @@ void BackgroundEncoder::run() {
     // would otherwise keep for this thread, idle until the next job.
     ::malloc_trim(0);
     lock.lock();
-    pending_.erase(job.key);
-    if (done) ++finished_;
-    if (pending_.empty()) idle_.notify_all();
+    state.pending.erase(job.key);
+    if (done) ++state.finished;
+    if (state.pending.empty()) state.idle.notify_all();
   }
 }
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,8 +23,9 @@ namespace pwa::server {
 
 class BackgroundEncoder {
  public:
-  BackgroundEncoder() = default;
-  // Drops the jobs that have not started and waits for the one that runs.
+  BackgroundEncoder();
+  // Drops the jobs that have not started and returns without waiting for the one that runs,
+  // which ends on its own: a job must hold what it works on.
   ~BackgroundEncoder();
   BackgroundEncoder(const BackgroundEncoder&) = delete;
   BackgroundEncoder& operator=(const BackgroundEncoder&) = delete;
@@ -42,15 +44,20 @@ class BackgroundEncoder {
     std::function<void()> work;
   };
 
-  void run();
+  // Shared with the thread, which may outlive the encoder by the job it runs.
+  struct State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::deque<Job> queue;
+    std::unordered_set<std::string> pending;  // the keys queued or running
+    std::size_t finished = 0;
+    bool stopping = false;
+  };
 
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
-  std::deque<Job> queue_;
-  std::unordered_set<std::string> pending_;  // the keys queued or running
-  std::size_t finished_ = 0;
-  bool stopping_ = false;
+  static void run(State& state);
+
+  std::shared_ptr<State> state_;
   std::thread thread_;
 };
 

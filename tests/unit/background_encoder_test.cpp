@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,6 +41,31 @@ TEST(BackgroundEncoder, WorksOnAKeyOnceWhileItsJobWaitsOrRuns) {
   EXPECT_TRUE(encoder.submit("a", [&] { ran.emplace_back("a later"); }));
   encoder.wait_idle();
   EXPECT_EQ(ran.back(), "a later");
+}
+
+// A stopping server does not wait for the slowest encoding: the encoder goes at once, its job
+// ends later on its own, and what waited behind it never runs.
+TEST(BackgroundEncoder, GoesWithoutWaitingForTheJobThatRuns) {
+  auto release = std::make_shared<std::promise<void>>();
+  auto ended = std::make_shared<std::promise<void>>();
+  auto later_ran = std::make_shared<bool>(false);
+  auto encoder = std::make_unique<BackgroundEncoder>();
+  std::promise<void> started;
+  ASSERT_TRUE(encoder->submit("slow", [&started, release, ended] {
+    started.set_value();
+    release->get_future().wait();
+    ended->set_value();
+  }));
+  ASSERT_TRUE(encoder->submit("later", [later_ran] { *later_ran = true; }));
+  started.get_future().wait();
+
+  auto gone = std::async(std::launch::async, [&] { encoder.reset(); });
+  bool went_at_once = gone.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  release->set_value();  // lets a waiting encoder go too, so that a failure cannot hang
+  EXPECT_TRUE(went_at_once) << "the encoder waited for its job";
+  ended->get_future().wait();
+  gone.wait();
+  EXPECT_FALSE(*later_ran);
 }
 
 TEST(BackgroundEncoder, IsIdleWithoutAJob) {
