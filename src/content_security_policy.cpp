@@ -1,5 +1,6 @@
 #include "src/content_security_policy.h"
 
+#include "pwa/server/shell/shell.h"
 #include "src/song_files.h"
 
 namespace {
@@ -19,8 +20,9 @@ std::string content_security_policy(std::string_view api_url) {
   std::string songs = "https://" + std::string(song_host);
   std::string api = origin_of(api_url);
   std::string connect = "'self' " + songs + (api.empty() ? "" : " " + api);
-  return "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
-         "style-src 'self' 'unsafe-inline'; img-src 'self'; media-src 'self' " +
-         songs + "; connect-src " + connect +
+  return "default-src 'self'; script-src 'self' 'wasm-unsafe-eval' " +
+         pwa::server::early_compile_script_source() +
+         "; style-src 'self' 'unsafe-inline'; img-src 'self'; media-src 'self' " + songs +
+         "; connect-src " + connect +
          "; object-src 'none'; base-uri 'self'; form-action 'self'; frame-ancestors 'self'";
 }

@@ -122,3 +122,29 @@ test("an inline script injected into a fragment is blocked", { timeout: 60000 },
   assert.notEqual(await page.title(), "ran");
   await context.close();
 });
+
+// The page's first script, which starts compiling the module, is allowed by its hash alone; a
+// policy that leaves the hash out refuses it, and the page still goes live: the loader then
+// fetches and compiles the module itself.
+test("a page whose policy refuses its first script goes live all the same", { timeout: 60000 },
+     async () => {
+  const opened = await browser.newPage({ width: 1280 });
+  await opened.page.route((url) => url.pathname === "/", async (route) => {
+    const response = await route.fetch();
+    const headers = response.headers();
+    headers["content-security-policy"] =
+        headers["content-security-policy"].replace(/ 'sha256-[^']*'/, "");
+    await route.fulfill({ response, headers });
+  });
+  await opened.context.addInitScript(() => {
+    window.violations = [];
+    document.addEventListener("securitypolicyviolation", (event) => {
+      window.violations.push(`${event.effectiveDirective} ${event.blockedURI}`);
+    });
+  });
+  await opened.page.goto(site.url + "/");
+  await waitLive(opened.page);
+  assert.deepEqual(await violations(opened.page), ["script-src-elem inline"]);
+  assert.equal(await opened.page.evaluate(() => window.pwaWasm), undefined);
+  await opened.context.close();
+});

@@ -10,10 +10,12 @@ const routes = ["/", "/about", "/galaxies", "/undertale", "/blog", "/music"];
 
 const env = siteAndBrowser();
 
-// Runs before the page's scripts: keeps every node the server wrote, and at the moment the
-// loader hides (the app has shown its page) lists those no longer on the page.
+// Runs before the page's scripts: keeps every node the server wrote, once the page is read and
+// before its deferred scripts run (the app may go live before DOMContentLoaded), and at the
+// moment the loader hides (the app has shown its page) lists those no longer on the page.
 function watchTakeOver() {
-  document.addEventListener("DOMContentLoaded", () => {
+  document.addEventListener("readystatechange", () => {
+    if (document.readyState !== "interactive") return;
     const shown = document.getElementById("app-pre-render");
     const loader = document.getElementById("app-wasm-loader");
     const walker = document.createTreeWalker(shown);

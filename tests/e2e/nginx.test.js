@@ -6,6 +6,7 @@
 // the proxied API, and the routes still load once nginx is gone.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import { createHash } from "node:crypto";
 import { chmodSync, cpSync, mkdirSync, readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -205,6 +206,11 @@ test("nginx answers each file of the export as the site's server does, typed and
 test("every answer carries the security headers, pages their content security policy, and " +
      "plain HTTP moves to HTTPS", { timeout: 30000 }, async () => {
   const policy = (headers) => headers.get("content-security-policy");
+  // The pages' one inline script is allowed by its hash, which the recipe must carry as it is.
+  const home = (await get(nginx.url, "/")).body.toString("utf8");
+  const inline = home.match(/<script>([^<]*)<\/script>/)?.[1];
+  assert.ok(inline, "a page starts compiling the module from its head");
+  const inlineScript = `'sha256-${createHash("sha256").update(inline).digest("base64")}'`;
   const answers = [["/", "page"], ["/about", "page"], ["/nothing", "page"], ["/app.js", "file"],
                    ["/web/app.wasm", "file"], ["/web/static/style.css", "file"],
                    ["/manifest.webmanifest", "file"], ["/api/commenthash", "api"]];
@@ -224,7 +230,8 @@ test("every answer carries the security headers, pages their content security po
       return [name, values];
     }));
     assert.deepEqual(directives.get("default-src"), ["'self'"], urlPath);
-    assert.deepEqual(directives.get("script-src"), ["'self'", "'wasm-unsafe-eval'"], urlPath);
+    assert.deepEqual(directives.get("script-src"), ["'self'", "'wasm-unsafe-eval'", inlineScript],
+                     urlPath);
     assert.deepEqual(directives.get("frame-ancestors"), ["'self'"], urlPath);
     assert.deepEqual(directives.get("object-src"), ["'none'"], urlPath);
     for (const host of songHosts) {

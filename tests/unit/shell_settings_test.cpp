@@ -54,7 +54,8 @@ TEST(ContentSecurityPolicy, NamesTheSongHostAndTheApisOrigin) {
     auto policy = content_security_policy(c.api_url);
     EXPECT_THAT(policy, HasSubstr(c.connect));
     EXPECT_THAT(policy, HasSubstr("media-src 'self' " + songs + ";"));
-    EXPECT_THAT(policy, HasSubstr("script-src 'self' 'wasm-unsafe-eval';"));
+    EXPECT_THAT(policy, HasSubstr("script-src 'self' 'wasm-unsafe-eval' " +
+                                  pwa::server::early_compile_script_source() + ";"));
     EXPECT_THAT(policy, HasSubstr("frame-ancestors 'self'"));
   }
 }

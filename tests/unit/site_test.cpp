@@ -492,6 +492,7 @@ TEST_F(SiteTest, ThePageDocumentHasTheShellsHeadInOrder) {
   };
   const std::vector<Tag> expected = {
       {"meta", {"charset=UTF-8"}},
+      {"script", {}},
       {"meta", {"http-equiv=Content-Type", "content=text/html; charset=utf-8"}},
       {"meta", {"name=author", "content=Corvash"}},
       {"meta", {"name=description", "content=A 1990's style PWA!"}},
@@ -524,6 +525,10 @@ TEST_F(SiteTest, ThePageDocumentHasTheShellsHeadInOrder) {
   };
   EXPECT_EQ(start_tags(head), expected);
   EXPECT_THAT(std::string(head), HasSubstr("<title>Orbelune</title>"));
+  // As it stands, unescaped: the policy allows the script by the hash of this text.
+  EXPECT_THAT(
+      std::string(head),
+      HasSubstr("<script>" + std::string(pwa::server::early_compile_script()) + "</script>"));
   EXPECT_THAT(std::string(head), HasSubstr("<script defer src=\"/app.js\"></script>"));
 }
 
@@ -587,13 +592,14 @@ TEST_F(SiteTest, OgUrlIsTheRequestedAddressWrittenSafely) {
     ASSERT_EQ(response.result(), http::status::ok);
     const auto& html = response.body();
     EXPECT_EQ(meta_property(html, "og:url"), "http://" + c.host + c.target);
-    EXPECT_THAT(html, Not(HasSubstr("<script>")));
+    // The page's own inline script, alone.
+    EXPECT_EQ(html.find("<script>", html.find("<script>") + 1), std::string::npos);
     // The markup still holds the same tags: nothing was slipped in or cut off.
     auto head_tags = start_tags(between(html, "<head>", "</head>"));
-    EXPECT_EQ(head_tags.size(), 24u);
+    EXPECT_EQ(head_tags.size(), 25u);
     int scripts = 0;
     for (const auto& tag : start_tags(html)) scripts += tag.name == "script";
-    EXPECT_EQ(scripts, 2);
+    EXPECT_EQ(scripts, 3);
     EXPECT_EQ(meta_property(html, "og:title"), "Orbelune");
   }
 }

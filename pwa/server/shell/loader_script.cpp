@@ -124,22 +124,41 @@ std::string loader_script(const Shell& shell) {
   }
 
   const stopSpinning = () => { if (icon) icon.classList.remove("pwa-spin"); };
+  const fail = (err) => {
+    stopSpinning();
+    if (label) label.textContent = String(err);
+    console.error("loading wasm failed: " + err);
+  };
+  // The page's first script has been compiling the module since the page came in. Compiled
+  // already, it is started here, in this task: the page goes live before it is even drawn.
+  // Otherwise it starts as soon as its compile ends; and where that compile failed or never
+  // began (a policy that refused the script), the module is fetched and compiled here.
+  const early = window.pwaWasm;
+  const instantiateWasm = (imports, receive) => {
+    if (early && early.compiled) {
+      const instance = new WebAssembly.Instance(early.compiled, imports);
+      receive(instance, early.compiled);
+      return instance.exports;
+    }
+    (early ? early.compiling : Promise.resolve(null)).then((compiled) => compiled
+      ? receive(new WebAssembly.Instance(compiled, imports), compiled)
+      : WebAssembly.instantiateStreaming(fetch(pwa.wasmPath), imports)
+        .then((made) => receive(made.instance, made.module))).catch(fail);
+    return {};
+  };
   const start = async () => {
     const createModule = window[pwa.moduleName];
     if (typeof createModule !== "function") throw new Error("the module's support script did not load");
     const starting = createModule({
       noInitialRun: true,
       locateFile: (file) => file.endsWith(".wasm") ? pwa.wasmPath : file,
+      instantiateWasm,
     });
     const module = await starting;
     stopSpinning();
     module.callMain([]);
   };
-  start().catch((err) => {
-    stopSpinning();
-    if (label) label.textContent = String(err);
-    console.error("loading wasm failed: " + err);
-  });
+  start().catch(fail);
 })();
 )js";
 }

@@ -54,6 +54,8 @@ Node head(const Shell& shell, std::string_view page_url, const PageHead& page) {
   }
   return elem("head").body(
       elem("meta").attr("charset", "UTF-8"),
+      // First: a script after a style sheet waits for it.
+      elem("script").text(std::string(early_compile_script())),
       elem("meta").attr("http-equiv", "Content-Type").attr("content", "text/html; charset=utf-8"),
       meta_name("author", shell.author), meta_name("description", description),
       meta_name("keywords", joined(shell.keywords, ", ")),
