@@ -129,12 +129,18 @@ start_server() {
   return 1
 }
 
-# orbelune runs from a folder of its own holding a link to web/, so its static copy of the site
-# is written there and not into the work tree. A page names its address after the request's
-# host, the copy after ORBELUNE_PUBLIC_URL: the two agree when that is the address wrk asks.
+# orbelune runs from a folder of its own holding a copy of web/, so its static copy of the site
+# is written there and not into the work tree. A copy, made as the peers' tree is: a file's
+# pages in the page cache are laid out by how the file was written (the kernel's large folios
+# for a copy, small pages for a file a build wrote piece by piece), and sendfile costs up to a
+# fifth more on the small ones. A page names its address after the request's host, the copy
+# after ORBELUNE_PUBLIC_URL: the two agree when that is the address wrk asks.
 configure_orbelune() {
   local port="$1" dir="$2"
-  [ -e "$dir/web" ] || ln -s "$repo/web" "$dir/web"
+  if [ ! -e "$dir/web" ]; then
+    mkdir -p "$dir/web"
+    cp -RL "$repo/web/." "$dir/web/"
+  fi
   printf '%s\n' /usr/bin/env -C "$dir" ORBELUNE_ADDRESS="127.0.0.1:$port" \
     ORBELUNE_PUBLIC_URL="http://127.0.0.1:$port" "$server"
 }
