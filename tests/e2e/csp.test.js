@@ -48,9 +48,11 @@ after(async () => {
   await injected?.dispose();
 });
 
-// A page whose every policy violation is written down, from the first byte of the document.
-async function openWatched(url) {
+// A page whose every policy violation is written down, from the first byte of the document;
+// `beforeLoad` may route its requests first.
+async function openWatched(url, beforeLoad = async () => {}) {
   const opened = await browser.newPage({ width: 1280 });
+  await beforeLoad(opened.page);
   await opened.context.addInitScript(() => {
     window.violations = [];
     document.addEventListener("securitypolicyviolation", (event) => {
@@ -128,23 +130,15 @@ test("an inline script injected into a fragment is blocked", { timeout: 60000 },
 // fetches and compiles the module itself.
 test("a page whose policy refuses its first script goes live all the same", { timeout: 60000 },
      async () => {
-  const opened = await browser.newPage({ width: 1280 });
-  await opened.page.route((url) => url.pathname === "/", async (route) => {
+  const withoutHash = (page) => page.route((url) => url.pathname === "/", async (route) => {
     const response = await route.fetch();
     const headers = response.headers();
     headers["content-security-policy"] =
         headers["content-security-policy"].replace(/ 'sha256-[^']*'/, "");
     await route.fulfill({ response, headers });
   });
-  await opened.context.addInitScript(() => {
-    window.violations = [];
-    document.addEventListener("securitypolicyviolation", (event) => {
-      window.violations.push(`${event.effectiveDirective} ${event.blockedURI}`);
-    });
-  });
-  await opened.page.goto(site.url + "/");
-  await waitLive(opened.page);
-  assert.deepEqual(await violations(opened.page), ["script-src-elem inline"]);
-  assert.equal(await opened.page.evaluate(() => window.pwaWasm), undefined);
-  await opened.context.close();
+  const { context, page } = await openWatched(site.url + "/", withoutHash);
+  assert.deepEqual(await violations(page), ["script-src-elem inline"]);
+  assert.equal(await page.evaluate(() => window.pwaWasm), undefined);
+  await context.close();
 });

@@ -135,13 +135,14 @@ std::string loader_script(const Shell& shell) {
   // began (a policy that refused the script), the module is fetched and compiled here.
   const early = window.pwaWasm;
   const instantiateWasm = (imports, receive) => {
-    if (early && early.compiled) {
-      const instance = new WebAssembly.Instance(early.compiled, imports);
-      receive(instance, early.compiled);
+    const startCompiled = (compiled) => {
+      const instance = new WebAssembly.Instance(compiled, imports);
+      receive(instance, compiled);
       return instance.exports;
-    }
+    };
+    if (early && early.compiled) return startCompiled(early.compiled);
     (early ? early.compiling : Promise.resolve(null)).then((compiled) => compiled
-      ? receive(new WebAssembly.Instance(compiled, imports), compiled)
+      ? startCompiled(compiled)
       : WebAssembly.instantiateStreaming(fetch(pwa.wasmPath), imports)
         .then((made) => receive(made.instance, made.module))).catch(fail);
     return {};
