@@ -86,9 +86,10 @@ test("a page the server wrote otherwise is mended where it differs, and the log 
      { timeout: 60000 }, async () => {
   const { context, page, errors } = await env.browser.newPage({ width: 1280 });
   // The page as an older server might have written it, another header text and class: changed
-  // as soon as the document is parsed, before the module has started.
+  // as soon as the document is parsed, before its deferred scripts start the module.
   await context.addInitScript(() => {
-    document.addEventListener("DOMContentLoaded", () => {
+    document.addEventListener("readystatechange", () => {
+      if (document.readyState !== "interactive") return;
       const header = document.querySelector("#app-pre-render .header");
       header.className = "header old";
       header.firstChild.data = "Orbelunes";
