@@ -778,6 +778,38 @@ TEST(HttpServerRun, SendsABodyLargerThanTheSocketTakesToASlowReaderWhole) {
   runner.join();
 }
 
+// Small answers leave joined to their heads in one buffer of the thread's: one the socket takes
+// only in part must keep its rest while the thread answers other connections.
+TEST(HttpServerRun, KeepsTheRestOfASmallAnswerTheSocketTookInPart) {
+  constexpr int requests = 600;  // some 7 MB an answer, more than the sockets hold
+  Handler handler = [](const Request& request, const std::string&) -> Answer {
+    Response response{http::status::ok, request.version()};
+    response.body() = std::string(12 * 1024, request.target().back());
+    return response;
+  };
+  HttpServer server(handler, {.threads = 1, .header_timeout = 5s, .idle_timeout = 5s});
+  ASSERT_EQ(server.listen("127.0.0.1:0"), "");
+  std::thread runner([&] { server.run(); });
+  {
+    Client first(server.port());
+    Client second(server.port());
+    std::string to_first, to_second;
+    for (int i = 0; i < requests; ++i) {
+      to_first += "GET /a HTTP/1.1\r\nHost: x\r\n\r\n";
+      to_second += "GET /b HTTP/1.1\r\nHost: x\r\n\r\n";
+    }
+    first.send(to_first);
+    second.send(to_second);
+    std::this_thread::sleep_for(100ms);  // both sockets fill; the server waits on both
+    for (int i = 0; i < requests; ++i) {
+      ASSERT_EQ(first.receive().body(), std::string(12 * 1024, 'a')) << "answer " << i;
+      ASSERT_EQ(second.receive().body(), std::string(12 * 1024, 'b')) << "answer " << i;
+    }
+  }
+  server.stop();
+  runner.join();
+}
+
 TEST(HttpServerRun, TellsTheObserverOfEachAnswerSent) {
   std::mutex mutex;
   std::vector<std::string> seen;

@@ -19,6 +19,8 @@ namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 
 constexpr std::size_t stream_piece = 64 * 1024;
+// Bodies in memory up to this size are copied after the head and sent with it as one buffer.
+constexpr std::size_t joined_limit = 16 * 1024;
 constexpr std::string_view last_chunk = "0\r\n\r\n";
 
 beast::error_code errno_code(int error) {
@@ -46,7 +48,7 @@ void BodySender::send(const ResponseHead& head, const Answer& answer,
     }
     if (answer.bytes) pieces_[1] = asio::buffer(*answer.bytes);
   }
-  if (!streaming_ && send_now()) {
+  if (!streaming_ && (pieces_[1].size() <= joined_limit ? send_joined() : send_now())) {
     // The last answer of a connection is done at once, so that its close follows it in the
     // same turn: the server's FIN then comes before the client's, and the closed connection's
     // TIME_WAIT stays on this side instead of holding the client's port. Any other is done on
@@ -79,6 +81,29 @@ bool BodySender::send_now() {
     if (sent <= 0) return false;
     consume(static_cast<std::size_t>(sent));
   }
+}
+
+// A small answer goes as one buffer: send(2) of one buffer costs the kernel less than sendmsg(2)
+// of two (no vector to copy in and walk), more than copying a few kilobytes here saves. What the
+// socket does not take is kept by the connection, since the joined buffer is the thread's.
+bool BodySender::send_joined() {
+  thread_local std::string joined;
+  joined.assign(static_cast<const char*>(pieces_[0].data()), pieces_[0].size());
+  joined.append(static_cast<const char*>(pieces_[1].data()), pieces_[1].size());
+  pieces_ = {asio::buffer(joined), {}, {}};
+  std::size_t sent = 0;
+  while (sent < joined.size()) {
+    auto n = ::send(socket_.native_handle(), joined.data() + sent, joined.size() - sent,
+                    MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  consume(sent);
+  if (sent == joined.size()) return true;
+  unsent_.assign(joined, sent);
+  pieces_ = {asio::buffer(unsent_), {}, {}};
+  return false;
 }
 
 void BodySender::consume(std::size_t size) {

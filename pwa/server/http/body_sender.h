@@ -40,6 +40,7 @@ class BodySender {
   using Owner = std::shared_ptr<void>;
   void send_head_before_file(const Owner& owner);
   bool send_now();
+  bool send_joined();
   void consume(std::size_t size);  // of pieces_, `size` bytes went out
   void write_pieces(const Owner& owner);
   void on_written(const Owner& owner, boost::beast::error_code ec, std::size_t size);
@@ -57,6 +58,7 @@ class BodySender {
   std::size_t head_left_ = 0;  // of pieces_' bytes, those of the head
   std::vector<char> piece_;
   std::string chunk_line_;
+  std::string unsent_;  // of a joined answer, what the socket did not take at once
   std::uint64_t file_offset_ = 0;
   std::uint64_t file_size_ = 0;
   std::uint64_t body_sent_ = 0;

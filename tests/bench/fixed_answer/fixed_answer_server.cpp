@@ -4,11 +4,13 @@
 // thread per core, each with its own SO_REUSEPORT listener and epoll set, keep-alive, pipelined
 // requests, "Connection: close", and writes that the socket takes only in part.
 //
-//   fixed_answer_server [--sendfile] PORT THREADS BODY_FILE CONTENT_TYPE [CONTENT_ENCODING]
+//   fixed_answer_server [--sendfile] PORT THREADS HEAD_FILE BODY_FILE
 //
-// The answer is written from memory; with --sendfile the head is, and the body goes with
-// sendfile(2) from the file kept open, which spares the copy into the socket that large bodies
-// cost.
+// HEAD_FILE holds the answer's head as a server sent it, byte for byte (status line, fields and
+// the empty line), so that the yardstick moves the same bytes as the server it is set beside;
+// the answer to a request that asks to close adds "Connection: close" to it. The answer is
+// written from memory; with --sendfile the head is, and the body goes with sendfile(2) from the
+// file kept open, which spares the copy into the socket that large bodies cost.
 //
 // It listens on 127.0.0.1 only and runs until it is killed.
 #include <arpa/inet.h>
@@ -28,6 +30,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -58,14 +61,29 @@ struct Connection {
   std::exit(1);
 }
 
-Answers build_answers(const std::string& body, const std::string& type, const std::string& encoding,
-                      int body_file) {
-  std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\n";
-  if (!encoding.empty()) head += "Content-Encoding: " + encoding + "\r\n";
-  head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+// Nothing when the head is not one: it must end with the empty line and announce the body's
+// length, or a client could not tell where one answer ends.
+std::optional<Answers> build_answers(const std::string& head, const std::string& body,
+                                     int body_file) {
+  constexpr std::string_view end = "\r\n\r\n";
+  if (head.size() < end.size() || !head.ends_with(end)) return std::nullopt;
+  std::string fields = head.substr(0, head.size() - 2);  // up to the empty line
+  std::string lower = fields;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lower.find("\r\ncontent-length: " + std::to_string(body.size()) + "\r\n") ==
+      std::string::npos) {
+    return std::nullopt;
+  }
   std::string in_memory = body_file < 0 ? body : "";
-  return {head + "\r\n" + in_memory, head + "Connection: close\r\n\r\n" + in_memory, body_file,
-          body_file < 0 ? 0 : body.size()};
+  return Answers{head + in_memory, fields + "Connection: close\r\n\r\n" + in_memory, body_file,
+                 body_file < 0 ? 0 : body.size()};
+}
+
+std::optional<std::string> file_bytes(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // Writes from byte `offset` of one answer; returns what the socket took, or -1 as write(2) does.
@@ -199,23 +217,26 @@ int main(int argc, char** argv) {
     --argc;
     ++argv;
   }
-  if (argc < 5 || argc > 6) {
-    std::fprintf(stderr,
-                 "usage: %s [--sendfile] PORT THREADS BODY_FILE CONTENT_TYPE [CONTENT_ENCODING]\n",
-                 program);
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: %s [--sendfile] PORT THREADS HEAD_FILE BODY_FILE\n", program);
     return 2;
   }
   int port = std::atoi(argv[1]);
   int threads = std::atoi(argv[2]);
-  std::ifstream file(argv[3], std::ios::binary);
-  if (port <= 0 || threads <= 0 || !file) {
-    std::fprintf(stderr, "%s: bad port, thread count or body file\n", program);
+  auto head = file_bytes(argv[3]);
+  auto body = file_bytes(argv[4]);
+  if (port <= 0 || threads <= 0 || !head || !body) {
+    std::fprintf(stderr, "%s: bad port, thread count, head file or body file\n", program);
     return 2;
   }
-  std::string body{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   int body_file = -1;
-  if (with_sendfile && (body_file = open(argv[3], O_RDONLY | O_CLOEXEC)) < 0) die("open");
-  const Answers answers = build_answers(body, argv[4], argc == 6 ? argv[5] : "", body_file);
+  if (with_sendfile && (body_file = open(argv[4], O_RDONLY | O_CLOEXEC)) < 0) die("open");
+  auto built = build_answers(*head, *body, body_file);
+  if (!built) {
+    std::fprintf(stderr, "%s: the head lacks its empty line or the body's length\n", program);
+    return 2;
+  }
+  const Answers answers = std::move(*built);
   // A client that leaves mid-answer is an error value of write or sendfile, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::thread> workers;

@@ -179,7 +179,8 @@ start_servers() {
 }
 
 # What both nginx setups share: nginx as one would set it up for this site, with files kept
-# open, sendfile, tcp_nopush, the types and charset the site's own server sends, and limits that
+# open (and the names try_files looks for in vain remembered: a page is "/about" before it is
+# "/about.html"), sendfile, tcp_nopush, the types and charset the site's own server sends, and limits that
 # let a thousand clients in. `$3` is the compression part of the server block.
 write_nginx_conf() {
   local port="$1" dir="$2" compression="$3" modules="${4:-}"
@@ -207,6 +208,7 @@ http {
   keepalive_requests 1000000;
   open_file_cache max=1000 inactive=60s;
   open_file_cache_valid 60s;
+  open_file_cache_errors on;
   client_body_temp_path $dir/body;
   proxy_temp_path $dir/proxy;
   fastcgi_temp_path $dir/fastcgi;
@@ -271,14 +273,13 @@ CONF
   printf '%s\n' "$h2o_bin" -c "$dir/h2o.conf"
 }
 
-# The yardstick answers with orbelune's own answer for a target ("/" gzip, for example): the
-# body, type and encoding that the answer check saved in its folder, sent the way named there.
+# The yardstick answers with orbelune's own answer for a target ("/" gzip, for example), head and
+# body as the answer check saved them in its folder, sent the way named there.
 configure_fixed_answer() {
   local port="$1" dir="$2"
   local way=()
   if [ "$(cat "$dir/way")" = sendfile ]; then way=(--sendfile); fi
-  printf '%s\n' "$fixed_answer_server" "${way[@]}" "$port" "$threads" "$dir/body" \
-    "$(cat "$dir/type")" "$(cat "$dir/encoding")"
+  printf '%s\n' "$fixed_answer_server" "${way[@]}" "$port" "$threads" "$dir/head" "$dir/body"
 }
 
 # One wrk run of BENCH_SECONDS against a URL; prints "requests/s p99-ms errors requests".
