@@ -216,7 +216,8 @@ bool varies_on_encoding(const Answer& answer) {
   return false;
 }
 
-// A kept body in memory or in an in-memory file takes the same room.
+// A kept body in memory or in a file without a name takes the same room (the file's in the page
+// cache).
 std::size_t held_bytes(const Answer& answer) {
   return static_cast<std::size_t>(answer.body_length().value_or(0));
 }
@@ -251,8 +252,8 @@ std::optional<std::string> body_bytes(const Answer& answer) {
   return std::nullopt;
 }
 
-// `encoded` with `compressed` as its body: a kept one from kept_as_file_size on in an
-// in-memory file, anything else in memory.
+// `encoded` with `compressed` as its body: a kept one from kept_as_file_size on in a file
+// without a name, anything else in memory.
 Answer with_encoded_body(Answer encoded, std::string compressed, bool kept) {
   encoded.file.reset();
   encoded.bytes.reset();

@@ -42,9 +42,9 @@ inline constexpr int kept_brotli_quality = 11;
 // answer cache keeps a page's encoded answer, so the cost is paid once per thread and page.
 inline constexpr int per_request_brotli_quality = 5;
 
-// Kept encoded bodies from this size on are held in an in-memory file and sent by the kernel
-// from its pages, as a file on disk is; copying them into the socket per request would cost more
-// than the extra system call that smaller bodies do not earn back.
+// Kept encoded bodies from this size on are held in a file without a name (OpenFile::holding) and
+// sent by the kernel from its pages, as the file they came from is; copying them into the socket
+// per request would cost more than the extra system call that smaller bodies do not earn back.
 inline constexpr std::size_t kept_as_file_size = 32 * 1024;
 
 // Files up to this size are compressed whole, and the result kept; larger ones are compressed

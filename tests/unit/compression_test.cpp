@@ -5,8 +5,11 @@
 #include "pwa/server/compression.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -467,6 +470,41 @@ TEST(Compress, KeepsLargeEncodedBodiesAsAFile) {
   site.cache_key = "file:small";
   site.body = sample_text();
   EXPECT_EQ(compress(site.handler(), 1)(get("br"), "127.0.0.1").file, nullptr);
+}
+
+// A kept body lies in a file of the temporary folder that has no name (sendfile walks a disk
+// file's large pages at less cost than a memory file's), or in memory where the folder takes
+// none; either way it reads back whole and nobody else can open it.
+TEST(OpenFileHolding, KeepsTheBytesInAnUnnamedFileOfTheTemporaryFolderOrElseInMemory) {
+  const char* saved = std::getenv("TMPDIR");
+  std::string saved_value = saved ? saved : "";
+  test_support::TempFolder folder;
+  const std::string bytes = sample_text() + std::string(100 * 1024, 'x');
+  auto read_back = [&](const OpenFile& file) {
+    std::string got(file.identity().size, '\0');
+    EXPECT_EQ(::pread(file.descriptor(), got.data(), got.size(), 0),
+              static_cast<ssize_t>(got.size()));
+    return got;
+  };
+  struct stat on_disk {};
+  ASSERT_EQ(::stat(folder.path().c_str(), &on_disk), 0);
+  for (auto tmpdir : {folder.path(), folder.path() / "missing"}) {
+    SCOPED_TRACE(tmpdir.string());
+    ::setenv("TMPDIR", tmpdir.c_str(), 1);
+    auto file = OpenFile::holding(bytes);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->identity().size, bytes.size());
+    EXPECT_TRUE(read_back(*file) == bytes);
+    struct stat status {};
+    ASSERT_EQ(::fstat(file->descriptor(), &status), 0);
+    EXPECT_EQ(status.st_dev == on_disk.st_dev, tmpdir == folder.path());
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "the file has a name";
+  }
+  if (saved) {
+    ::setenv("TMPDIR", saved_value.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
 }
 
 TEST(CompressedCache, EvictsTheOldestWhenFull) {

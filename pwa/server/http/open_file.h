@@ -38,9 +38,10 @@ class OpenFile {
   // points outside); links that stay inside are followed.
   static std::shared_ptr<const OpenFile> open_inside(const std::filesystem::path& root,
                                                      const std::filesystem::path& relative);
-  // A file in memory holding `bytes`, sealed so that they stay as they are, for bytes made once
-  // and then sent often: the kernel sends them from its pages, as it does a file on disk, with
-  // no copy per answer. Null when the kernel refuses one.
+  // A file without a name holding `bytes`, for bytes made once and then sent often: the kernel
+  // sends them from its pages, as it does any file, with no copy per answer. It lies in the
+  // temporary folder, where only this process can reach it, or else in memory, sealed so that
+  // the bytes stay as they are. Null when the kernel refuses both.
   static std::shared_ptr<const OpenFile> holding(std::string_view bytes);
   ~OpenFile();
   OpenFile(const OpenFile&) = delete;
@@ -54,6 +55,8 @@ class OpenFile {
 
  private:
   OpenFile(int fd, FileIdentity identity) : fd_(fd), identity_(identity) {}
+  // Takes `fd`, closed when it fails.
+  static std::shared_ptr<const OpenFile> holding_in(int fd, std::string_view bytes, bool seal);
   int fd_;
   FileIdentity identity_;
 };
