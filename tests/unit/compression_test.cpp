@@ -488,7 +488,7 @@ TEST(OpenFileHolding, KeepsTheBytesInAnUnnamedFileOfTheTemporaryFolderOrElseInMe
   };
   struct stat on_disk {};
   ASSERT_EQ(::stat(folder.path().c_str(), &on_disk), 0);
-  for (auto tmpdir : {folder.path(), folder.path() / "missing"}) {
+  for (const auto& tmpdir : {folder.path(), folder.path() / "missing"}) {
     SCOPED_TRACE(tmpdir.string());
     ::setenv("TMPDIR", tmpdir.c_str(), 1);
     auto file = OpenFile::holding(bytes);
