@@ -476,8 +476,20 @@ TEST(Compress, KeepsLargeEncodedBodiesAsAFile) {
 // file's large pages at less cost than a memory file's), or in memory where the folder takes
 // none; either way it reads back whole and nobody else can open it.
 TEST(OpenFileHolding, KeepsTheBytesInAnUnnamedFileOfTheTemporaryFolderOrElseInMemory) {
-  const char* saved = std::getenv("TMPDIR");
-  std::string saved_value = saved ? saved : "";
+  // Put back however the test ends: the tests after it make their folders in TMPDIR too.
+  struct RestoredTmpdir {
+    std::optional<std::string> saved;
+    RestoredTmpdir() {
+      if (const char* value = std::getenv("TMPDIR")) saved = value;
+    }
+    ~RestoredTmpdir() {
+      if (saved) {
+        ::setenv("TMPDIR", saved->c_str(), 1);
+      } else {
+        ::unsetenv("TMPDIR");
+      }
+    }
+  } restored;
   test_support::TempFolder folder;
   const std::string bytes = sample_text() + std::string(100 * 1024, 'x');
   auto read_back = [&](const OpenFile& file) {
@@ -499,11 +511,6 @@ TEST(OpenFileHolding, KeepsTheBytesInAnUnnamedFileOfTheTemporaryFolderOrElseInMe
     ASSERT_EQ(::fstat(file->descriptor(), &status), 0);
     EXPECT_EQ(status.st_dev == on_disk.st_dev, tmpdir == folder.path());
     EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "the file has a name";
-  }
-  if (saved) {
-    ::setenv("TMPDIR", saved_value.c_str(), 1);
-  } else {
-    ::unsetenv("TMPDIR");
   }
 }
 
