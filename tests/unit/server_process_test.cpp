@@ -464,6 +464,10 @@ TEST_F(ServerProcessTest, ATakenPortEndsTheProgramWithOneLoggedLine) {
   HeldPort taken;
   ServerProcess process(folder_.path(),
                         {{"ORBELUNE_ADDRESS", "127.0.0.1:" + std::to_string(taken.port())}});
+  // Connections to the port succeed, but they reach the test's socket, not the program: a
+  // start that took them for the program's would go on talking to someone else.
+  EXPECT_TRUE(test_support::listens_on(::getpid(), taken.port()));
+  EXPECT_FALSE(process.wait_until_accepting(taken.port()));
   auto code = process.wait_for_exit(10s);
   ASSERT_TRUE(code.has_value()) << "still running on a taken port";
   EXPECT_EQ(*code, 1);

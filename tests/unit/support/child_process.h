@@ -15,8 +15,10 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -50,6 +52,37 @@ inline bool accepts_connections(unsigned short port) {
   bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   ::close(fd);
   return connected;
+}
+
+// Whether process `pid` holds a socket listening on TCP `port`, from the kernel's tables: a
+// connection that succeeds tells only that someone listens there, maybe another test's program
+// that took the port first.
+inline bool listens_on(pid_t pid, unsigned short port) {
+  std::vector<std::string> sockets;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the column names
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeouts, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+          timeouts >> inode;
+      auto colon = local.rfind(':');
+      if (state != "0A" || colon == std::string::npos) continue;  // 0A: listening
+      if (std::stoul(local.substr(colon + 1), nullptr, 16) != port) continue;
+      sockets.push_back("socket:[" + inode + "]");
+    }
+  }
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    auto target = std::filesystem::read_symlink(entry.path(), error);
+    if (error) continue;
+    for (const auto& socket : sockets)
+      if (target == socket) return true;
+  }
+  return false;
 }
 
 class ChildProcess {
@@ -123,13 +156,13 @@ class ChildProcess {
     return exit_status();
   }
 
-  // Whether the child accepts connections on the loopback `port` within a few seconds; false
-  // as soon as it ends.
+  // Whether the child accepts connections on the loopback `port` within a few seconds, on a
+  // socket of its own; false as soon as it ends.
   bool wait_until_accepting(unsigned short port) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
       if (exit_status()) return false;
-      if (accepts_connections(port)) return true;
+      if (accepts_connections(port) && listens_on(pid_, port)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
