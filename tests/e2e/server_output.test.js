@@ -82,12 +82,19 @@ test("the access log writes one combined-format line per answer, to a file or st
     const lines = readFileSync(path.join(dir, "access.log"), "utf8").split("\n");
     assert.equal(lines.pop(), "", "ends with a line break");
     const date = String.raw`\[\d{2}/[A-Z][a-z]{2}/\d{4}:\d{2}:\d{2}:\d{2} [+-]\d{4}\]`;
-    // The start's own readiness checks come first.
-    const ours = lines.slice(-3);
-    assert.match(ours[0], new RegExp(String.raw`^127\.0\.0\.1 - - ${date} "GET /about\?from=test HTTP/1\.1" 200 ${body.byteLength} "${site.url}/" "a \\x22quoted\\x22 agent"$`));
-    assert.match(ours[1], new RegExp(String.raw`^127\.0\.0\.1 - - ${date} "HEAD /nothing-here HTTP/1\.1" 404 0 "-" "node"$`));
-    assert.match(ours[2], new RegExp(String.raw`^127\.0\.0\.1 - - ${date} "-" 431 \d+ "-" "-"$`));
-    assert.ok(lines.slice(0, -3).every((line) => / "GET \/ HTTP\/1\.1" 200 /.test(line)), lines.join("\n"));
+    // A line is written once its answer is out, so answers on different connections may be
+    // logged in either order; the start's own readiness checks are the only other lines.
+    const readiness = / "GET \/ HTTP\/1\.1" 200 /;
+    const ours = lines.filter((line) => !readiness.test(line));
+    const expected = [
+      String.raw`^127\.0\.0\.1 - - ${date} "GET /about\?from=test HTTP/1\.1" 200 ${body.byteLength} "${site.url}/" "a \\x22quoted\\x22 agent"$`,
+      String.raw`^127\.0\.0\.1 - - ${date} "HEAD /nothing-here HTTP/1\.1" 404 0 "-" "node"$`,
+      String.raw`^127\.0\.0\.1 - - ${date} "-" 431 \d+ "-" "-"$`,
+    ];
+    assert.equal(ours.length, expected.length, lines.join("\n"));
+    for (const pattern of expected) {
+      assert.ok(ours.some((line) => new RegExp(pattern).test(line)), `${pattern}\n${lines.join("\n")}`);
+    }
   } finally {
     await site.stop();
     removeTempDir(dir);

@@ -277,13 +277,15 @@ TEST_F(HttpServerTest, RejectsOversizedAndMalformedRequests) {
 // Out of descriptors, the listener cannot take a connection; it waits a little and takes it
 // once a descriptor is free, and the connection is answered.
 TEST_F(HttpServerTest, TakesAConnectionThatCameWhileOutOfDescriptors) {
-  {
-    // The server's threads are running before the descriptors run out: a thread that starts
-    // meanwhile would find none for UndefinedBehaviorSanitizer's first check of its type.
-    Client warm(port());
-    warm.send("GET /first HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-    ASSERT_EQ(warm.receive().body(), "GET /first");
-  }
+  // UndefinedBehaviorSanitizer needs a descriptor to check a type it has not seen lately, so
+  // nothing new may happen in the server while none is left: its threads are running before,
+  // and the first connection stays open (long enough not to time out) until they are back, as
+  // one that ended meanwhile would be checked as it is destroyed.
+  halt();
+  start({.threads = 2, .header_timeout = 10s, .idle_timeout = 10s, .stop_grace = 300ms});
+  Client warm(port());
+  warm.send("GET /first HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_EQ(warm.receive().body(), "GET /first");
   asio::io_context io;
   tcp::socket socket(io);
   socket.open(tcp::v4());

@@ -126,6 +126,8 @@ export class ServerProcess {
     child.stdout.on("data", keep);
     child.stderr.on("data", keep);
     child.once("exit", () => liveProcesses.delete(child));
+    // "close" comes once the output has been read to its end, which "exit" may come before.
+    this.outputRead = new Promise((resolve) => child.once("close", resolve));
     let spawnError = null;
     child.once("error", (err) => { spawnError = err; });
 
@@ -145,8 +147,15 @@ export class ServerProcess {
     });
   }
 
+  // Ends the program; its output is whole afterwards, unless a program it started still
+  // holds the pipes after a while.
   async stop() {
-    if (this.child) await terminate(this.child);
+    if (this.child) {
+      await terminate(this.child);
+      let bound;
+      await Promise.race([this.outputRead, new Promise((resolve) => { bound = setTimeout(resolve, 2000); })]);
+      clearTimeout(bound);
+    }
     this.child = null;
   }
 }
