@@ -22,7 +22,9 @@ function startRunner(root, env) {
   const environment = { ...process.env, ...env };
   for (const name of ["ORBELUNE_API_DB", "ORBELUNE_API_ORIGINS", "API_URL"]) delete environment[name];
   const child = spawn(path.join(root, "scripts/run"), [], { cwd: root, env: environment, stdio: ["ignore", "pipe", "pipe"] });
-  const runner = { child, output: "", exited: new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal }))) };
+  const ending = (event) => new Promise((resolve) => child.once(event, (code, signal) => resolve({ code, signal })));
+  // "closed" comes once the output has been read to its end too, which "exited" may come before.
+  const runner = { child, output: "", exited: ending("exit"), closed: ending("close") };
   child.stdout.on("data", (chunk) => { runner.output += chunk; });
   child.stderr.on("data", (chunk) => { runner.output += chunk; });
   return runner;
@@ -82,7 +84,7 @@ test("a taken site port is said plainly, and the API is stopped with it", { time
   const runner = startRunner(root, { ORBELUNE_ADDRESS: `127.0.0.1:${sitePort}`, ORBELUNE_API_ADDRESS: `127.0.0.1:${apiPort}`,
                                      ORBELUNE_API_DB: "ignored" });
   try {
-    const { code } = await runner.exited;
+    const { code } = await runner.closed;
     assert.equal(code, 1);
     assert.match(runner.output, new RegExp(`^run: port ${sitePort} is taken by another program: nothing is served on http://127\\.0\\.0\\.1:${sitePort}$`, "m"));
     assert.doesNotMatch(runner.output, /Orbelune on/);
