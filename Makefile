@@ -40,6 +40,8 @@ dev: deps
 # Everything CI checks: both builds with warnings as errors, the unit tests plain and under
 # ASan + UBSan, the end-to-end tests, every fuzz target over its corpus, and the lint. The
 # checks run side by side once the builds are done; each one's output is shown in one piece.
+# The fuzz run and the lint wait on nothing, so they yield the cores to the tests that start
+# programs and wait for them.
 test:
 	@$(MAKE) --no-print-directory WERROR=ON build asan fuzz-build
 	@$(MAKE) --no-print-directory -j 5 --output-sync=target checks
@@ -67,7 +69,7 @@ fuzz-build: deps
 
 # Each target over its seed corpus only: a regression run of a few seconds.
 fuzz-regression:
-	@cd build/fuzz && ctest --output-on-failure -j $(JOBS)
+	@cd build/fuzz && nice ctest --output-on-failure -j $(JOBS)
 
 # Each target for FUZZ_SECONDS. New inputs go to build/fuzz/corpus, never into the seeds; a
 # fault stops the run and leaves its input in build/fuzz/ (add it to the seeds once fixed).
@@ -84,7 +86,7 @@ fuzz: fuzz-build
 
 # clang-tidy over the native build's compilation database, and the formatting check.
 lint:
-	@JOBS=$(JOBS) scripts/lint
+	@JOBS=$(JOBS) nice scripts/lint
 
 bench: build
 	@tests/bench/run

@@ -10,7 +10,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -36,7 +35,6 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Settings = std::map<std::string, std::string>;
 using Answer = http::response<http::string_body>;
-using namespace std::chrono_literals;
 
 // One run of the program, killed and reaped whatever the test does. Its stdout and stderr go
 // to one file.
@@ -53,9 +51,9 @@ class ApiProcess : public test_support::ChildProcess {
   // SIGTERM as a host sends it; the exit code, or -1 when it had to be killed.
   int terminate() {
     kill(SIGTERM);
-    if (auto code = wait_for_exit(5s)) return *code;
+    if (auto code = wait_for_exit(test_support::program_patience)) return *code;
     kill(SIGKILL);
-    wait_for_exit(5s);
+    wait_for_exit(test_support::program_patience);
     return -1;
   }
   std::string output() const { return test_support::read_file(error_file()); }

@@ -18,7 +18,6 @@
 namespace {
 
 using namespace api_process;
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 namespace http = boost::beast::http;
 
@@ -226,7 +225,7 @@ TEST_F(ApiProcessTest, RefusesToStartOnADatabaseItCantServe) {
   const std::regex dated(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )");
   auto refused = [&](const Settings& with, const std::string& reason) {
     ApiProcess api(folder.path(), with);
-    auto code = api.wait_for_exit(5s);
+    auto code = api.wait_for_exit(test_support::program_patience);
     ASSERT_TRUE(code.has_value()) << reason;
     EXPECT_EQ(*code, 1) << reason;
     EXPECT_TRUE(std::regex_search(api.output(), dated)) << api.output();

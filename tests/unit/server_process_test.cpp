@@ -42,6 +42,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
+using test_support::program_patience;
 using test_support::read_file;
 using test_support::write_file;
 using testing::HasSubstr;
@@ -71,12 +72,12 @@ class ServerProcess : public test_support::ChildProcess {
                       .error_file = directory / ("stderr-" + std::to_string(++runs_) + ".txt")}) {}
 
   // Asks the process to stop as a host would, and returns its exit code; kills it when it
-  // doesn't stop within a few seconds (then the code tells the signal).
+  // doesn't stop within program_patience (then the code tells the signal).
   int stop() {
     kill(SIGTERM);
-    if (auto code = wait_for_exit(5s)) return *code;
+    if (auto code = wait_for_exit(program_patience)) return *code;
     kill(SIGKILL);
-    return wait_for_exit(5s).value_or(-1);
+    return wait_for_exit(program_patience).value_or(-1);
   }
 
   std::string standard_error() const { return read_file(error_file()); }
@@ -200,7 +201,7 @@ class ServerProcessTest : public testing::Test {
     ServerProcess process(folder_.path(),
                           {{"GEN_STATIC_SITE", "true"},
                            {"ORBELUNE_ADDRESS", "127.0.0.1:" + std::to_string(free_port())}});
-    auto code = process.wait_for_exit(10s);
+    auto code = process.wait_for_exit(program_patience);
     EXPECT_TRUE(code.has_value()) << "still running with GEN_STATIC_SITE=true";
     EXPECT_EQ(process.standard_error(), "");
     return code.value_or(-1);
@@ -468,7 +469,7 @@ TEST_F(ServerProcessTest, ATakenPortEndsTheProgramWithOneLoggedLine) {
   // start that took them for the program's would go on talking to someone else.
   EXPECT_TRUE(test_support::listens_on(::getpid(), taken.port()));
   EXPECT_FALSE(process.wait_until_accepting(taken.port()));
-  auto code = process.wait_for_exit(10s);
+  auto code = process.wait_for_exit(program_patience);
   ASSERT_TRUE(code.has_value()) << "still running on a taken port";
   EXPECT_EQ(*code, 1);
   auto error = process.standard_error();

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using test_support::program_patience;
 using test_support::read_file;
 using test_support::write_file;
 using testing::HasSubstr;
@@ -48,7 +47,7 @@ class StaticCopyProcess : public testing::Test {
     settings["GEN_STATIC_SITE"] = "true";
     settings["ORBELUNE_ADDRESS"] = "127.0.0.1:" + std::to_string(free_port());
     auto process = run(settings);
-    auto code = process.wait_for_exit(10s);
+    auto code = process.wait_for_exit(program_patience);
     EXPECT_TRUE(code) << "still running with GEN_STATIC_SITE=true";
     if (!code) process.kill(SIGKILL);
     return {code.value_or(-1), read_file(process.error_file())};
@@ -101,7 +100,7 @@ TEST_F(StaticCopyProcess, AServingSiteIgnoresAFailedCopySilently) {
     auto process = run({{"ORBELUNE_ADDRESS", "127.0.0.1:" + std::to_string(port)}});
     if (!process.wait_until_accepting(port)) continue;  // lost the port to someone else
     process.kill(SIGTERM);
-    EXPECT_EQ(process.wait_for_exit(10s), 0);
+    EXPECT_EQ(process.wait_for_exit(program_patience), 0);
     EXPECT_EQ(read_file(process.error_file()), "");
     return;
   }

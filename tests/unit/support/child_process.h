@@ -29,6 +29,11 @@ extern char** environ;
 
 namespace test_support {
 
+// How long a test waits for a program to start or to end. A sound program takes a fraction of
+// it; the bound is for a broken one, and is loose because `make test` runs the sanitizer build,
+// the browser tests and the lint beside these, which can slow a start many times over.
+inline constexpr std::chrono::seconds program_patience{30};
+
 // Every member has a default, so that a setup names only what it needs.
 struct ChildSetup {
   std::filesystem::path program = {};
@@ -156,10 +161,10 @@ class ChildProcess {
     return exit_status();
   }
 
-  // Whether the child accepts connections on the loopback `port` within a few seconds, on a
-  // socket of its own; false as soon as it ends.
+  // Whether the child accepts connections on the loopback `port` within program_patience, on
+  // a socket of its own; false as soon as it ends.
   bool wait_until_accepting(unsigned short port) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + program_patience;
     while (std::chrono::steady_clock::now() < deadline) {
       if (exit_status()) return false;
       if (accepts_connections(port) && listens_on(pid_, port)) return true;
