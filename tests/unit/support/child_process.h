@@ -118,17 +118,30 @@ class ChildProcess {
       throw std::runtime_error("cannot open the child's files");
     }
 
+    // Closed by the exec: until then the child holds copies of the test's descriptors (its
+    // listening sockets too), so the constructor returns only once the program runs.
+    int exec_done[2];
+    if (::pipe2(exec_done, O_CLOEXEC) != 0) exec_done[0] = exec_done[1] = -1;
+
     pid_ = ::fork();
     if (pid_ == 0) {
       if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(error, 2) < 0) ::_exit(126);
-      ::close_range(3, ~0u, 0);
+      int kept = 3;
+      if (exec_done[1] >= 0 && exec_done[1] != kept && ::dup3(exec_done[1], kept, O_CLOEXEC) < 0)
+        ::_exit(126);
+      ::close_range(exec_done[1] >= 0 ? kept + 1 : kept, ~0u, 0);
       if (::chdir(folder.c_str()) != 0) ::_exit(126);
       ::execve(program.c_str(), argv, envp.data());
       ::_exit(127);
     }
-    ::close(input);
-    ::close(output);
-    ::close(error);
+    for (int fd : {input, output, error, exec_done[1]})
+      if (fd >= 0) ::close(fd);
+    if (exec_done[0] >= 0) {
+      char ignored;
+      while (::read(exec_done[0], &ignored, 1) < 0 && errno == EINTR) {
+      }
+      ::close(exec_done[0]);
+    }
     if (pid_ < 0) throw std::runtime_error("fork failed");
   }
 
@@ -167,7 +180,9 @@ class ChildProcess {
     auto deadline = std::chrono::steady_clock::now() + program_patience;
     while (std::chrono::steady_clock::now() < deadline) {
       if (exit_status()) return false;
-      if (accepts_connections(port) && listens_on(pid_, port)) return true;
+      // In this order: a connection to someone else's socket that never accepts it fills its
+      // backlog, and the connections after that wait minutes.
+      if (listens_on(pid_, port) && accepts_connections(port)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
