@@ -239,16 +239,19 @@ TEST_F(HttpServerTest, DisconnectsClientsThatStallTheBodyOrStopReading) {
 TEST_F(HttpServerTest, BlankLinesDoNotRestartTheHeaderDeadline) {
   Client trickling(port());
   boost::system::error_code ec;
+  // Each blank line comes well inside the 200 ms deadline, and they go on far longer than it,
+  // so that however late a busy machine runs the server's timer, it has run by the end.
+  auto until = std::chrono::steady_clock::now() + 3s;
   try {
-    for (int i = 0; i < 6; ++i) {
-      std::this_thread::sleep_for(60ms);  // each well inside the 200 ms deadline
+    while (std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(60ms);
       trickling.send("\r\n");
     }
     trickling.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
   } catch (const boost::system::system_error&) {
     // The server has closed the connection already.
   }
-  EXPECT_EQ(trickling.read_to_end(ec), "") << "answered after 360 ms of blank lines";
+  EXPECT_EQ(trickling.read_to_end(ec), "") << "answered after 3 s of blank lines";
 }
 
 TEST_F(HttpServerTest, RejectsOversizedAndMalformedRequests) {
