@@ -3,7 +3,6 @@
 // The real orbelune-api program for the tests that run it: started on a free loopback port with
 // the settings a test gives, asked over real connections, and stopped whatever the test does.
 
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -48,14 +47,6 @@ class ApiProcess : public test_support::ChildProcess {
                       .error_file = directory / ("stderr-" + std::to_string(++runs_) + ".txt"),
                       .output_to_error_file = true}) {}
 
-  // SIGTERM as a host sends it; the exit code, or -1 when it had to be killed.
-  int terminate() {
-    kill(SIGTERM);
-    if (auto code = wait_for_exit(test_support::program_patience)) return *code;
-    kill(SIGKILL);
-    wait_for_exit(test_support::program_patience);
-    return -1;
-  }
   std::string output() const { return test_support::read_file(error_file()); }
 
  private:

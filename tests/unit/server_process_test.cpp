@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -70,15 +69,6 @@ class ServerProcess : public test_support::ChildProcess {
                       .drop_names = {"GEN_STATIC_SITE", "ORBELUNE_ADDRESS", "API_URL"},
                       .set = settings,
                       .error_file = directory / ("stderr-" + std::to_string(++runs_) + ".txt")}) {}
-
-  // Asks the process to stop as a host would, and returns its exit code; kills it when it
-  // doesn't stop within program_patience (then the code tells the signal).
-  int stop() {
-    kill(SIGTERM);
-    if (auto code = wait_for_exit(program_patience)) return *code;
-    kill(SIGKILL);
-    return wait_for_exit(program_patience).value_or(-1);
-  }
 
   std::string standard_error() const { return read_file(error_file()); }
 
@@ -279,7 +269,7 @@ TEST_F(ServerProcessTest, ServesTheSitesRoutesAndShellResources) {
     EXPECT_TRUE(std::regex_match(std::string(response[http::field::etag]), etag_pattern));
   }
   EXPECT_EQ(fetch(port, "/orbelune.js").body(), fetch(port, "/app.js").body());
-  EXPECT_EQ(server->stop(), 0);
+  EXPECT_EQ(server->terminate(), 0);
 }
 
 TEST_F(ServerProcessTest, CompressesByTheFirstExactEncodingTheClientNames) {
@@ -356,7 +346,7 @@ TEST_F(ServerProcessTest, CompressesByTheFirstExactEncodingTheClientNames) {
       EXPECT_EQ(*body, plain[target]);
     }
   }
-  EXPECT_EQ(server->stop(), 0);
+  EXPECT_EQ(server->terminate(), 0);
 }
 
 TEST_F(ServerProcessTest, TheETagHoldsForOneStartOnly) {
@@ -377,7 +367,7 @@ TEST_F(ServerProcessTest, TheETagHoldsForOneStartOnly) {
       EXPECT_EQ(response[http::field::etag], tag);
     }
   }
-  EXPECT_EQ(first->stop(), 0);
+  EXPECT_EQ(first->terminate(), 0);
 
   auto second = start_serving(folder_.path(), {}, port);
   ASSERT_TRUE(second);
@@ -393,7 +383,7 @@ TEST_F(ServerProcessTest, TheETagHoldsForOneStartOnly) {
   EXPECT_TRUE(std::regex_match(new_tag, etag_pattern)) << new_tag;
   EXPECT_NE(new_tag, tag);
   EXPECT_EQ(fetch(port, "/", {{"If-None-Match", new_tag}}).result(), http::status::not_modified);
-  EXPECT_EQ(second->stop(), 0);
+  EXPECT_EQ(second->terminate(), 0);
 }
 
 TEST_F(ServerProcessTest, GenStaticSiteTrueWritesTheCopyAndExits) {
@@ -431,7 +421,7 @@ TEST_F(ServerProcessTest, OtherGenStaticSiteValuesServe) {
     EXPECT_EQ(fetch(port, "/about").result(), http::status::ok);
     // The copy is written at every start, serving or not.
     expect_complete_copy();
-    EXPECT_EQ(server->stop(), 0);
+    EXPECT_EQ(server->terminate(), 0);
   }
 }
 
@@ -496,7 +486,7 @@ TEST_F(ServerProcessTest, RefusesRequestSmugglingAndMissingOrDoubledHosts) {
       port, "GET /about HTTP/1.1\r\nHost: a\r\n\r\nGET /about HTTP/1.1\r\nHost: a b<\r\n\r\n");
   EXPECT_THAT(changed, StartsWith("HTTP/1.1 200 OK\r\n"));
   EXPECT_THAT(changed, HasSubstr("HTTP/1.1 400 "));
-  EXPECT_EQ(server->stop(), 0);
+  EXPECT_EQ(server->terminate(), 0);
 }
 
 #ifdef ORBELUNE_API_BINARY
@@ -659,7 +649,7 @@ TEST(ServerProcessMethods, HeadReadsNoFileAndOtherMethodsAreRefused) {
   }
   EXPECT_THAT(raw_exchange(port, "BREW / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"),
               StartsWith("HTTP/1.1 501 "));
-  EXPECT_EQ(server->stop(), 0);
+  EXPECT_EQ(server->terminate(), 0);
 }
 
 // Every route used to take a 1 MiB body, reserved in full from the first byte; under a memory
@@ -739,7 +729,7 @@ TEST(ServerProcessLargeFiles, KeptCompressedFormsDecodeToTheFile) {
     EXPECT_THAT(head, HasSubstr("\r\nContent-Length: " + std::to_string(sent) + "\r\n"));
     EXPECT_TRUE(head.ends_with("\r\n\r\n")) << "no body after the head";
   }
-  EXPECT_EQ(server->stop(), 0);
+  EXPECT_EQ(server->terminate(), 0);
 }
 
 // A file too large to keep in memory is read from disk while it is sent: readers that take
@@ -798,7 +788,7 @@ TEST(ServerProcessLargeFiles, AreStreamedAndCompressedOnTheFly) {
   EXPECT_EQ(fetch(port, "/about").result(), http::status::ok);
   EXPECT_FALSE(server->exit_status().has_value())
       << "ended with " << server->exit_status().value_or(0);
-  EXPECT_EQ(server->stop(), 0);
+  EXPECT_EQ(server->terminate(), 0);
 }
 
 }  // namespace

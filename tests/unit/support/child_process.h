@@ -191,6 +191,15 @@ class ChildProcess {
   const std::filesystem::path& error_file() const { return error_file_; }
   pid_t pid() const { return pid_; }
 
+  // SIGTERM as a host sends it; the exit code, which tells the signal when the child had to be
+  // killed after program_patience (-1 if even that did not end it).
+  int terminate() {
+    kill(SIGTERM);
+    if (auto code = wait_for_exit(program_patience)) return *code;
+    kill(SIGKILL);
+    return wait_for_exit(program_patience).value_or(-1);
+  }
+
   // Sends `signal` to a child that still runs; once it is reaped its id may be someone else's.
   void kill(int signal) {
     if (!exit_status()) ::kill(pid_, signal);
