@@ -119,6 +119,10 @@ test("with the server down, every page, picture and post seen works again", { ti
 
   // A file of the static folder, opened by itself and never fetched, is no page: no app shell.
   await assert.rejects(page.goto(`${site.url}/web/blocks/pages/undertale.html`));
+  // Chromium commits its error page only after the failed navigation is reported, and a busy
+  // machine can delay that past the next test's first navigation, which it would then cut short.
+  await pollUntil(() => page.url().startsWith("chrome-error:"),
+                  { timeoutMs: 10000, what: "Chromium's error page for the file" });
 });
 
 test("a new version replaces the old one whole once the server is back", { timeout: 120000 },
