@@ -108,40 +108,35 @@ class ChildProcess {
     char* argv[] = {program.data(), nullptr};
     std::string folder = setup.folder.string();
 
+    // The exec closes `exec_done`'s write end: until then the child holds copies of the test's
+    // descriptors (its listening sockets too), so the constructor returns only once the program
+    // runs.
+    int exec_done[2] = {-1, -1};
     int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     int error = ::open(setup.error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int output = setup.output_to_error_file ? ::fcntl(error, F_DUPFD_CLOEXEC, 0)
                                             : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (input < 0 || output < 0 || error < 0) {
-      for (int fd : {input, output, error})
+    bool piped = ::pipe2(exec_done, O_CLOEXEC) == 0;
+    if (input < 0 || output < 0 || error < 0 || !piped) {
+      for (int fd : {input, output, error, exec_done[0], exec_done[1]})
         if (fd >= 0) ::close(fd);
       throw std::runtime_error("cannot open the child's files");
     }
 
-    // Closed by the exec: until then the child holds copies of the test's descriptors (its
-    // listening sockets too), so the constructor returns only once the program runs.
-    int exec_done[2];
-    if (::pipe2(exec_done, O_CLOEXEC) != 0) exec_done[0] = exec_done[1] = -1;
-
     pid_ = ::fork();
     if (pid_ == 0) {
       if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(error, 2) < 0) ::_exit(126);
-      int kept = 3;
-      if (exec_done[1] >= 0 && exec_done[1] != kept && ::dup3(exec_done[1], kept, O_CLOEXEC) < 0)
-        ::_exit(126);
-      ::close_range(exec_done[1] >= 0 ? kept + 1 : kept, ~0u, 0);
+      // Nothing but the three standard streams reaches the program.
+      ::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
       if (::chdir(folder.c_str()) != 0) ::_exit(126);
       ::execve(program.c_str(), argv, envp.data());
       ::_exit(127);
     }
-    for (int fd : {input, output, error, exec_done[1]})
-      if (fd >= 0) ::close(fd);
-    if (exec_done[0] >= 0) {
-      char ignored;
-      while (::read(exec_done[0], &ignored, 1) < 0 && errno == EINTR) {
-      }
-      ::close(exec_done[0]);
+    for (int fd : {input, output, error, exec_done[1]}) ::close(fd);
+    char ignored;
+    while (::read(exec_done[0], &ignored, 1) < 0 && errno == EINTR) {
     }
+    ::close(exec_done[0]);
     if (pid_ < 0) throw std::runtime_error("fork failed");
   }
 
