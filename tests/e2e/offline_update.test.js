@@ -144,14 +144,16 @@ test("a new version shows the update notice, and clicking it loads that version"
 });
 
 test("the update is taken when the page fetches through the old worker as the new one installs",
-     { timeout: 120000 }, async () => {
+     { timeout: 180000 }, async () => {
   await site.restart();
   const thirdVersion = await site.version();
 
   // Fetches that reach the old worker while it is being swapped out leave the new worker
   // waiting. They run from the start of the install until just after it, as an app's own
   // requests may; a storm kept up through the update check would hold that check up instead.
-  const fetched = await inPage(async () => {
+  // The install fetches and keeps every resource of the list, which on a machine busy with the
+  // other checks has taken longer than half a minute.
+  const fetched = await inPage(async (patienceMs) => {
     const registration = await navigator.serviceWorker.getRegistration();
     let storming = true;
     let count = 0;
@@ -166,19 +168,24 @@ test("the update is taken when the page fetches through the old worker as the ne
         const worker = registration.installing;
         const running = storm();
         worker.addEventListener("statechange", () => {
+          if (worker.state === "redundant") {
+            storming = false;
+            reject(new Error("the new worker failed to install"));
+          }
           if (worker.state !== "installed") return;
           setTimeout(() => { storming = false; running.then(resolve, reject); }, 100);
         });
       });
       setTimeout(() => {
         storming = false;
-        reject(new Error("no new worker installed"));
-      }, 30000);
+        const state = registration.installing ? "still installing" : "no new worker found";
+        reject(new Error(`no new worker installed after ${patienceMs} ms: ${state}`));
+      }, patienceMs);
     });
     await registration.update();
     await installed;
     return count;
-  });
+  }, 90000);
   assert.ok(fetched > 0, "the page fetched while the new worker installed");
 
   await page.locator(`${pane} .update-div`).waitFor();
