@@ -14,7 +14,7 @@ werror_flag = $(if $(WERROR),-DORBELUNE_WERROR=$(WERROR))
 ubsan_options = halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/sanitizer/ubsan.supp
 
 .PHONY: all deps native browser build run dev test unit e2e bench lighthouse format clean \
-	asan unit-asan fuzz-build fuzz-regression fuzz lint checks
+	asan unit-asan fuzz-build fuzz-regression fuzz lint checks package
 
 all: build
 
@@ -33,6 +33,11 @@ build: native browser
 
 run: build
 	@scripts/run
+
+# The Debian package, build/native/orbelune_<version>_<arch>.deb: the native build's programs
+# with the release module in web/, as `cmake --install` would install them under /usr.
+package: build
+	@cd build/native && cpack -G DEB
 
 dev: deps
 	@JOBS=$(JOBS) scripts/dev

@@ -17,7 +17,8 @@ namespace {
 
 constexpr const char* usage = R"(Usage: orbelune-api [COMMAND [ARGUMENT...]]
 
-Without a command, serves the site API (see the settings in api/README.md).
+Without a command, serves the site API (its settings: README.api.md, installed beside
+the site's README.md in share/doc/orbelune; api/README.md in the source).
 The commands work on the database named by ORBELUNE_API_DB, also while the API serves it:
 
   comments [--limit N]      list the comments, newest first: id, time, name, e-mail

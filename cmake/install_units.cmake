@@ -14,11 +14,15 @@ set(ORBELUNE_BIN_DIR "${full_BIN_DIR}")
 set(ORBELUNE_DATA_DIR "${full_DATA_DIR}/orbelune")
 set(ORBELUNE_DOC_DIR "${full_DOC_DIR}")
 
+# A folder of their own for each destination: installs side by side (a package made while
+# another install runs) must not fill in each other's units.
+string(MD5 destination "$ENV{DESTDIR}|${full_UNIT_DIR}|${full_BIN_DIR}")
+set(written "${BUILD_DIR}/systemd/${destination}")
 file(GLOB unit_templates "${UNIT_SOURCES}/*.service.in")
 set(units)
 foreach(template IN LISTS unit_templates)
   get_filename_component(unit "${template}" NAME_WLE)
-  configure_file("${template}" "${BUILD_DIR}/systemd/${unit}" @ONLY)
-  list(APPEND units "${BUILD_DIR}/systemd/${unit}")
+  configure_file("${template}" "${written}/${unit}" @ONLY)
+  list(APPEND units "${written}/${unit}")
 endforeach()
 file(INSTALL DESTINATION "${full_UNIT_DIR}" TYPE FILE FILES ${units})

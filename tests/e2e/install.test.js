@@ -3,13 +3,12 @@
 // systemd), and the installed programs started the way those units start them.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, readdirSync, symlinkSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import zlib from "node:zlib";
-import { freePort, makeTempDir, repoRoot, ServerProcess } from "./lib/process.js";
-
-const unitNames = ["orbelune.service", "orbelune-api.service"];
+import { makeTempDir, repoRoot } from "./lib/process.js";
+import { startAsUnit, unitNames, unitSettings } from "./lib/units.js";
 
 // What an install holds, relative to its prefix.
 const installedFiles = [
@@ -25,9 +24,12 @@ const installedFiles = [
   "share/orbelune/seed/blogposts.json",
   "lib/systemd/system/orbelune.service",
   "lib/systemd/system/orbelune-api.service",
-  "share/doc/orbelune/orbelune.default",
-  "share/doc/orbelune/nginx.conf",
+  "share/doc/orbelune/examples/orbelune.default",
+  "share/doc/orbelune/examples/nginx.conf",
   "share/doc/orbelune/README.md",
+  "share/doc/orbelune/README.api.md",
+  "share/man/man1/orbelune.1.gz",
+  "share/man/man1/orbelune-api.1.gz",
 ];
 
 function run(command, args, { env = {}, allowFailure = false } = {}) {
@@ -37,17 +39,6 @@ function run(command, args, { env = {}, allowFailure = false } = {}) {
     assert.equal(result.status, 0, `${command} ${args.join(" ")}:\n${result.stdout}${result.stderr}`);
   }
   return result;
-}
-
-// A unit's settings as systemd reads them: each key's values in order.
-function unitSettings(file) {
-  const settings = new Map();
-  for (const line of readFileSync(file, "utf8").split("\n")) {
-    const match = line.match(/^([A-Za-z]+)=(.*)$/);
-    if (!match) continue;
-    settings.set(match[1], [...(settings.get(match[1]) ?? []), match[2]]);
-  }
-  return settings;
 }
 
 let dir;
@@ -113,29 +104,10 @@ test("the installed programs serve, started with what their units set", async ()
   const stateRoot = path.join(dir, "var-lib");
   const stateFolder = path.join(stateRoot, "orbelune");
   mkdirSync(stateFolder, { recursive: true });
-  // %S is systemd's state root; the read-only bind of the unit becomes a link here.
-  const expand = (value) => value.replaceAll("%S", stateRoot);
-  const started = async (unit, addressSetting, readyPath, extra) => {
-    const settings = unitSettings(path.join(units, unit));
-    assert.equal(expand(settings.get("WorkingDirectory")[0]), stateFolder);
-    for (const bind of settings.get("BindReadOnlyPaths") ?? []) {
-      const [source, target] = bind.split(":").map(expand);
-      symlinkSync(source, target);
-    }
-    const env = Object.fromEntries((settings.get("Environment") ?? []).map((entry) => {
-      const [name, ...value] = expand(entry).split("=");
-      return [name, value.join("=")];
-    }));
-    const port = await freePort();
-    const server = new ServerProcess({
-      program: settings.get("ExecStart")[0],
-      cwd: stateFolder,
-      port,
-      readyPath,
-      env: { ...env, [addressSetting]: `127.0.0.1:${port}`, ...extra },
-    });
+  const started = async (unit, addressSetting, readyPath, env) => {
+    const server = await startAsUnit(path.join(units, unit),
+                                     { stateRoot, addressSetting, readyPath, env });
     servers.push(server);
-    await server.start();
     return server;
   };
 
