@@ -125,8 +125,11 @@ TEST_F(ApiProcessTest, ACheckOfASiteThatNeverAnswersHoldsUpNoOtherRequest) {
   EXPECT_EQ(mute.hang_ups(), 0);
   EXPECT_EQ(answered, 0);
   for (auto& visitor : visitors) visitor.join();
-  // The look gave up, and every check had its answer from it.
+  // The look gave up, and every check had its answer from it. The visitors may have theirs
+  // before the site's thread has seen the API hang up, so the hang-up is waited for.
   EXPECT_EQ(offline, 40);
+  EXPECT_TRUE(api_test::eventually([&] { return mute.hang_ups() == 1; },
+                                   test_support::program_patience));
   EXPECT_EQ(mute.hang_ups(), 1);
   EXPECT_EQ(mute.connections(), 1);
   EXPECT_EQ(api->terminate(), 0) << api->output();
