@@ -56,9 +56,13 @@ pwa::Result<std::string> random_id() {
 
 enum class Journal { write_ahead, as_it_is };
 
-pwa::Result<bool> prepare(Database& db, Journal journal) {
-  // Another process opening the same file may hold a lock for a moment.
+// Another process opening the same file may hold a lock for a moment.
+void wait_for_locks(Database& db) {
   sqlite3_busy_timeout(db.handle(), 5000);
+}
+
+pwa::Result<bool> prepare(Database& db, Journal journal) {
+  wait_for_locks(db);
   if (journal == Journal::write_ahead) {
     auto mode = Statement::prepare(db, "PRAGMA journal_mode=WAL");
     if (!mode) return pwa::Error{mode.error()};
@@ -161,6 +165,7 @@ pwa::Result<std::unique_ptr<Store>> Store::open(const std::string& given_path, O
   if (!opened) return pwa::Error{"open " + path + ": " + opened.error()};
   // Before the switch to write-ahead logging, which rewrites the header of a file that has
   // another journal: a file this program refuses is left as it was, byte for byte.
+  wait_for_locks(*writer);
   if (auto known = known_schema_version(*writer); !known) {
     return pwa::Error{"open " + path + ": " + known.error()};
   }
