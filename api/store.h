@@ -37,7 +37,7 @@ class Store {
   // Whether opening made the tables in an empty file: a new database, not the one the owner
   // had.
   bool created() const { return created_; }
-  // The path of the file, as opened.
+  // The file's absolute path (a relative one is taken from the working folder at the open).
   const std::string& path() const { return path_; }
   // Whether the path no longer names the opened file, as the last look found: writes are
   // refused, and that was logged once when it began.
