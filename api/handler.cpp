@@ -132,6 +132,10 @@ Response ApiHandler::post_comment(const Request& request, const std::string& cli
   if (!stored) {
     // Not stored (a full disk, say): the visitor may try again without losing a turn.
     limiter_.give_back(client);
+    // A lost database file was logged once, when the store found it gone, not once a post.
+    if (store_.file_lost()) {
+      return text(request, http::status::internal_server_error, "500 internal server error\n");
+    }
     return failure(request, stored.error());
   }
   return text(request, http::status::ok, "ok");

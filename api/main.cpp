@@ -44,6 +44,11 @@ int main(int argc, char** argv) {
 
   auto store = api::Store::open(settings->database);
   if (!store) return fail(store.error());
+  // A new file where the owner's was expected (a mistyped setting, a lost file) would quietly
+  // start the guestbook over; an existing one is opened without a word, as always.
+  if ((*store)->created()) {
+    pwa::server::log_error("api: made a new database at " + (*store)->path());
+  }
   if (auto seeded = api::seed_posts_from_file(**store, settings->seed); !seeded) {
     return fail(seeded.error());
   }

@@ -23,6 +23,15 @@ constexpr const char* migrations[] = {
     "path TEXT NOT NULL, time_ns INTEGER NOT NULL);",
 };
 
+// A file with nothing in it yet: just made by opening it, or an empty file put there.
+pwa::Result<bool> is_empty(const Database& db) {
+  auto statement = Statement::prepare(db, "SELECT NOT EXISTS(SELECT 1 FROM sqlite_master)");
+  if (!statement) return pwa::Error{statement.error()};
+  auto row = statement->step();
+  if (!row) return pwa::Error{row.error()};
+  return *row && statement->integer(0) != 0;
+}
+
 }  // namespace
 
 int current_schema_version() {
@@ -38,18 +47,34 @@ pwa::Result<int> schema_version(const Database& db) {
   return static_cast<int>(statement->integer(0));
 }
 
-pwa::Result<bool> migrate(Database& db) {
-  Transaction transaction(db);
-  if (auto begun = transaction.begin(); !begun) return begun;
+pwa::Result<int> known_schema_version(const Database& db) {
   auto version = schema_version(db);
-  if (!version) return pwa::Error{version.error()};
+  if (!version) return version;
   const int current = current_schema_version();
   if (*version > current) {
     return pwa::Error{"the database is at schema version " + std::to_string(*version) +
                       ", made by a newer orbelune-api; this one knows versions up to " +
                       std::to_string(current)};
   }
-  if (*version == current) return true;
+  // No release writes a version below 0: such a file was changed by hand or is damaged, and
+  // no step could bring it to a layout this program knows.
+  if (*version < 0) {
+    return pwa::Error{"the database is at schema version " + std::to_string(*version) +
+                      ", which no orbelune-api makes; this one knows versions 0 to " +
+                      std::to_string(current)};
+  }
+  return version;
+}
+
+pwa::Result<Migration> migrate(Database& db) {
+  Transaction transaction(db);
+  if (auto begun = transaction.begin(); !begun) return pwa::Error{begun.error()};
+  auto version = known_schema_version(db);
+  if (!version) return pwa::Error{version.error()};
+  const int current = current_schema_version();
+  if (*version == current) return Migration::current;
+  auto empty = is_empty(db);
+  if (!empty) return pwa::Error{empty.error()};
   for (int step = *version; step < current; ++step) {
     if (auto done = db.execute(migrations[step]); !done) {
       return pwa::Error{"upgrading to schema version " + std::to_string(step + 1) + ": " +
@@ -58,9 +83,10 @@ pwa::Result<bool> migrate(Database& db) {
   }
   // A pragma takes no bound values; the number is this program's own.
   if (auto set = db.execute(("PRAGMA user_version=" + std::to_string(current)).c_str()); !set) {
-    return set;
+    return pwa::Error{set.error()};
   }
-  return transaction.commit();
+  if (auto committed = transaction.commit(); !committed) return pwa::Error{committed.error()};
+  return *empty ? Migration::created : Migration::upgraded;
 }
 
 }  // namespace api

@@ -56,9 +56,13 @@ pwa::Result<std::string> random_id() {
 
 enum class Journal { write_ahead, as_it_is };
 
-pwa::Result<bool> prepare(Database& db, Journal journal) {
-  // Another process opening the same file may hold a lock for a moment.
+// Another process opening the same file may hold a lock for a moment.
+void wait_for_locks(Database& db) {
   sqlite3_busy_timeout(db.handle(), 5000);
+}
+
+pwa::Result<bool> prepare(Database& db, Journal journal) {
+  wait_for_locks(db);
   if (journal == Journal::write_ahead) {
     auto mode = Statement::prepare(db, "PRAGMA journal_mode=WAL");
     if (!mode) return pwa::Error{mode.error()};
@@ -148,21 +152,35 @@ pwa::Result<bool> check_api_database(const Database& db) {
 
 }  // namespace
 
-pwa::Result<std::unique_ptr<Store>> Store::open(const std::string& path, OpenMode mode) {
+pwa::Result<std::unique_ptr<Store>> Store::open(const std::string& given_path, OpenMode mode) {
+  // Absolute, so that its lines say where the file is and a look at it means the same file
+  // whatever the working folder.
+  std::error_code error;
+  auto absolute = std::filesystem::absolute(given_path, error);
+  const std::string path = error || given_path.empty() ? given_path : absolute.string();
   auto writer = Database::open(path, mode);
   if (!writer) return pwa::Error{writer.error()};
+  // Right after the open, before anything is written: the file the connection has.
+  auto opened = identity_of(path);
+  if (!opened) return pwa::Error{"open " + path + ": " + opened.error()};
+  // Before the switch to write-ahead logging, which rewrites the header of a file that has
+  // another journal: a file this program refuses is left as it was, byte for byte.
+  wait_for_locks(*writer);
+  if (auto known = known_schema_version(*writer); !known) {
+    return pwa::Error{"open " + path + ": " + known.error()};
+  }
   if (auto prepared = prepare(*writer, Journal::write_ahead); !prepared) {
     return pwa::Error{"open " + path + ": " + prepared.error()};
   }
-  if (auto migrated = migrate(*writer); !migrated) {
-    return pwa::Error{"open " + path + ": " + migrated.error()};
-  }
+  auto migrated = migrate(*writer);
+  if (!migrated) return pwa::Error{"open " + path + ": " + migrated.error()};
   auto reader = Database::open(path, OpenMode::existing_only);
   if (!reader) return pwa::Error{reader.error()};
   if (auto prepared = prepare(*reader, Journal::as_it_is); !prepared) {
     return pwa::Error{"open " + path + ": " + prepared.error()};
   }
-  return std::unique_ptr<Store>(new Store(path, std::move(*writer), std::move(*reader)));
+  return std::unique_ptr<Store>(new Store(path, std::move(*writer), std::move(*reader), *opened,
+                                          *migrated == Migration::created));
 }
 
 Store::~Store() {
@@ -170,6 +188,7 @@ Store::~Store() {
 }
 
 pwa::Result<std::shared_ptr<const CommentList>> Store::comments() {
+  notice_lost_file();
   std::unique_lock lock(read_mutex_, std::try_to_lock);
   if (!lock) {
     // The next list is being built, after a write or a change by another process: the last
@@ -220,6 +239,7 @@ pwa::Result<bool> Store::delete_comments(const std::vector<std::string>& ids) {
   {
     std::lock_guard lock(write_mutex_);
     if (closed_) return pwa::Error{"the store is closed"};
+    if (auto in_place = watch_.check(); !in_place) return pwa::Error{in_place.error()};
     Transaction transaction(db_);
     if (auto begun = transaction.begin(); !begun) return pwa::Error{begun.error()};
     std::string missing;
@@ -245,6 +265,7 @@ pwa::Result<Comment> Store::add_comment(const Comment& comment) {
   {
     std::lock_guard lock(write_mutex_);
     if (closed_) return pwa::Error{"the store is closed"};
+    if (auto in_place = watch_.check(); !in_place) return pwa::Error{in_place.error()};
     auto id = random_id();
     if (!id) return pwa::Error{id.error()};
     // Never at or before the last one stored here, so that this process's comments keep the
@@ -272,6 +293,7 @@ pwa::Result<Comment> Store::add_comment(const Comment& comment) {
 }
 
 pwa::Result<std::vector<BlogPost>> Store::posts() {
+  notice_lost_file();
   std::lock_guard lock(write_mutex_);
   if (closed_) return pwa::Error{"the store is closed"};
   auto statement = Statement::prepare(
@@ -310,6 +332,7 @@ pwa::Result<bool> Store::has_posts() {
 pwa::Result<std::size_t> Store::seed_posts(const std::vector<BlogPost>& posts) {
   std::lock_guard lock(write_mutex_);
   if (closed_) return pwa::Error{"the store is closed"};
+  if (auto in_place = watch_.check(); !in_place) return pwa::Error{in_place.error()};
   Transaction transaction(db_);
   if (auto begun = transaction.begin(); !begun) return pwa::Error{begun.error()};
   auto any = any_post(db_);
@@ -334,6 +357,7 @@ pwa::Result<std::size_t> Store::seed_posts(const std::vector<BlogPost>& posts) {
 pwa::Result<BlogPost> Store::add_post(const BlogPost& post) {
   std::lock_guard lock(write_mutex_);
   if (closed_) return pwa::Error{"the store is closed"};
+  if (auto in_place = watch_.check(); !in_place) return pwa::Error{in_place.error()};
   auto id = random_id();
   if (!id) return pwa::Error{id.error()};
   if (auto inserted = insert_post(db_, post, *id); !inserted) return pwa::Error{inserted.error()};
@@ -345,6 +369,7 @@ pwa::Result<BlogPost> Store::add_post(const BlogPost& post) {
 pwa::Result<bool> Store::delete_post(const std::string& id) {
   std::lock_guard lock(write_mutex_);
   if (closed_) return pwa::Error{"the store is closed"};
+  if (auto in_place = watch_.check(); !in_place) return pwa::Error{in_place.error()};
   auto statement = Statement::prepare(db_, "DELETE FROM posts WHERE id = ?1");
   if (!statement) return pwa::Error{statement.error()};
   if (auto bound = statement->bind(1, id); !bound) return pwa::Error{bound.error()};
@@ -378,6 +403,7 @@ pwa::Result<bool> Store::restore_from(const std::string& path) {
   {
     std::lock_guard lock(write_mutex_);
     if (closed_) return pwa::Error{"the store is closed"};
+    if (auto in_place = watch_.check(); !in_place) return fail(in_place.error());
     if (auto restored = copy->copy_to(db_); !restored) return fail(restored.error());
   }
   refresh_after_write();

@@ -12,6 +12,7 @@
 
 #include "api/comment_list.h"
 #include "api/sqlite.h"
+#include "api/store_file_watch.h"
 #include "entity/blogpost.h"
 #include "entity/comment.h"
 #include "pwa/base/result.h"
@@ -22,12 +23,25 @@ class Store {
  public:
   // Opens the file, creating it and its tables on first use and bringing an older file's
   // tables up to date (see schema.h). Every accepted write is on disk (WAL with full
-  // synchronisation) before it is reported done.
+  // synchronisation) before it is reported done. A file of a schema version this program
+  // doesn't know is refused before anything is done to it.
+  //
+  // Every write first makes sure that the path still names the file opened here, and is
+  // refused while it doesn't (see StoreFileWatch); reads go on from the opened file.
   static pwa::Result<std::unique_ptr<Store>> open(const std::string& path,
                                                   OpenMode mode = OpenMode::create_when_missing);
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
+
+  // Whether opening made the tables in an empty file: a new database, not the one the owner
+  // had.
+  bool created() const { return created_; }
+  // The file's absolute path (a relative one is taken from the working folder at the open).
+  const std::string& path() const { return path_; }
+  // Whether the path no longer names the opened file, as the last look found: writes are
+  // refused, and that was logged once when it began.
+  bool file_lost() const { return watch_.lost(); }
 
   // The served list. It never waits for a write: while the next list is being built, the one
   // published last is given.
@@ -72,12 +86,20 @@ class Store {
     std::int64_t version = 0;
   };
 
-  Store(std::string path, Database writer, Database reader)
-      : path_(std::move(path)), db_(std::move(writer)), reader_(std::move(reader)) {}
+  Store(std::string path, Database writer, Database reader, FileIdentity opened, bool created)
+      : path_(std::move(path)),
+        watch_(path_, opened),
+        created_(created),
+        db_(std::move(writer)),
+        reader_(std::move(reader)) {}
+  // Looked at by reads too, so that a lost file is logged when it goes, not at the next post.
+  void notice_lost_file() { static_cast<void>(watch_.check()); }
   pwa::Result<std::shared_ptr<const CommentList>> refresh();
   void refresh_after_write();
 
   const std::string path_;
+  StoreFileWatch watch_;
+  const bool created_;
   // Writes, and the owner's reads, take turns on one connection.
   std::mutex write_mutex_;
   Database db_;

@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "api/schema.h"
 #include "api/sqlite.h"
 #include "api/store.h"
 #include "entity/blogpost.h"
@@ -259,6 +261,46 @@ TEST_F(ApiOwnerCommandsTest, RestoresABackupWhileTheApiServes) {
   }
   EXPECT_FALSE(fs::exists(folder / "missing.db"));
   EXPECT_EQ(messages(port), (std::vector<std::string>{"new", "kept"}));
+  EXPECT_EQ(api->terminate(), 0) << api->output();
+}
+
+TEST_F(ApiOwnerCommandsTest, RestoresOnlyABackupOfASchemaVersionItKnowsAndNeverWritesIt) {
+  const int highest = api::current_schema_version();
+  // Made by the API as it was before its database had a schema version.
+  const fs::path unversioned = fs::path(ORBELUNE_SOURCE_DIR) / "tests/data/api/unversioned.db";
+  const std::vector<std::string> its_messages{"No address given", "Hello from before the upgrade"};
+  struct Case {
+    int version;
+    bool restored;
+  };
+  for (auto [version, restored] :
+       {Case{highest + 1, false}, Case{INT_MAX, false}, Case{-1, false}, Case{-3, false},
+        Case{INT_MIN, false}, Case{0, true}, Case{highest, true}}) {
+    SCOPED_TRACE("schema version " + std::to_string(version));
+    const fs::path backup = folder / ("version" + std::to_string(version) + ".db");
+    fs::copy_file(unversioned, backup);
+    if (version == highest) {
+      // Upgraded for real, so that the file has the layout its version names.
+      ASSERT_TRUE(api::Store::open(backup.string(), api::OpenMode::existing_only));
+    } else {
+      auto db = api::Database::open(backup.string(), api::OpenMode::existing_only);
+      ASSERT_TRUE(db && db->execute(("PRAGMA user_version=" + std::to_string(version)).c_str()));
+    }
+    const std::string bytes = test_support::read_file(backup);
+    const auto served = messages(port);
+
+    Ran run = command({"restore", backup.filename().string()});
+    if (restored) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(messages(port), its_messages);
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_THAT(run.err, HasSubstr("is at schema version " + std::to_string(version) + ","));
+      EXPECT_THAT(run.err, HasSubstr("nothing was changed"));
+      EXPECT_EQ(messages(port), served);
+    }
+    EXPECT_EQ(test_support::read_file(backup), bytes);
+  }
   EXPECT_EQ(api->terminate(), 0) << api->output();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <regex>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #include "api/schema.h"
 #include "api/sqlite.h"
+#include "api/store.h"
 #include "entity/blogpost.h"
 #include "tests/unit/api_process_support.h"
 
@@ -35,7 +37,13 @@ TEST_F(ApiProcessTest, KeepsAnAnsweredCommentAcrossATerminationAndARestart) {
   ASSERT_EQ(posted.result(), http::status::ok) << posted.body();
   std::string digest = exchange(port, http::verb::get, "/commenthash").body();
   EXPECT_EQ(first->terminate(), 0) << first->output();
-  EXPECT_EQ(first->output(), "");
+  // A new database is announced, with where it is; the existing one, below, is opened quietly.
+  const std::regex announced(
+      R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d api: made a new database at (.*)\n)");
+  std::smatch said;
+  const std::string output = first->output();
+  ASSERT_TRUE(std::regex_match(output, said, announced)) << output;
+  EXPECT_EQ(said[1], (folder / "api.db").string());
   // The last connection closed cleanly folds the write-ahead log into the file and removes it.
   EXPECT_FALSE(fs::exists(folder / "api.db-wal"));
 
@@ -125,8 +133,11 @@ TEST_F(ApiProcessTest, ACheckOfASiteThatNeverAnswersHoldsUpNoOtherRequest) {
   EXPECT_EQ(mute.hang_ups(), 0);
   EXPECT_EQ(answered, 0);
   for (auto& visitor : visitors) visitor.join();
-  // The look gave up, and every check had its answer from it.
+  // The look gave up, and every check had its answer from it. The visitors may have theirs
+  // before the site's thread has seen the API hang up, so the hang-up is waited for.
   EXPECT_EQ(offline, 40);
+  EXPECT_TRUE(
+      api_test::eventually([&] { return mute.hang_ups() == 1; }, test_support::program_patience));
   EXPECT_EQ(mute.hang_ups(), 1);
   EXPECT_EQ(mute.connections(), 1);
   EXPECT_EQ(api->terminate(), 0) << api->output();
@@ -247,6 +258,92 @@ TEST_F(ApiProcessTest, RefusesToStartOnADatabaseItCantServe) {
   set_schema_version(folder / "api.db", newer);
   refused(settings, "made by a newer orbelune-api");
   EXPECT_EQ(schema_version_of(folder / "api.db"), newer);
+}
+
+TEST_F(ApiProcessTest, StartsOnlyOnASchemaVersionItKnowsAndLeavesAnyOtherFileAsItWas) {
+  const int highest = api::current_schema_version();
+  struct Case {
+    int version;
+    bool starts;
+  };
+  for (auto [version, starts] :
+       {Case{0, true}, Case{highest, true}, Case{highest + 1, false}, Case{INT_MAX, false},
+        Case{-1, false}, Case{-3, false}, Case{INT_MIN, false}}) {
+    SCOPED_TRACE("schema version " + std::to_string(version));
+    fs::remove(folder / "api.db");
+    fs::copy_file(unversioned_database, folder / "api.db");
+    if (version == highest) {
+      // Upgraded for real, so that the file has the layout its version names.
+      auto upgraded = api::Store::open((folder / "api.db").string(), api::OpenMode::existing_only);
+      ASSERT_TRUE(upgraded) << upgraded.error();
+    } else {
+      set_schema_version(folder / "api.db", version);
+    }
+    ASSERT_EQ(schema_version_of(folder / "api.db"), version);
+    const std::string before = test_support::read_file(folder / "api.db");
+
+    if (starts) {
+      unsigned short port = 0;
+      auto api = start_api(folder.path(), settings, port);
+      ASSERT_TRUE(api);
+      EXPECT_EQ(messages(port),
+                (std::vector<std::string>{"No address given", "Hello from before the upgrade"}));
+      EXPECT_EQ(api->terminate(), 0);
+      EXPECT_EQ(api->output(), "");
+      EXPECT_EQ(schema_version_of(folder / "api.db"), highest);
+    } else {
+      ApiProcess api(folder.path(), settings);
+      auto code = api.wait_for_exit(test_support::program_patience);
+      ASSERT_TRUE(code.has_value()) << "still running";
+      EXPECT_EQ(*code, 1);
+      EXPECT_THAT(api.output(),
+                  testing::HasSubstr("is at schema version " + std::to_string(version) + ","));
+      EXPECT_EQ(test_support::read_file(folder / "api.db"), before);
+    }
+  }
+}
+
+// What becomes of the file: moved away, and moved back; or moved away with a copy put in its
+// place, which never becomes the served file by itself.
+enum class Loss { removed, replaced };
+
+TEST_F(ApiProcessTest, RefusesCommentsWhileItsDatabaseFileIsGoneAndTakesThemOnceItIsBack) {
+  const fs::path database = folder / "api.db";
+  const fs::path away = folder / "away.db";
+  for (Loss loss : {Loss::removed, Loss::replaced}) {
+    const bool replaced = loss == Loss::replaced;
+    SCOPED_TRACE(replaced ? "replaced" : "removed");
+    fs::remove(database);
+    unsigned short port = 0;
+    auto api = start_api(folder.path(), settings, port);
+    ASSERT_TRUE(api);
+    auto post = [&](const std::string& message) {
+      return exchange(port, http::verb::post, "/comment", comment_json("Ada", message)).result();
+    };
+    ASSERT_EQ(post("kept"), http::status::ok);
+
+    fs::rename(database, away);
+    if (replaced) fs::copy_file(away, database);
+    EXPECT_EQ(post("lost 1"), http::status::internal_server_error);
+    EXPECT_EQ(post("lost 2"), http::status::internal_server_error);
+    // Reads go on from the file the API opened, which nothing was added to.
+    EXPECT_EQ(messages(port), std::vector<std::string>{"kept"});
+    const std::string gone_line = "api: the database file " + database.string() +
+                                  (replaced ? " was replaced by another file" : " was removed");
+    std::string output = api->output();
+    EXPECT_THAT(output, testing::HasSubstr(gone_line));
+    // One line for the whole run of refusals, not one a post.
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 2) << output;
+
+    fs::rename(away, database);
+    EXPECT_EQ(post("after"), http::status::ok);
+    EXPECT_EQ(messages(port), (std::vector<std::string>{"after", "kept"}));
+    output = api->output();
+    EXPECT_THAT(output, testing::HasSubstr("api: the database file " + database.string() +
+                                           " is back in place; changes are taken again\n"));
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 3) << output;
+    EXPECT_EQ(api->terminate(), 0) << api->output();
+  }
 }
 
 }  // namespace
