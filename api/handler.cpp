@@ -1,5 +1,7 @@
 #include "api/handler.h"
 
+#include <malloc.h>
+
 #include <boost/beast/core/string.hpp>
 #include <string_view>
 
@@ -139,6 +141,9 @@ pwa::server::Answer ApiHandler::comment_list(const Request& request) const {
   if (!list) return failure(request, list.error());
   // The digest names the bytes exactly, so it is the key of everything made of them.
   std::shared_ptr<const CommentList> published = std::move(*list);
+  // A new list was just built from one record per comment, freed again in the arena of
+  // whichever thread built it, where glibc would keep them for that thread alone.
+  if (last_list_.exchange(published.get()) != published.get()) ::malloc_trim(0);
   std::string key = "/comment " + published->digest_line;
   return shared_json(request, std::shared_ptr<const std::string>(published, &published->json),
                      std::move(key));

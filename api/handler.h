@@ -14,6 +14,7 @@
 // through the list filter (the site's compression layer), which keeps what it makes of them
 // under a key that changes with their bytes.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -78,6 +79,7 @@ class ApiHandler {
   const TrustedProxies proxies_;
   pwa::server::Handler lists_;
   mutable std::mutex encoding_mutex_;
+  mutable std::atomic<const CommentList*> last_list_{nullptr};
   // The posts' JSON as last answered, under its key: the same bytes read again are shared with
   // the answers still sending them rather than held once more.
   struct Posts {
