@@ -5,8 +5,10 @@
 // permission at all, so browsers keep its scripts from reading them.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "pwa/server/http/answer.h"
 #include "pwa/server/http/http.h"
 
 namespace api {
@@ -19,10 +21,15 @@ class Cors {
   // Lets the request's origin read `response` when it is allowed. Every answer varies by
   // Origin, allowed or not, so that caches keep the two apart.
   void apply(const pwa::server::Request& request, pwa::server::Response& response) const;
+  // The same for an answer, whose fields it adds to those it has.
+  void apply(const pwa::server::Request& request, pwa::server::Answer& answer) const;
   // The answer to a preflight request (OPTIONS) on a path the API serves.
   pwa::server::Response preflight(const pwa::server::Request& request) const;
 
  private:
+  // The request's Origin when it is one of the allowed, else "".
+  std::string_view allowed_origin(const pwa::server::Request& request) const;
+
   std::vector<std::string> origins_;
 };
 

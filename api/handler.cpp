@@ -1,9 +1,12 @@
 #include "api/handler.h"
 
+#include <malloc.h>
+
 #include <boost/beast/core/string.hpp>
 #include <string_view>
 
 #include "api/comment_form.h"
+#include "api/comment_list.h"
 #include "pwa/base/text.h"
 #include "pwa/json/records.h"
 #include "pwa/server/http/error_log.h"
@@ -35,6 +38,21 @@ Response json(const Request& request, std::string body) {
   return answer(request, http::status::ok, "application/json", std::move(body));
 }
 
+// A list's answer with `bytes` as its body, shared rather than copied, and `key`, which changes
+// whenever the bytes do, as its constant key.
+pwa::server::Answer shared_json(const Request& request, std::shared_ptr<const std::string> bytes,
+                                std::string key) {
+  pwa::server::Answer answer = json(request, "");
+  answer.bytes = std::move(bytes);
+  answer.constant_key = std::move(key);
+  return answer;
+}
+
+std::string_view path_of(const Request& request) {
+  std::string_view target = request.target();
+  return target.substr(0, target.find('?'));
+}
+
 // A failure of the store is the API's fault, not the visitor's: logged, and answered plainly.
 Response failure(const Request& request, const std::string& error) {
   pwa::server::log_error("api: " + error);
@@ -55,28 +73,43 @@ bool sent_as_json(const Request& request) {
 
 }  // namespace
 
+ApiHandler::ApiHandler(Store& store, RateLimiter& limiter, OnlineChecker& checker, Cors cors,
+                       TrustedProxies proxies, const ListFilter& list_filter)
+    : store_(store),
+      limiter_(limiter),
+      checker_(checker),
+      cors_(std::move(cors)),
+      proxies_(std::move(proxies)) {
+  lists_ = [this](const Request& request, const std::string&) { return list(request); };
+  if (list_filter) lists_ = list_filter(std::move(lists_));
+}
+
 pwa::server::Answer ApiHandler::handle(const Request& request, const std::string& peer) const {
   ClientAnswer answer = route(request, proxies_.client(request, peer));
   // A later answer is made after this returns, so it is given its CORS fields beforehand.
   if (answer.later) return pwa::server::Answer::given_later(std::move(answer.later));
+  // After the list filter, which keeps what it makes of a list for every origin alike.
+  if (answer.shared) {
+    cors_.apply(request, *answer.shared);
+    return std::move(*answer.shared);
+  }
   cors_.apply(request, answer.now);
   return std::move(answer.now);
 }
 
 ClientAnswer ApiHandler::route(const Request& request, const std::string& client) const {
-  std::string_view target = request.target();
-  std::string_view path = target.substr(0, target.find('?'));
+  std::string_view path = path_of(request);
 
   const char* allow = nullptr;
   if (path == "/comment") {
-    if (reads(request)) return comment_list(request);
+    if (reads(request)) return served_list(request, client);
     if (request.method() == http::verb::post) return post_comment(request, client);
     allow = "GET, HEAD, POST, OPTIONS";
   } else if (path == "/commenthash") {
     if (reads(request)) return comment_digest(request);
     allow = "GET, HEAD, OPTIONS";
   } else if (path == "/blogpost") {
-    if (reads(request)) return post_list(request);
+    if (reads(request)) return served_list(request, client);
     allow = "GET, HEAD, OPTIONS";
   } else if (path == "/checkonline") {
     if (request.method() == http::verb::post) return check_online(request);
@@ -90,10 +123,30 @@ ClientAnswer ApiHandler::route(const Request& request, const std::string& client
   return response;
 }
 
-Response ApiHandler::comment_list(const Request& request) const {
+ClientAnswer ApiHandler::served_list(const Request& request, const std::string& client) const {
+  if (request.count(http::field::accept_encoding) == 0) return lists_(request, client);
+  // The first request for a new list in an encoding makes the form the filter keeps; requests
+  // that come meanwhile wait for it instead of each making one of their own, which for a list
+  // of megabytes takes several times its size in working memory on every serving thread.
+  std::lock_guard lock(encoding_mutex_);
+  return lists_(request, client);
+}
+
+pwa::server::Answer ApiHandler::list(const Request& request) const {
+  return path_of(request) == "/comment" ? comment_list(request) : post_list(request);
+}
+
+pwa::server::Answer ApiHandler::comment_list(const Request& request) const {
   auto list = store_.comments();
   if (!list) return failure(request, list.error());
-  return json(request, (*list)->json);
+  // The digest names the bytes exactly, so it is the key of everything made of them.
+  std::shared_ptr<const CommentList> published = std::move(*list);
+  // A new list was just built from one record per comment, freed again in the arena of
+  // whichever thread built it, where glibc would keep them for that thread alone.
+  if (last_list_.exchange(published.get()) != published.get()) ::malloc_trim(0);
+  std::string key = "/comment " + published->digest_line;
+  return shared_json(request, std::shared_ptr<const std::string>(published, &published->json),
+                     std::move(key));
 }
 
 Response ApiHandler::comment_digest(const Request& request) const {
@@ -141,10 +194,21 @@ Response ApiHandler::post_comment(const Request& request, const std::string& cli
   return text(request, http::status::ok, "ok");
 }
 
-Response ApiHandler::post_list(const Request& request) const {
+pwa::server::Answer ApiHandler::post_list(const Request& request) const {
   auto posts = store_.posts_json();
   if (!posts) return failure(request, posts.error());
-  return json(request, std::move(*posts));
+  std::shared_ptr<const Posts> kept;
+  {
+    std::lock_guard lock(posts_mutex_);
+    if (!posts_ || *posts_->json != *posts) {
+      auto digest = sha256_line(*posts);
+      if (!digest) return failure(request, digest.error());
+      posts_ = std::make_shared<const Posts>(
+          Posts{std::make_shared<const std::string>(std::move(*posts)), "/blogpost " + *digest});
+    }
+    kept = posts_;
+  }
+  return shared_json(request, kept->json, kept->key);
 }
 
 ClientAnswer ApiHandler::check_online(const Request& request) const {

@@ -8,9 +8,18 @@
 //   POST /checkonline  {"url": "..."}: whether that allow-listed site is online
 // and preflight answers (OPTIONS) for the site's own origins. Every answer is given at once
 // except a check whose look is still to be made, which is given later, when the look ends.
+//
+// The two lists are answered with the bytes the store published, shared by every answer until
+// the list changes: a client that stops reading holds a reference, never a copy. They alone pass
+// through the list filter (the site's compression layer), which keeps what it makes of them
+// under a key that changes with their bytes.
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "api/cors.h"
@@ -25,23 +34,28 @@ namespace api {
 
 constexpr std::size_t max_comment_body_bytes = 8 * 1024;
 
-// A route's answer: a response now, or the LaterAnswer through which it comes.
+// A route's answer: a response now, a list's answer whose body is shared, or the LaterAnswer
+// through which it comes.
 struct ClientAnswer {
   ClientAnswer(pwa::server::Response response) : now(std::move(response)) {}
+  ClientAnswer(pwa::server::Answer answer) : shared(std::move(answer)) {}
   ClientAnswer(std::shared_ptr<pwa::server::LaterAnswer> answer) : later(std::move(answer)) {}
   pwa::server::Response now;
-  std::shared_ptr<pwa::server::LaterAnswer> later;  // set: `now` is unused
+  std::optional<pwa::server::Answer> shared;        // set: `now` is unused
+  std::shared_ptr<pwa::server::LaterAnswer> later;  // set: `now` and `shared` are unused
 };
+
+// What the lists' answers pass through on their way out: given the handler that makes them, the
+// handler that serves them. No filter serves them as they are made.
+using ListFilter = std::function<pwa::server::Handler(pwa::server::Handler)>;
 
 class ApiHandler {
  public:
   ApiHandler(Store& store, RateLimiter& limiter, OnlineChecker& checker, Cors cors,
-             TrustedProxies proxies = {})
-      : store_(store),
-        limiter_(limiter),
-        checker_(checker),
-        cors_(std::move(cors)),
-        proxies_(std::move(proxies)) {}
+             TrustedProxies proxies = {}, const ListFilter& list_filter = nullptr);
+  // The list filter's handler refers to this one.
+  ApiHandler(const ApiHandler&) = delete;
+  ApiHandler& operator=(const ApiHandler&) = delete;
 
   // `peer` is the asking peer's address; the comment rate limit counts by the client behind
   // it, which is the peer itself unless the peer is a trusted proxy.
@@ -49,11 +63,13 @@ class ApiHandler {
 
  private:
   ClientAnswer route(const pwa::server::Request& request, const std::string& client) const;
-  pwa::server::Response comment_list(const pwa::server::Request& request) const;
+  ClientAnswer served_list(const pwa::server::Request& request, const std::string& client) const;
+  pwa::server::Answer list(const pwa::server::Request& request) const;
+  pwa::server::Answer comment_list(const pwa::server::Request& request) const;
   pwa::server::Response comment_digest(const pwa::server::Request& request) const;
   pwa::server::Response post_comment(const pwa::server::Request& request,
                                      const std::string& client) const;
-  pwa::server::Response post_list(const pwa::server::Request& request) const;
+  pwa::server::Answer post_list(const pwa::server::Request& request) const;
   ClientAnswer check_online(const pwa::server::Request& request) const;
 
   Store& store_;
@@ -61,6 +77,17 @@ class ApiHandler {
   OnlineChecker& checker_;
   const Cors cors_;
   const TrustedProxies proxies_;
+  pwa::server::Handler lists_;
+  mutable std::mutex encoding_mutex_;
+  mutable std::atomic<const CommentList*> last_list_{nullptr};
+  // The posts' JSON as last answered, under its key: the same bytes read again are shared with
+  // the answers still sending them rather than held once more.
+  struct Posts {
+    std::shared_ptr<const std::string> json;
+    std::string key;
+  };
+  mutable std::mutex posts_mutex_;
+  mutable std::shared_ptr<const Posts> posts_;
 };
 
 }  // namespace api

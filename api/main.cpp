@@ -3,6 +3,8 @@
 // program's name, it runs that owner's command instead and ends; --version prints the build's
 // version, and anything else is a misuse (status 2).
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <iostream>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "api/seed.h"
 #include "api/settings.h"
 #include "api/store.h"
+#include "pwa/server/compression.h"
 #include "pwa/server/http/error_log.h"
 #include "pwa/server/http/http_server.h"
 #include "src/build_version.h"
@@ -30,6 +33,10 @@ int fail(const std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A fixed threshold: glibc's own rises to the largest block freed (up to 32 MiB), after
+  // which every list and compressed form of that size comes from the threads' arenas and stays
+  // there once freed. Blocks this large are mapped apart and go back to the system at once.
+  ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   if (argc > 1) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments == std::vector<std::string>{"--version"}) {
@@ -57,8 +64,13 @@ int main(int argc, char** argv) {
 
   api::RateLimiter limiter(settings->comments_per_minute, std::chrono::minutes(1));
   api::OnlineChecker checker(std::move(*allowlist), api::ProbeOptions{});
+  // The lists are compressed as the site's answers are: a form made once per list and kept
+  // until it changes, at zlib's fastest level until the smallest is ready.
+  auto compressed = [](pwa::server::Handler lists) {
+    return pwa::server::compress(std::move(lists), 1);
+  };
   api::ApiHandler handler(**store, limiter, checker, api::Cors(settings->origins),
-                          settings->trusted_proxies);
+                          settings->trusted_proxies, compressed);
 
   // A new comment waits until it is on disk; enough threads keep the other exchanges answering
   // meanwhile. Every request the API serves fits in a few kilobytes.

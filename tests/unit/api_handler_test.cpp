@@ -6,10 +6,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <future>
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "api/allowlist.h"
 #include "api/handler.h"
@@ -17,8 +19,11 @@
 #include "api/sqlite.h"
 #include "entity/blogpost.h"
 #include "entity/comment.h"
+#include "pwa/server/background_encoder.h"
+#include "pwa/server/compression.h"
 #include "pwa/server/http/later_answer.h"
 #include "tests/unit/api_test_support.h"
+#include "tests/unit/support/decompressed.h"
 #include "tests/unit/support/temp_folder.h"
 
 namespace {
@@ -46,11 +51,13 @@ Response settle(const pwa::server::Answer& answer) {
 // Everything the handler stands on, over a fresh database file.
 struct Api {
   explicit Api(const std::filesystem::path& database, int comments_per_minute = 1000,
-               std::vector<std::string> allowlist = {})
+               std::vector<std::string> allowlist = {},
+               const api::ListFilter& list_filter = nullptr)
       : store(open(database)),
         limiter(comments_per_minute, std::chrono::minutes(1)),
         checker(std::move(allowlist), api::ProbeOptions{std::chrono::milliseconds(2000), ""}),
-        handler(*store, limiter, checker, api::Cors({allowed_origin, "http://127.0.0.1:8000"})) {}
+        handler(*store, limiter, checker, api::Cors({allowed_origin, "http://127.0.0.1:8000"}), {},
+                list_filter) {}
 
   static std::unique_ptr<api::Store> open(const std::filesystem::path& database) {
     auto store = api::Store::open(database.string());
@@ -412,6 +419,126 @@ TEST(ApiRateLimitTest, AllowsAgainOnceTheWindowHasPassed) {
   EXPECT_TRUE(limiter.try_acquire("a"));
 }
 
+const std::string shipped_seed = std::string(ORBELUNE_SOURCE_DIR) + "/api/seed/blogposts.json";
+
+TEST_F(ApiHandlerTest, EveryAnswerOfAListSharesOneCopyOfItsBytesUntilTheListChanges) {
+  ASSERT_TRUE(api::seed_posts_from_file(*api.store, shipped_seed));
+  ASSERT_EQ(api.post("/comment", comment_json("Ada", "first")).result(), http::status::ok);
+  auto ask = [&](std::string_view target) {
+    return api.handler.handle(make_request(http::verb::get, target), "127.0.0.1");
+  };
+  for (std::string_view target : {"/comment", "/blogpost"}) {
+    SCOPED_TRACE(target);
+    auto first = ask(target);
+    auto second = ask(target);
+    ASSERT_TRUE(first.bytes && second.bytes);
+    EXPECT_GT(first.bytes->size(), 2u);
+    EXPECT_EQ(first.bytes.get(), second.bytes.get()) << "each answer holds a copy of the list";
+    EXPECT_EQ(first.constant_key, second.constant_key);
+  }
+  auto before = ask("/comment");
+  ASSERT_EQ(api.post("/comment", comment_json("Bo", "second")).result(), http::status::ok);
+  auto after = ask("/comment");
+  EXPECT_NE(*after.bytes, *before.bytes);
+  EXPECT_NE(after.constant_key, before.constant_key);
+  EXPECT_THAT(after.body(), HasSubstr("second"));
+  EXPECT_THAT(before.body(), Not(HasSubstr("second")))
+      << "an answer still being sent keeps the bytes it began with";
+
+  auto posts_before = ask("/blogpost");
+  auto added = api.store->add_post(
+      BlogPost{"", "A new post", "Ada", "new-post", {.unix_seconds = 1800000000}});
+  ASSERT_TRUE(added) << added.error();
+  auto posts_after = ask("/blogpost");
+  EXPECT_THAT(posts_after.body(), HasSubstr("A new post"));
+  EXPECT_NE(posts_after.constant_key, posts_before.constant_key);
+}
+
+// Every value of the Vary fields, in order.
+std::string vary_of(const Response& response) {
+  std::string all;
+  auto [first, last] = response.equal_range(http::field::vary);
+  for (auto it = first; it != last; ++it)
+    all += (all.empty() ? "" : ", ") + std::string(it->value());
+  return all;
+}
+
+TEST(ApiCompressedListsTest, ListsComeInTheEncodingAskedForEachFormMadeOncePerListVersion) {
+  test_support::TempFolder folder{"orbelune-api-test"};
+  auto encoder = std::make_shared<pwa::server::BackgroundEncoder>();
+  Api api(folder / "api.db", 1000, {}, [encoder](pwa::server::Handler lists) {
+    return pwa::server::compress(std::move(lists), 1, encoder);
+  });
+  ASSERT_TRUE(api::seed_posts_from_file(*api.store, shipped_seed));
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(api.post("/comment", comment_json("Ada", "message " + std::to_string(i))).result(),
+              http::status::ok);
+  }
+  struct Case {
+    std::string encoding;
+    std::function<std::optional<std::string>(std::string_view)> decoded;
+  };
+  const std::vector<Case> cases = {
+      {"gzip", [](std::string_view bytes) { return test_support::inflate_bytes(bytes, 16 + 15); }},
+      {"br", [](std::string_view bytes) { return test_support::brotli_decompressed(bytes); }},
+  };
+  auto expect_compressed_lists = [&] {
+    for (std::string target : {"/comment", "/blogpost"}) {
+      std::string plain = api.get(target).body();
+      for (const auto& c : cases) {
+        // The kept form is the same for every origin; each is still told only about its own.
+        for (const std::string& origin : {allowed_origin, std::string("http://127.0.0.1:8000")}) {
+          SCOPED_TRACE(target + " " + c.encoding + " " + origin);
+          Response answer = api.handle(
+              make_request(
+                  http::verb::get, target, "",
+                  {{"Accept-Encoding", "gzip, deflate, " + c.encoding}, {"Origin", origin}}),
+              "127.0.0.1");
+          EXPECT_EQ(answer.result(), http::status::ok);
+          EXPECT_EQ(answer[http::field::content_encoding], c.encoding);
+          EXPECT_EQ(answer[http::field::content_type], "application/json");
+          EXPECT_EQ(answer[http::field::cache_control], "no-cache");
+          EXPECT_EQ(answer.count(http::field::access_control_allow_origin), 1u);
+          EXPECT_EQ(answer[http::field::access_control_allow_origin], origin);
+          EXPECT_EQ(vary_of(answer), "Accept-Encoding, Origin");
+          EXPECT_LT(answer.body().size(), plain.size());
+          EXPECT_EQ(c.decoded(answer.body()), plain);
+        }
+      }
+      // Asked for no encoding, the list is as it was, but a cache is told that it varies.
+      Response identity = api.get(target);
+      EXPECT_EQ(identity.count(http::field::content_encoding), 0u);
+      EXPECT_EQ(vary_of(identity), "Accept-Encoding, Origin");
+    }
+  };
+  expect_compressed_lists();
+  encoder->wait_idle();
+  // The smallest form of each list in each encoding, once; asking again makes none.
+  EXPECT_EQ(encoder->finished(), 4u);
+  expect_compressed_lists();
+  encoder->wait_idle();
+  EXPECT_EQ(encoder->finished(), 4u);
+
+  // A new comment is a new list, compressed anew, once.
+  ASSERT_EQ(api.post("/comment", comment_json("Bo", "later")).result(), http::status::ok);
+  expect_compressed_lists();
+  encoder->wait_idle();
+  EXPECT_EQ(encoder->finished(), 6u);
+
+  // Posts and refusals are not lists: they go out as they always did.
+  std::vector<std::pair<std::string, std::string>> gzip = {{"Accept-Encoding", "gzip"},
+                                                           {"Content-Type", "application/json"}};
+  for (auto [method, target, body] :
+       {std::tuple{http::verb::post, "/comment", comment_json("Cy", "posted")},
+        {http::verb::get, "/nothing", std::string()},
+        {http::verb::post, "/comment", std::string("{")}}) {
+    SCOPED_TRACE(target);
+    Response answer = api.handle(make_request(method, target, body, gzip), "127.0.0.1");
+    EXPECT_EQ(answer.count(http::field::content_encoding), 0u);
+    EXPECT_EQ(vary_of(answer), "Origin");
+  }
+}
+
 TEST_F(ApiHandlerTest, LetsOnlyTheSitesOriginsReadItsAnswers) {
   for (const std::string origin : {"http://localhost:8000", "http://127.0.0.1:8000"}) {
     Response list = api.get("/comment", origin);
@@ -488,7 +615,7 @@ TEST_F(ApiHandlerTest, TwoStoresOnOneFileSeeEachOthersComments) {
 }
 
 TEST_F(ApiHandlerTest, SeedsTheShippedPostsOnceNewestFirst) {
-  const std::string seed = std::string(ORBELUNE_SOURCE_DIR) + "/api/seed/blogposts.json";
+  const std::string& seed = shipped_seed;
   auto seeded = api::seed_posts_from_file(*api.store, seed);
   ASSERT_TRUE(seeded) << seeded.error();
   EXPECT_EQ(*seeded, 3u);
