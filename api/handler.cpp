@@ -35,10 +35,14 @@ Response json(const Request& request, std::string body) {
   return answer(request, http::status::ok, "application/json", std::move(body));
 }
 
-// A failure of the store is the API's fault, not the visitor's: logged, and answered plainly.
+// A failure of the store is the API's fault, not the visitor's: answered plainly, and logged.
+Response internal_error(const Request& request) {
+  return text(request, http::status::internal_server_error, "500 internal server error\n");
+}
+
 Response failure(const Request& request, const std::string& error) {
   pwa::server::log_error("api: " + error);
-  return text(request, http::status::internal_server_error, "500 internal server error\n");
+  return internal_error(request);
 }
 
 bool reads(const Request& request) {
@@ -132,8 +136,10 @@ Response ApiHandler::post_comment(const Request& request, const std::string& cli
   if (!stored) {
     // Not stored (a full disk, say): the visitor may try again without losing a turn.
     limiter_.give_back(client);
-    return failure(request, stored.error());
+    post_failures_.failed(stored.error());
+    return internal_error(request);
   }
+  post_failures_.succeeded();
   return text(request, http::status::ok, "ok");
 }
 

@@ -19,6 +19,7 @@
 #include "api/store.h"
 #include "api/trusted_proxies.h"
 #include "pwa/server/http/answer.h"
+#include "pwa/server/http/failure_run.h"
 #include "pwa/server/http/later_answer.h"
 
 namespace api {
@@ -61,6 +62,8 @@ class ApiHandler {
   OnlineChecker& checker_;
   const Cors cors_;
   const TrustedProxies proxies_;
+  // A full disk fails every post: told when storing starts failing and when it works again.
+  mutable pwa::server::FailureRun post_failures_{"api: storing a comment", "comment"};
 };
 
 }  // namespace api
