@@ -28,6 +28,7 @@ const installedFiles = [
   "share/doc/orbelune/orbelune.default",
   "share/doc/orbelune/nginx.conf",
   "share/doc/orbelune/README.md",
+  "etc/logrotate.d/orbelune",
 ];
 
 function run(command, args, { env = {}, allowFailure = false } = {}) {
