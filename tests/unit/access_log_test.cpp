@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "pwa/server/http/whole_lines.h"
 #include "tests/unit/support/file_size_limit.h"
 #include "tests/unit/support/temp_folder.h"
 
@@ -257,4 +258,25 @@ TEST(AccessLogWriter, AFullDiskLeavesOnlyWholeLinesAndIsToldOncePerRun) {
   auto after = logged_numbers(test_support::read_file(file));
   ASSERT_EQ(after.size(), kept.size() + 1);
   EXPECT_EQ(after.back(), recorded);
+}
+
+// Whatever way the file was opened, a line cut by a full disk is taken back, and the next one
+// written when there is room again starts right after the last whole line.
+TEST(WholeLines, AFailedWriteLeavesTheFileEndingWithItsLastWholeLine) {
+  for (int appending : {O_APPEND, 0}) {
+    test_support::TempFolder folder;
+    auto file = folder.path() / "lines";
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | appending, 0600);
+    ASSERT_GE(fd, 0);
+    pwa::server::LinesWritten written;
+    {
+      test_support::FileSizeLimit full(10);
+      written = pwa::server::write_whole_lines(fd, "one\ntwo\nthree\n");
+    }
+    EXPECT_EQ(written.error, EFBIG) << appending;
+    EXPECT_EQ(written.lost, 1u) << appending;
+    EXPECT_EQ(pwa::server::write_whole_lines(fd, "four\n").error, 0);
+    ::close(fd);
+    EXPECT_EQ(test_support::read_file(file), "one\ntwo\nfour\n") << appending;
+  }
 }

@@ -9,14 +9,19 @@ namespace pwa::server {
 
 namespace {
 
-// Takes the `torn` bytes at the descriptor's position back. The position is where this write
-// ended even under O_APPEND, so the file must have no other writer; a pipe cannot take them
-// back, but a pipe that fails has lost its reader anyway.
+// Takes the `torn` bytes before the descriptor's position back. The position is where this
+// write ended even under O_APPEND, so the file must have no other writer; a pipe cannot take
+// them back, but a pipe that fails has lost its reader anyway.
 void take_back(int fd, std::size_t torn) {
   off_t end = ::lseek(fd, 0, SEEK_CUR);
   if (end < static_cast<off_t>(torn)) return;
-  while (::ftruncate(fd, end - static_cast<off_t>(torn)) != 0 && errno == EINTR) {
-  }
+  off_t whole_end = end - static_cast<off_t>(torn);
+  int cut = 0;
+  do {
+    cut = ::ftruncate(fd, whole_end);
+  } while (cut != 0 && errno == EINTR);
+  // Without O_APPEND (a shell's `>`), the next line would otherwise start past the end.
+  if (cut == 0) ::lseek(fd, whole_end, SEEK_SET);
 }
 
 }  // namespace
