@@ -53,10 +53,14 @@ std::string_view path_of(const Request& request) {
   return target.substr(0, target.find('?'));
 }
 
-// A failure of the store is the API's fault, not the visitor's: logged, and answered plainly.
+// A failure of the store is the API's fault, not the visitor's: answered plainly, and logged.
+Response internal_error(const Request& request) {
+  return text(request, http::status::internal_server_error, "500 internal server error\n");
+}
+
 Response failure(const Request& request, const std::string& error) {
   pwa::server::log_error("api: " + error);
-  return text(request, http::status::internal_server_error, "500 internal server error\n");
+  return internal_error(request);
 }
 
 bool reads(const Request& request) {
@@ -186,11 +190,11 @@ Response ApiHandler::post_comment(const Request& request, const std::string& cli
     // Not stored (a full disk, say): the visitor may try again without losing a turn.
     limiter_.give_back(client);
     // A lost database file was logged once, when the store found it gone, not once a post.
-    if (store_.file_lost()) {
-      return text(request, http::status::internal_server_error, "500 internal server error\n");
-    }
-    return failure(request, stored.error());
+    if (store_.file_lost()) return internal_error(request);
+    post_failures_.failed(stored.error());
+    return internal_error(request);
   }
+  post_failures_.succeeded();
   return text(request, http::status::ok, "ok");
 }
 

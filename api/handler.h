@@ -28,6 +28,7 @@
 #include "api/store.h"
 #include "api/trusted_proxies.h"
 #include "pwa/server/http/answer.h"
+#include "pwa/server/http/failure_run.h"
 #include "pwa/server/http/later_answer.h"
 
 namespace api {
@@ -88,6 +89,8 @@ class ApiHandler {
   };
   mutable std::mutex posts_mutex_;
   mutable std::shared_ptr<const Posts> posts_;
+  // A full disk fails every post: told when storing starts failing and when it works again.
+  mutable pwa::server::FailureRun post_failures_{"api: storing a comment", "comment"};
 };
 
 }  // namespace api

@@ -1,12 +1,14 @@
 // The site API's entry point: settings, the database, the seeded posts, the allow-list, then
-// serving until SIGINT or SIGTERM, after which the database is closed. With a command after the
-// program's name, it runs that owner's command instead and ends; --version prints the build's
-// version, and anything else is a misuse (status 2).
+// serving until SIGINT or SIGTERM, after which the database is closed (SIGHUP only reopens the
+// access log). With a command after the program's name, it runs that owner's command instead
+// and ends; --version prints the build's version, and anything else is a misuse (status 2).
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include "api/allowlist.h"
@@ -19,6 +21,7 @@
 #include "api/settings.h"
 #include "api/store.h"
 #include "pwa/server/compression.h"
+#include "pwa/server/access_log.h"
 #include "pwa/server/http/error_log.h"
 #include "pwa/server/http/http_server.h"
 #include "src/build_version.h"
@@ -77,6 +80,18 @@ int main(int argc, char** argv) {
   pwa::server::HttpServer::Options options;
   options.threads = std::max(16, static_cast<int>(std::thread::hardware_concurrency()));
   options.body_limit = 8 * 1024;
+  // Who asked what, only when the owner asks, in the site's own format; reopened at SIGHUP.
+  std::unique_ptr<pwa::server::AccessLog> access_log;
+  if (const char* destination = std::getenv("ORBELUNE_API_ACCESS_LOG");
+      destination && *destination) {
+    auto opened = pwa::server::AccessLog::open(destination);
+    if (!opened) return fail(opened.error());
+    access_log = std::move(*opened);
+    options.observer = [log = access_log.get()](const pwa::server::SentAnswer& answer) {
+      log->record(answer);
+    };
+    options.on_hang_up = [log = access_log.get()] { log->reopen(); };
+  }
   pwa::server::HttpServer server(
       [&handler](const pwa::server::Request& request, const std::string& client) {
         return handler.handle(request, client);

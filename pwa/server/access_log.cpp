@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "pwa/server/http/error_log.h"
+#include "pwa/server/http/whole_lines.h"
 
 namespace pwa::server {
 
@@ -65,6 +66,14 @@ std::chrono::seconds utc_offset_at(std::chrono::system_clock::time_point time) {
   return std::chrono::seconds{local.tm_gmtoff};
 }
 
+int open_for_appending(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
+}
+
+std::string error_text(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
 }  // namespace
 
 std::string combined_log_line(const AnsweredRequest& answer, std::chrono::seconds utc_offset) {
@@ -95,18 +104,19 @@ std::string combined_log_line(const AnsweredRequest& answer, std::chrono::second
 }
 
 Result<std::unique_ptr<AccessLog>> AccessLog::open(std::string_view destination) {
-  if (destination == "-") return std::unique_ptr<AccessLog>(new AccessLog(STDOUT_FILENO, false));
+  if (destination == "-") return std::unique_ptr<AccessLog>(new AccessLog(STDOUT_FILENO, ""));
   std::string path(destination);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
-  if (fd < 0) {
-    return Error{"access log " + path + ": " +
-                 std::error_code(errno, std::generic_category()).message()};
-  }
-  return std::unique_ptr<AccessLog>(new AccessLog(fd, true));
+  int fd = open_for_appending(path);
+  if (fd < 0) return Error{"access log " + path + ": " + error_text(errno)};
+  return std::unique_ptr<AccessLog>(new AccessLog(fd, std::move(path)));
 }
 
-AccessLog::AccessLog(int fd, bool owns_fd)
-    : fd_(fd), owns_fd_(owns_fd), writer_([this] { write_queued(); }) {}
+AccessLog::AccessLog(int fd, std::string path)
+    : fd_(fd),
+      path_(std::move(path)),
+      write_failures_("access log " + (path_.empty() ? std::string("-") : path_) + ": write",
+                      "line"),
+      writer_([this] { write_queued(); }) {}
 
 AccessLog::~AccessLog() {
   {
@@ -115,7 +125,7 @@ AccessLog::~AccessLog() {
   }
   queued_.notify_one();
   writer_.join();
-  if (owns_fd_) ::close(fd_);
+  if (!path_.empty()) ::close(fd_);
 }
 
 void AccessLog::record(AnsweredRequest answer) {
@@ -137,25 +147,45 @@ void AccessLog::record(const SentAnswer& answer) {
                          std::string(answer.user_agent), answer.time});
 }
 
+void AccessLog::reopen() {
+  {
+    std::lock_guard lock(mutex_);
+    reopen_asked_ = true;
+  }
+  queued_.notify_one();
+}
+
 void AccessLog::write_queued() {
   std::vector<AnsweredRequest> batch;
   std::string text;
   for (;;) {
     std::size_t left_out = 0;
+    bool reopening = false;
     bool last = false;
     {
       std::unique_lock lock(mutex_);
-      queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      queued_.wait(lock, [this] { return stopping_ || reopen_asked_ || !queue_.empty(); });
       batch.swap(queue_);
       left_out = std::exchange(left_out_, 0);
+      reopening = std::exchange(reopen_asked_, false);
       last = stopping_;
     }
+    // At once rather than at the next answer: a rotation that compresses the old file soon
+    // after must find it no longer written to.
+    if (reopening) reopen_file();
     text.clear();
     for (const auto& answer : batch) {
       text += combined_log_line(answer, utc_offset_at(answer.time));
     }
+    if (!text.empty()) {
+      auto written = write_whole_lines(fd_, text);
+      if (written.error == 0) {
+        write_failures_.succeeded();
+      } else {
+        write_failures_.failed(error_text(written.error), written.lost);
+      }
+    }
     batch.clear();
-    if (!text.empty()) write_all(text);
     if (left_out > 0) {
       log_error("access log: " + std::to_string(left_out) +
                 " answers not logged: the log could not keep up");
@@ -164,23 +194,16 @@ void AccessLog::write_queued() {
   }
 }
 
-// Whole lines, so that a reader never sees half of one; a failure is reported once.
-void AccessLog::write_all(const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    auto written = ::write(fd_, text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      if (!write_failed_) {
-        log_error("access log: write: " +
-                  std::error_code(errno, std::generic_category()).message());
-      }
-      write_failed_ = true;
-      return;
-    }
-    done += static_cast<std::size_t>(written);
+void AccessLog::reopen_file() {
+  if (path_.empty()) return;
+  int fd = open_for_appending(path_);
+  if (fd < 0) {
+    log_error("access log " + path_ + ": reopen: " + error_text(errno) +
+              "; writing on to the file it had open");
+    return;
   }
-  write_failed_ = false;
+  ::close(fd_);
+  fd_ = fd;
 }
 
 }  // namespace pwa::server

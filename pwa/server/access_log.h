@@ -2,7 +2,9 @@
 
 // An access log that the tools made for nginx's can read: one line per answer in nginx's
 // combined format. The I/O threads only queue what they know of an answer; a thread of the
-// log's own formats and writes it, so no I/O thread ever waits on a disk or a pipe.
+// log's own formats and writes it, so no I/O thread ever waits on a disk or a pipe. Lines are
+// written whole or not at all, and a write that keeps failing (a full disk) is told on standard
+// error when it starts and when it works again, with the number of lines lost.
 
 #include <condition_variable>
 #include <cstddef>
@@ -15,6 +17,7 @@
 
 #include "pwa/base/result.h"
 #include "pwa/server/answered_request.h"
+#include "pwa/server/http/failure_run.h"
 #include "pwa/server/http/session_settings.h"
 
 namespace pwa::server {
@@ -33,8 +36,7 @@ class AccessLog {
   static constexpr std::size_t queue_limit = 16 * 1024;
 
   // "-" writes to standard output; anything else names a file, created when missing (0640) and
-  // appended to, so that lines of several runs and of a rotation by copy and truncation stay
-  // whole.
+  // appended to, so that lines of several runs stay whole. The file is this program's alone.
   static Result<std::unique_ptr<AccessLog>> open(std::string_view destination);
 
   // Writes what is still queued, then ends the writer.
@@ -47,19 +49,25 @@ class AccessLog {
   // As a connection tells of an answer: copied, since its views end with the call.
   void record(const SentAnswer& answer);
 
+  // From any thread, as after a rotation: the writer opens the file's path again before it
+  // writes on, so new lines go to a new file there. Every line queued goes to one file or the
+  // other, once. Should the path not open, the writer says so and keeps the file it has.
+  void reopen();
+
  private:
-  AccessLog(int fd, bool owns_fd);
+  AccessLog(int fd, std::string path);
   void write_queued();
-  void write_all(const std::string& text);
+  void reopen_file();
 
   int fd_;
-  bool owns_fd_;
+  const std::string path_;  // empty for standard output, which is not reopened
+  FailureRun write_failures_;
   std::mutex mutex_;
   std::condition_variable queued_;
   std::vector<AnsweredRequest> queue_;
   std::size_t left_out_ = 0;
+  bool reopen_asked_ = false;
   bool stopping_ = false;
-  bool write_failed_ = false;  // reported once, until a write succeeds again
   std::thread writer_;
 };
 

@@ -56,6 +56,8 @@ std::string Server::listen_and_serve(std::string_view address) {
   // The site reads no request bodies: a small limit keeps a flood of large ones cheap.
   options.body_limit = site_body_limit;
   options.observer = impl_->observer;
+  // A rotation's signal: the log goes on in a new file at its path.
+  if (impl_->access_log) options.on_hang_up = [log = impl_->access_log.get()] { log->reopen(); };
   return pwa::server::listen_and_serve(address, cache.handler(), std::move(options));
 }
 

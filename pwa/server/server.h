@@ -38,8 +38,8 @@ class Server {
   void observe_answers(AnswerObserver observer);
 
   // Logs every answer from now on to `destination` ("-" for standard output, or a file), in
-  // nginx's combined format; "" logs nothing. Returns the failure's text when the file cannot
-  // be opened, "" otherwise.
+  // nginx's combined format; "" logs nothing. A file is opened again at each SIGHUP, as after
+  // a rotation. Returns the failure's text when the file cannot be opened, "" otherwise.
   std::string log_access(std::string_view destination);
 
   // Serves until the process is stopped. Returns the failure's text when listening or serving

@@ -1,5 +1,5 @@
 // The access log: its lines as nginx's combined format writes them, and a writer that never
-// holds up the threads that record answers.
+// holds up the threads that record answers, follows a rotation and never tears a line.
 
 #include "pwa/server/access_log.h"
 
@@ -8,12 +8,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "pwa/server/http/whole_lines.h"
+#include "tests/unit/support/file_size_limit.h"
 #include "tests/unit/support/temp_folder.h"
 
 namespace {
@@ -160,3 +164,119 @@ TEST(AccessLogWriter, AStuckWriterNeverHoldsUpTheRecordingThreads) {
 }
 
 }  // namespace
+
+// The numbers of the "/N" targets logged in `text`, each line checked whole.
+std::vector<int> logged_numbers(const std::string& text) {
+  static const std::regex line(
+      R"(127\.0\.0\.1 - - \[[^\]]+\] "GET /(\d+) HTTP/1\.1" 200 512 "http://localhost:8000/" "curl/8\.0")");
+  std::vector<int> numbers;
+  for (const auto& each : lines_of(text)) {
+    std::smatch match;
+    if (std::regex_match(each, match, line)) {
+      numbers.push_back(std::stoi(match[1]));
+    } else {
+      ADD_FAILURE() << "not a whole line: " << each;
+    }
+  }
+  return numbers;
+}
+
+// A rotation as logrotate makes it: the file renamed, then the program asked to reopen it,
+// while answers keep coming. Every line lands in one file or the other, once.
+TEST(AccessLogWriter, ReopeningAfterARenameLosesNoLineAndWritesNoneTwice) {
+  test_support::TempFolder folder;
+  auto file = folder.path() / "access.log";
+  constexpr int rotations = 3;
+  int recorded = 0;
+  {
+    auto log = AccessLog::open(file.string());
+    ASSERT_TRUE(log) << log.error();
+    std::atomic<bool> rotated{false};
+    std::thread answers([&] {
+      // At least a few thousand, in bursts well within the queue's limit, so that the writer
+      // keeps up and lines are queued around each rotation.
+      while (!rotated || recorded < 5000) {
+        for (int burst = 0; burst < 50; ++burst) {
+          (*log)->record(answer("/" + std::to_string(recorded++)));
+        }
+        std::this_thread::sleep_for(1ms);
+      }
+    });
+    for (int r = rotations; r >= 1; --r) {
+      // Once the writer has made the last rotation's new file, and written to it.
+      while (!std::filesystem::exists(file) || std::filesystem::file_size(file) == 0) {
+        std::this_thread::sleep_for(1ms);
+      }
+      std::filesystem::rename(file, folder.path() / ("access.log." + std::to_string(r)));
+      (*log)->reopen();
+    }
+    rotated = true;
+    answers.join();
+  }
+  std::vector<int> counts(static_cast<std::size_t>(recorded), 0);
+  for (const auto& name : {"access.log", "access.log.1", "access.log.2", "access.log.3"}) {
+    auto path = folder.path() / name;
+    ASSERT_TRUE(std::filesystem::exists(path)) << name;
+    for (int number : logged_numbers(test_support::read_file(path))) ++counts.at(number);
+  }
+  for (int i = 0; i < recorded; ++i) ASSERT_EQ(counts[i], 1) << "line " << i;
+}
+
+// Where the disk fills in the middle of a line, the file keeps the lines before it whole, so
+// that a line written once there is space again starts a line of its own; the failure is
+// told once for the run, with the number of lines lost.
+TEST(AccessLogWriter, AFullDiskLeavesOnlyWholeLinesAndIsToldOncePerRun) {
+  test_support::TempFolder folder;
+  auto file = folder.path() / "access.log";
+  constexpr int recorded = 50;
+  testing::internal::CaptureStderr();
+  {
+    // Room for about ten lines, the last of which would be cut.
+    test_support::FileSizeLimit full(1050);
+    auto log = AccessLog::open(file.string());
+    ASSERT_TRUE(log) << log.error();
+    for (int i = 0; i < recorded; ++i) (*log)->record(answer("/" + std::to_string(i)));
+  }
+  std::string said = testing::internal::GetCapturedStderr();
+  auto kept = logged_numbers(test_support::read_file(file));
+  ASSERT_FALSE(kept.empty());
+  EXPECT_LT(kept.size(), static_cast<std::size_t>(recorded));
+  std::string subject = "access log " + file.string() + ": write: ";
+  EXPECT_THAT(said, testing::MatchesRegex("[0-9/: ]+" + subject +
+                                          "File too large; [0-9]+ lines? lost; further "
+                                          "failures are counted until it works again\n"
+                                          "[0-9/: ]+" +
+                                          subject + "still failing at the end; " +
+                                          std::to_string(recorded - static_cast<int>(kept.size())) +
+                                          " lines lost\n"));
+
+  {
+    auto log = AccessLog::open(file.string());
+    ASSERT_TRUE(log) << log.error();
+    (*log)->record(answer("/" + std::to_string(recorded)));
+  }
+  auto after = logged_numbers(test_support::read_file(file));
+  ASSERT_EQ(after.size(), kept.size() + 1);
+  EXPECT_EQ(after.back(), recorded);
+}
+
+// Whatever way the file was opened, a line cut by a full disk is taken back, and the next one
+// written when there is room again starts right after the last whole line.
+TEST(WholeLines, AFailedWriteLeavesTheFileEndingWithItsLastWholeLine) {
+  for (int appending : {O_APPEND, 0}) {
+    test_support::TempFolder folder;
+    auto file = folder.path() / "lines";
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | appending, 0600);
+    ASSERT_GE(fd, 0);
+    pwa::server::LinesWritten written;
+    {
+      test_support::FileSizeLimit full(10);
+      written = pwa::server::write_whole_lines(fd, "one\ntwo\nthree\n");
+    }
+    EXPECT_EQ(written.error, EFBIG) << appending;
+    EXPECT_EQ(written.lost, 1u) << appending;
+    EXPECT_EQ(pwa::server::write_whole_lines(fd, "four\n").error, 0);
+    ::close(fd);
+    EXPECT_EQ(test_support::read_file(file), "one\ntwo\nfour\n") << appending;
+  }
+}

@@ -2,10 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <chrono>
-#include <csignal>
 #include <functional>
 #include <future>
 #include <regex>
@@ -24,6 +22,7 @@
 #include "pwa/server/http/later_answer.h"
 #include "tests/unit/api_test_support.h"
 #include "tests/unit/support/decompressed.h"
+#include "tests/unit/support/file_size_limit.h"
 #include "tests/unit/support/temp_folder.h"
 
 namespace {
@@ -364,28 +363,6 @@ TEST(ApiRateLimitTest, RefusesAClientsCommentsBeyondTheLimitButNotOtherClients) 
   EXPECT_EQ(api.comments().size(), 4u);
 }
 
-// Files of this process may grow to `bytes` and no further, as on a full disk: a write past it
-// fails (EFBIG) instead of ending the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) : previous_signal_(std::signal(SIGXFSZ, SIG_IGN)) {
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previous_signal_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit previous_{};
-  void (*previous_signal_)(int);
-};
-
 TEST(ApiRateLimitTest, ACommentThatCouldNotBeStoredCostsNoTurn) {
   test_support::TempFolder folder{"orbelune-api-test"};
   Api api(folder / "api.db", 1);
@@ -393,7 +370,7 @@ TEST(ApiRateLimitTest, ACommentThatCouldNotBeStoredCostsNoTurn) {
             http::status::ok);
   {
     // The log may not grow by another comment.
-    FileSizeLimit full(std::filesystem::file_size(folder / "api.db-wal"));
+    test_support::FileSizeLimit full(std::filesystem::file_size(folder / "api.db-wal"));
     EXPECT_EQ(api.post("/comment", comment_json("Ada", "lost"), "192.0.2.1").result(),
               http::status::internal_server_error);
   }
@@ -402,6 +379,33 @@ TEST(ApiRateLimitTest, ACommentThatCouldNotBeStoredCostsNoTurn) {
   EXPECT_EQ(api.post("/comment", comment_json("Ada", "more"), "192.0.2.1").result(),
             http::status::too_many_requests);
   EXPECT_EQ(api.comments().size(), 2u);
+}
+
+// While the disk is full every post fails; the error log hears of it when storing starts
+// failing and when it works again, not once per visitor.
+TEST(ApiStoreFailureTest, AFullDiskIsToldOnceWhenPostsStartFailingAndOnceWhenTheyWorkAgain) {
+  test_support::TempFolder folder{"orbelune-api-test"};
+  Api api(folder / "api.db");
+  ASSERT_EQ(api.post("/comment", comment_json("Bo", "first"), "192.0.2.9").result(),
+            http::status::ok);
+  testing::internal::CaptureStderr();
+  {
+    test_support::FileSizeLimit full(std::filesystem::file_size(folder / "api.db-wal"));
+    for (int i = 0; i < 20; ++i) {
+      EXPECT_EQ(api.post("/comment", comment_json("Ada", "lost"), "192.0.2.1").result(),
+                http::status::internal_server_error);
+    }
+  }
+  EXPECT_EQ(api.post("/comment", comment_json("Ada", "again"), "192.0.2.1").result(),
+            http::status::ok);
+  EXPECT_EQ(api.post("/comment", comment_json("Ada", "more"), "192.0.2.1").result(),
+            http::status::ok);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(said, testing::MatchesRegex(
+                        "[0-9/: ]+api: storing a comment: [^\n]+; 1 comment lost; further "
+                        "failures are counted until it works again\n"
+                        "[0-9/: ]+api: storing a comment: works again; 20 comments lost while "
+                        "it failed\n"));
 }
 
 TEST(ApiRateLimitTest, AllowsAgainOnceTheWindowHasPassed) {

@@ -898,6 +898,32 @@ TEST(HttpServerRun, AStopBeforeOrDuringTheStartIsNotLost) {
   }
 }
 
+// SIGHUP is the usual request to reopen log files: the hook runs at each one, the server
+// serves on, and one that comes while the server stops or after it stopped ends nothing.
+TEST(HttpServerRun, EachHangUpCallsItsHookAndEndsNothing) {
+  std::atomic<int> hang_ups = 0;
+  HttpServer::Options options{2, 1s, 1s};
+  options.on_hang_up = [&] { ++hang_ups; };
+  HttpServer server(echo, options);
+  ASSERT_EQ(server.listen("127.0.0.1:0"), "");
+  std::thread runner([&] { server.run(); });
+  for (int signal = 1; signal <= 3; ++signal) {
+    ::raise(SIGHUP);
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (hang_ups < signal && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(hang_ups, signal);
+  }
+  Client client(server.port());
+  client.send("GET /still HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(client.receive().result(), http::status::ok);
+  server.stop();
+  ::raise(SIGHUP);
+  runner.join();
+  ::raise(SIGHUP);
+}
+
 TEST(ErrorLog, WritesOneLineBehindTheLocalTime) {
   testing::internal::CaptureStderr();
   log_error("listen tcp :8000: bind: address already in use");

@@ -1,8 +1,11 @@
 #include "pwa/server/http/error_log.h"
 
-#include <cstdio>
+#include <unistd.h>
+
 #include <ctime>
 #include <string>
+
+#include "pwa/server/http/whole_lines.h"
 
 namespace pwa::server {
 
@@ -14,9 +17,9 @@ void log_error(std::string_view message) {
   std::string line = stamp;
   line += message;
   line += '\n';
-  // One write, so lines from several threads don't interleave.
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  // One write, so lines from several threads don't interleave, and whole: standard error may
+  // be a file on a disk that fills up. Where it cannot be written, there is no one to tell.
+  write_whole_lines(STDERR_FILENO, line);
 }
 
 }  // namespace pwa::server

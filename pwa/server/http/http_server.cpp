@@ -80,7 +80,8 @@ std::string HttpServer::Impl::listen(std::string_view address) {
   if (auto error = plan_listen(address, workers.front()->io, plan); !error.empty()) return error;
   // Caught before the first socket listens: from then on a client (or a supervisor watching
   // the port) may see the server up and stop it, and that stop must not kill the process.
-  if (auto error = signals->catch_signals([this] { request_stop(); }); !error.empty()) {
+  if (auto error = signals->catch_signals([this] { request_stop(); }, options.on_hang_up);
+      !error.empty()) {
     return error;
   }
   std::string first_error;
@@ -92,7 +93,7 @@ std::string HttpServer::Impl::listen(std::string_view address) {
     }
     if (first_error.empty()) first_error = std::move(error);
   }
-  signals->release();
+  signals->release_all();
   return first_error;
 }
 

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,9 @@ struct HttpServerOptions {
   std::string common_fields{default_common_fields};
   // Told of every answer once it has been sent (see SentAnswer); none by default.
   AnswerObserver observer{};
+  // Called on an I/O thread at each SIGHUP (caught from listen() on), where the program
+  // reopens its log files; the signal does nothing else.
+  std::function<void()> on_hang_up{};
 };
 
 class HttpServer {
