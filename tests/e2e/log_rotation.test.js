@@ -24,12 +24,12 @@ async function startSite(dir, env = {}) {
   });
 }
 
-// The shipped configuration, rotating the logs in `dir` and signalling `pids` itself.
 // A first start on a fresh database says so; that line is not about the logs.
 function withoutNewDatabaseLine(output) {
   return output.replace(/^\S+ \S+ api: made a new database at .*\n/m, "");
 }
 
+// The shipped configuration, rotating the logs in `dir` and signalling `pids` itself.
 function rotationConfig(dir, pids) {
   const shipped = readFileSync(path.join(repoRoot, "packaging/logrotate"), "utf8");
   const config = shipped
