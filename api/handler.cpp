@@ -134,6 +134,7 @@ Response ApiHandler::post_comment(const Request& request, const std::string& cli
     limiter_.give_back(client);
     return failure(request, stored.error());
   }
+  if (on_comment_stored_) on_comment_stored_(*stored);
   return text(request, http::status::ok, "ok");
 }
 

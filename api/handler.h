@@ -10,6 +10,7 @@
 // except a check whose look is still to be made, which is given later, when the look ends.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,11 @@ class ApiHandler {
   // it, which is the peer itself unless the peer is a trusted proxy.
   pwa::server::Answer handle(const pwa::server::Request& request, const std::string& peer) const;
 
+  // Told of each comment once it is stored, before it is answered; it must not wait.
+  void on_comment_stored(std::function<void(const Comment&)> listener) {
+    on_comment_stored_ = std::move(listener);
+  }
+
  private:
   ClientAnswer route(const pwa::server::Request& request, const std::string& client) const;
   pwa::server::Response comment_list(const pwa::server::Request& request) const;
@@ -61,6 +67,7 @@ class ApiHandler {
   OnlineChecker& checker_;
   const Cors cors_;
   const TrustedProxies proxies_;
+  std::function<void(const Comment&)> on_comment_stored_;
 };
 
 }  // namespace api

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "api/allowlist.h"
+#include "api/comment_hook.h"
 #include "api/cors.h"
 #include "api/handler.h"
 #include "api/online_check.h"
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
 
   auto store = api::Store::open(settings->database);
   if (!store) return fail(store.error());
+  (*store)->set_moderation(settings->moderation);
   if (auto seeded = api::seed_posts_from_file(**store, settings->seed); !seeded) {
     return fail(seeded.error());
   }
@@ -54,6 +57,13 @@ int main(int argc, char** argv) {
   api::OnlineChecker checker(std::move(*allowlist), api::ProbeOptions{});
   api::ApiHandler handler(**store, limiter, checker, api::Cors(settings->origins),
                           settings->trusted_proxies);
+  // Made before the server and gone after it, so that no request can reach it half-stopped.
+  std::optional<api::CommentHook> hook;
+  if (!settings->on_comment.empty()) {
+    hook.emplace(settings->on_comment, settings->moderation,
+                 api::CommentHookLimits{settings->on_comment_timeout}, pwa::server::log_error);
+    handler.on_comment_stored([&hook](const Comment& comment) { hook->notify(comment); });
+  }
 
   // A new comment waits until it is on disk; enough threads keep the other exchanges answering
   // meanwhile. Every request the API serves fits in a few kilobytes.
