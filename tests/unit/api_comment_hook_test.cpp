@@ -66,17 +66,21 @@ while [ ! -e "$dir/release" ]; do sleep 0.01; done
       stored.Message = "hi";
       return stored;
     };
+    auto started = [&](const std::string& id) {
+      return api_test::eventually([&] { return fs::exists(folder / ("started-" + id)); },
+                                  test_support::program_patience);
+    };
     // Two run, one waits, and the fourth finds no room; none of it holds up the caller.
     hook.notify(comment("c1"));
-    ASSERT_TRUE(api_test::eventually([&] { return fs::exists(folder / "started-c1"); }));
+    ASSERT_TRUE(started("c1"));
     hook.notify(comment("c2"));
-    ASSERT_TRUE(api_test::eventually([&] { return fs::exists(folder / "started-c2"); }));
+    ASSERT_TRUE(started("c2"));
     hook.notify(comment("c3"));
     hook.notify(comment("c4"));
     EXPECT_EQ(hook.dropped(), 1u);
     EXPECT_EQ(files_starting_with(folder.path(), "started-"), 2u);
     test_support::write_file(folder / "release", "");
-    ASSERT_TRUE(api_test::eventually([&] { return fs::exists(folder / "started-c3"); }));
+    ASSERT_TRUE(started("c3"));
   }
   EXPECT_FALSE(fs::exists(folder / "started-c4"));
   std::lock_guard lock(mutex);
