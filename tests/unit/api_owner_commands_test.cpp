@@ -422,8 +422,7 @@ TEST_F(ApiOwnerCommandsTest, RestoresABackupWhileTheApiServes) {
   EXPECT_EQ(messages(port), (std::vector<std::string>{"new", "kept"}));
 
   // A backup of the first releases' layout is brought up to date, its comments all public.
-  fs::copy_file(fs::path(ORBELUNE_SOURCE_DIR) / "tests/data/api/unversioned.db",
-                folder / "old.db");
+  fs::copy_file(fs::path(ORBELUNE_SOURCE_DIR) / "tests/data/api/unversioned.db", folder / "old.db");
   Ran old = command({"restore", "old.db"});
   ASSERT_EQ(old.status, 0) << old.err;
   EXPECT_EQ(messages(port),
