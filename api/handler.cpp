@@ -195,6 +195,7 @@ Response ApiHandler::post_comment(const Request& request, const std::string& cli
     return internal_error(request);
   }
   post_failures_.succeeded();
+  if (on_comment_stored_) on_comment_stored_(*stored);
   return text(request, http::status::ok, "ok");
 }
 

@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "api/allowlist.h"
+#include "api/comment_hook.h"
 #include "api/cors.h"
 #include "api/handler.h"
 #include "api/online_check.h"
@@ -20,8 +22,8 @@
 #include "api/seed.h"
 #include "api/settings.h"
 #include "api/store.h"
-#include "pwa/server/compression.h"
 #include "pwa/server/access_log.h"
+#include "pwa/server/compression.h"
 #include "pwa/server/http/error_log.h"
 #include "pwa/server/http/http_server.h"
 #include "src/build_version.h"
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
   if ((*store)->created()) {
     pwa::server::log_error("api: made a new database at " + (*store)->path());
   }
+  (*store)->set_moderation(settings->moderation);
   if (auto seeded = api::seed_posts_from_file(**store, settings->seed); !seeded) {
     return fail(seeded.error());
   }
@@ -74,6 +77,13 @@ int main(int argc, char** argv) {
   };
   api::ApiHandler handler(**store, limiter, checker, api::Cors(settings->origins),
                           settings->trusted_proxies, compressed);
+  // Made before the server and gone after it, so that no request can reach it half-stopped.
+  std::optional<api::CommentHook> hook;
+  if (!settings->on_comment.empty()) {
+    hook.emplace(settings->on_comment, settings->moderation,
+                 api::CommentHookLimits{settings->on_comment_timeout}, pwa::server::log_error);
+    handler.on_comment_stored([&hook](const Comment& comment) { hook->notify(comment); });
+  }
 
   // A new comment waits until it is on disk; enough threads keep the other exchanges answering
   // meanwhile. Every request the API serves fits in a few kilobytes.

@@ -1,11 +1,12 @@
 #include "api/owner_commands.h"
 
-#include <charconv>
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 
+#include "api/comment_search.h"
 #include "api/post_path.h"
 #include "api/store.h"
 #include "pwa/base/text.h"
@@ -21,8 +22,15 @@ Without a command, serves the site API (its settings: README.api.md, installed b
 the site's README.md in share/doc/orbelune; api/README.md in the source).
 The commands work on the database named by ORBELUNE_API_DB, also while the API serves it:
 
-  comments [--limit N]      list the comments, newest first: id, time, name, e-mail
-                            and the first line of the message, separated by tabs
+  comments [SEARCH] [--limit N]
+                            list the public comments, newest first: id, time, name,
+                            e-mail and the first line of the message, separated by tabs
+  pending [SEARCH] [--limit N]
+                            list the comments held for approval, as comments does
+  approve ID...             make these held comments public
+  reject ID...              remove these held comments
+  delete SEARCH [--yes]     tell how many comments, public or held, SEARCH finds; with
+                            --yes, remove them all at once
   delete-comment ID...      remove these comments; if one of the ids names no comment,
                             none is removed
   posts                     list the blog posts, newest first: id, time, title, author
@@ -36,6 +44,9 @@ The commands work on the database named by ORBELUNE_API_DB, also while the API s
   restore FILE              replace every comment and post with those of FILE, a backup
   --help                    show this text
   --version                 show the version of this build
+
+SEARCH is one or more of --author TEXT, --website TEXT and --text TEXT (the message):
+the comments whose field holds TEXT, in any case of ASCII letters, and all that are given.
 )";
 
 enum Status { done = 0, failed = 1, misused = 2 };
@@ -87,21 +98,19 @@ pwa::Result<std::unique_ptr<Store>> open_store(const std::string& database) {
   return store;
 }
 
-Status list_comments(const std::vector<std::string>& words, const std::string& database,
+std::string comments_word(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " comment" : " comments");
+}
+
+// `comments` and `pending`: the same listing of the public list and of the held comments.
+Status list_comments(std::string_view command, Visibility visibility,
+                     const std::vector<std::string>& words, const std::string& database,
                      const Streams& io) {
-  std::size_t limit = 0;
-  if (!words.empty()) {
-    if (words[0] != "--limit") return io.misuse("comments: unknown argument \"" + words[0] + "\"");
-    if (words.size() != 2) return io.misuse("comments: --limit takes one number");
-    const std::string& text = words[1];
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), limit);
-    if (error != std::errc() || end != text.data() + text.size() || limit == 0) {
-      return io.misuse("comments: --limit needs a whole number, 1 or more, not \"" + text + "\"");
-    }
-  }
+  auto search = parse_search_options(words, SearchOptions::with_limit);
+  if (!search) return io.misuse(std::string(command) + ": " + search.error());
   auto store = open_store(database);
   if (!store) return io.failure(store.error());
-  auto comments = (*store)->newest_comments(limit);
+  auto comments = (*store)->find_comments(visibility, search->search, search->limit);
   if (!comments) return io.failure(comments.error());
   for (const auto& comment : *comments) {
     auto time = pwa::format_rfc3339(comment.PostDate);
@@ -109,6 +118,31 @@ Status list_comments(const std::vector<std::string>& words, const std::string& d
            << printable(comment.Name) << '\t' << printable(comment.Email) << '\t'
            << printable(first_line(comment.Message)) << '\n';
   }
+  return done;
+}
+
+Status delete_found(const std::vector<std::string>& words, const std::string& database,
+                    const Streams& io) {
+  auto search = parse_search_options(words, SearchOptions::with_confirmation);
+  if (!search) return io.misuse("delete: " + search.error());
+  // Without a search it would remove the whole guestbook; delete-comment names comments.
+  if (search->search.author.empty() && search->search.website.empty() &&
+      search->search.text.empty()) {
+    return io.misuse("delete: name what to find with --author, --website or --text");
+  }
+  auto store = open_store(database);
+  if (!store) return io.failure(store.error());
+  if (!search->confirmed) {
+    auto found = (*store)->count_comments(search->search);
+    if (!found) return io.failure(found.error());
+    io.out << comments_word(found->public_comments + found->held_comments) << " found ("
+           << found->public_comments << " public, " << found->held_comments
+           << " held); nothing was removed: add --yes to remove them\n";
+    return done;
+  }
+  auto deleted = (*store)->delete_found(search->search);
+  if (!deleted) return io.failure(deleted.error() + "; nothing was removed");
+  io.out << "removed " << comments_word(*deleted) << '\n';
   return done;
 }
 
@@ -120,7 +154,24 @@ Status delete_comments(const std::vector<std::string>& ids, const std::string& d
   if (auto deleted = (*store)->delete_comments(ids); !deleted) {
     return io.failure(deleted.error() + "; nothing was removed");
   }
-  io.out << "removed " << ids.size() << (ids.size() == 1 ? " comment\n" : " comments\n");
+  io.out << "removed " << comments_word(ids.size()) << '\n';
+  return done;
+}
+
+enum class Verdict { approve, reject };
+
+Status judge(Verdict verdict, const std::vector<std::string>& ids, const std::string& database,
+             const Streams& io) {
+  const char* command = verdict == Verdict::approve ? "approve" : "reject";
+  if (ids.empty()) return io.misuse(std::string(command) + ": name the ids of held comments");
+  auto store = open_store(database);
+  if (!store) return io.failure(store.error());
+  auto judged = verdict == Verdict::approve ? (*store)->approve_comments(ids)
+                                            : (*store)->reject_comments(ids);
+  if (!judged) return io.failure(judged.error() + "; nothing was changed");
+  std::set<std::string> distinct(ids.begin(), ids.end());
+  io.out << (verdict == Verdict::approve ? "approved " : "rejected and removed ")
+         << comments_word(distinct.size()) << '\n';
   return done;
 }
 
@@ -232,7 +283,14 @@ int run_owner_command(const std::vector<std::string>& arguments, const std::stri
     out << usage;
     return done;
   }
-  if (command == "comments") return list_comments(rest, database, io);
+  if (command == "comments") {
+    return list_comments(command, Visibility::public_only, rest, database, io);
+  }
+  if (command == "pending")
+    return list_comments(command, Visibility::held_only, rest, database, io);
+  if (command == "approve") return judge(Verdict::approve, rest, database, io);
+  if (command == "reject") return judge(Verdict::reject, rest, database, io);
+  if (command == "delete") return delete_found(rest, database, io);
   if (command == "delete-comment") return delete_comments(rest, database, io);
   if (command == "posts") return list_posts(rest, database, io);
   if (command == "add-post") return add_post(rest, database, io);

@@ -3,8 +3,11 @@
 // The owner's commands, run as `orbelune-api COMMAND ...` on the database the API serves, also
 // while it serves it: each opens its own connection, and SQLite's locks keep it and the API
 // apart. The served list picks up a change on its next read.
-//   comments [--limit N]           id, time, name, e-mail and first line of each comment,
-//                                  newest first
+//   comments [SEARCH] [--limit N]  id, time, name, e-mail and first line of each public
+//                                  comment, newest first
+//   pending [SEARCH] [--limit N]   the same of the comments held for approval
+//   approve ID... / reject ID...   held comments made public, or removed
+//   delete SEARCH [--yes]          how many comments SEARCH finds; with --yes, removes them
 //   delete-comment ID...           removes those comments (all or, if one is missing, none)
 //   posts                          id, time, title, author and path of each post, newest first
 //   add-post --title T --author A --path P [--time RFC3339]

@@ -21,6 +21,9 @@ constexpr const char* migrations[] = {
     "CREATE TABLE IF NOT EXISTS posts("
     "id TEXT PRIMARY KEY, title TEXT NOT NULL, author TEXT NOT NULL, "
     "path TEXT NOT NULL, time_ns INTEGER NOT NULL);",
+    // To 2: a comment may be held for the owner's approval. Those stored before were all
+    // public, and stay so.
+    "ALTER TABLE comments ADD COLUMN held INTEGER NOT NULL DEFAULT 0 CHECK(held IN (0, 1));",
 };
 
 // A file with nothing in it yet: just made by opening it, or an empty file put there.

@@ -1,7 +1,10 @@
 #include "api/settings.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdlib>
+#include <limits>
 
 #include "pwa/base/text.h"
 
@@ -30,6 +33,37 @@ pwa::Result<std::vector<std::string>> parse_origins(std::string_view text) {
     text = text.substr(comma + 1);
   }
   return origins;
+}
+
+// A whole number from `least` to `most`, or nothing.
+std::optional<int> whole_number(const std::string& text, int least, int most) {
+  int number = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number < least || number > most) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+pwa::Result<Moderation> parse_moderation(const std::string& text) {
+  if (text == "off") return Moderation::off;
+  if (text == "hold") return Moderation::hold;
+  return pwa::Error{"\"" + text + "\" is neither off (new comments are public at once) nor hold"};
+}
+
+// The program is run as it is named, with no shell, so a command line with arguments is no
+// program; checked here so that the owner hears of a typo at start, not at the first comment.
+pwa::Result<std::filesystem::path> parse_program(const std::string& text) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path program = fs::absolute(text, error);
+  if (error) return pwa::Error{"\"" + text + "\": " + error.message()};
+  if (!fs::is_regular_file(program, error) || ::access(program.c_str(), X_OK) != 0) {
+    return pwa::Error{"\"" + text +
+                      "\" is not the path of an executable file (it names one program, run "
+                      "without a shell or arguments)"};
+  }
+  return program.lexically_normal();
 }
 
 }  // namespace
@@ -66,17 +100,33 @@ pwa::Result<Settings> read_settings(const Lookup& lookup, const DataFiles& defau
   settings.origins = std::move(*origins);
 
   std::string rate = value("ORBELUNE_API_RATE", "5");
-  int number = 0;
-  auto [end, error] = std::from_chars(rate.data(), rate.data() + rate.size(), number);
-  if (error != std::errc() || end != rate.data() + rate.size() || number < 1) {
+  auto number = whole_number(rate, 1, std::numeric_limits<int>::max());
+  if (!number) {
     return pwa::Error{"ORBELUNE_API_RATE: \"" + rate +
                       "\" is not a whole number of comments per minute, 1 or more"};
   }
-  settings.comments_per_minute = number;
+  settings.comments_per_minute = *number;
 
   auto proxies = TrustedProxies::parse(value("ORBELUNE_API_TRUSTED_PROXIES", ""));
   if (!proxies) return pwa::Error{"ORBELUNE_API_TRUSTED_PROXIES: " + proxies.error()};
   settings.trusted_proxies = std::move(*proxies);
+
+  auto moderation = parse_moderation(value("ORBELUNE_API_MODERATION", "off"));
+  if (!moderation) return pwa::Error{"ORBELUNE_API_MODERATION: " + moderation.error()};
+  settings.moderation = *moderation;
+
+  if (auto program = value("ORBELUNE_API_ON_COMMENT", ""); !program.empty()) {
+    auto checked = parse_program(program);
+    if (!checked) return pwa::Error{"ORBELUNE_API_ON_COMMENT: " + checked.error()};
+    settings.on_comment = std::move(*checked);
+  }
+  std::string timeout = value("ORBELUNE_API_ON_COMMENT_TIMEOUT", "10");
+  auto seconds = whole_number(timeout, 1, 3600);
+  if (!seconds) {
+    return pwa::Error{"ORBELUNE_API_ON_COMMENT_TIMEOUT: \"" + timeout +
+                      "\" is not a whole number of seconds from 1 to 3600"};
+  }
+  settings.on_comment_timeout = std::chrono::seconds(*seconds);
   return settings;
 }
 

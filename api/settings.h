@@ -2,12 +2,14 @@
 
 // The API's settings, read from the environment; README.md in this folder lists them.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "api/moderation.h"
 #include "api/trusted_proxies.h"
 #include "pwa/base/result.h"
 
@@ -21,6 +23,13 @@ struct Settings {
   std::string seed;                  // ORBELUNE_API_SEED
   int comments_per_minute = 5;       // ORBELUNE_API_RATE
   TrustedProxies trusted_proxies;    // ORBELUNE_API_TRUSTED_PROXIES, comma-separated
+
+  // ORBELUNE_API_MODERATION: off or hold.
+  Moderation moderation = Moderation::off;
+  // ORBELUNE_API_ON_COMMENT: the absolute path of a program to run for each new comment, or
+  // empty for none; ORBELUNE_API_ON_COMMENT_TIMEOUT: how long it may run.
+  std::filesystem::path on_comment;
+  std::chrono::seconds on_comment_timeout{10};
 };
 
 // A variable's value, or nothing when it isn't set. An empty value counts as not set.

@@ -84,15 +84,47 @@ pwa::Result<std::int64_t> data_version(const Database& db) {
   return statement->integer(0);
 }
 
-pwa::Result<std::vector<Comment>> read_comments(const Database& db, std::size_t limit) {
+// A LIKE pattern that finds `text` anywhere, its own % and _ taken as they are (with ESCAPE
+// '\'): the owner searches for what was typed, and "100%" must not find every comment.
+std::string contains_pattern(std::string_view text) {
+  std::string pattern = "%";
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern + "%";
+}
+
+// The comments a search finds, with the visibility in ?1 (-1 for any) and the patterns in ?2
+// to ?4. The text is fixed: every value reaches SQL bound.
+constexpr const char* found_comments =
+    "FROM comments WHERE (?1 < 0 OR held = ?1) AND name LIKE ?2 ESCAPE '\\' "
+    "AND website LIKE ?3 ESCAPE '\\' AND message LIKE ?4 ESCAPE '\\'";
+
+pwa::Result<bool> bind_search(Statement& statement, Visibility visibility,
+                              const CommentSearch& search) {
+  std::int64_t held = visibility == Visibility::any ? -1 : visibility == Visibility::held_only;
+  for (const auto& bound :
+       {statement.bind(1, held), statement.bind(2, contains_pattern(search.author)),
+        statement.bind(3, contains_pattern(search.website)),
+        statement.bind(4, contains_pattern(search.text))}) {
+    if (!bound) return bound;
+  }
+  return true;
+}
+
+pwa::Result<std::vector<Comment>> read_comments(const Database& db, Visibility visibility,
+                                                const CommentSearch& search, std::size_t limit) {
   // LIMIT -1 is SQLite's "no limit". One statement reads one snapshot of the file.
   auto statement =
-      Statement::prepare(db,
-                         "SELECT id, name, website, email, message, time_ns FROM comments "
-                         "ORDER BY time_ns DESC, rowid DESC LIMIT ?1");
+      Statement::prepare(db, std::string("SELECT id, name, website, email, message, time_ns ") +
+                                 found_comments + " ORDER BY time_ns DESC, rowid DESC LIMIT ?5");
   if (!statement) return pwa::Error{statement.error()};
+  if (auto bound = bind_search(*statement, visibility, search); !bound) {
+    return pwa::Error{bound.error()};
+  }
   auto most = limit == 0 ? std::int64_t{-1} : static_cast<std::int64_t>(limit);
-  if (auto bound = statement->bind(1, most); !bound) return pwa::Error{bound.error()};
+  if (auto bound = statement->bind(5, most); !bound) return pwa::Error{bound.error()};
   std::vector<Comment> comments;
   while (true) {
     auto row = statement->step();
@@ -210,7 +242,7 @@ pwa::Result<std::shared_ptr<const CommentList>> Store::refresh() {
   if (!version) return pwa::Error{version.error()};
   auto published = published_.load();
   if (!published || published->version != *version) {
-    auto comments = read_comments(reader_, 0);
+    auto comments = read_comments(reader_, Visibility::public_only, {}, 0);
     if (!comments) return pwa::Error{comments.error()};
     auto list = make_comment_list(*comments);
     if (!list) return pwa::Error{list.error()};
@@ -229,10 +261,95 @@ void Store::refresh_after_write() {
   refresh();
 }
 
-pwa::Result<std::vector<Comment>> Store::newest_comments(std::size_t limit) {
+pwa::Result<std::vector<Comment>> Store::find_comments(Visibility visibility,
+                                                       const CommentSearch& search,
+                                                       std::size_t limit) {
   std::lock_guard lock(write_mutex_);
   if (closed_) return pwa::Error{"the store is closed"};
-  return read_comments(db_, limit);
+  return read_comments(db_, visibility, search, limit);
+}
+
+pwa::Result<FoundCount> Store::count_comments(const CommentSearch& search) {
+  std::lock_guard lock(write_mutex_);
+  if (closed_) return pwa::Error{"the store is closed"};
+  auto statement = Statement::prepare(
+      db_, std::string("SELECT held, count(*) ") + found_comments + " GROUP BY held");
+  if (!statement) return pwa::Error{statement.error()};
+  if (auto bound = bind_search(*statement, Visibility::any, search); !bound) {
+    return pwa::Error{bound.error()};
+  }
+  FoundCount found;
+  while (true) {
+    auto row = statement->step();
+    if (!row) return pwa::Error{row.error()};
+    if (!*row) break;
+    auto count = static_cast<std::size_t>(statement->integer(1));
+    (statement->integer(0) != 0 ? found.held_comments : found.public_comments) = count;
+  }
+  return found;
+}
+
+pwa::Result<std::size_t> Store::delete_found(const CommentSearch& search) {
+  std::size_t deleted = 0;
+  {
+    std::lock_guard lock(write_mutex_);
+    if (closed_) return pwa::Error{"the store is closed"};
+    // One statement: the served list goes from before to after, never through a part.
+    auto statement = Statement::prepare(db_, std::string("DELETE ") + found_comments);
+    if (!statement) return pwa::Error{statement.error()};
+    if (auto bound = bind_search(*statement, Visibility::any, search); !bound) {
+      return pwa::Error{bound.error()};
+    }
+    if (auto done = statement->step(); !done) return pwa::Error{done.error()};
+    deleted = static_cast<std::size_t>(db_.changes());
+  }
+  if (deleted > 0) refresh_after_write();
+  return deleted;
+}
+
+pwa::Result<bool> Store::approve_comments(const std::vector<std::string>& ids) {
+  return change_held(ids, "UPDATE comments SET held = 0 WHERE id = ?1 AND held = 1");
+}
+
+pwa::Result<bool> Store::reject_comments(const std::vector<std::string>& ids) {
+  return change_held(ids, "DELETE FROM comments WHERE id = ?1 AND held = 1");
+}
+
+pwa::Result<bool> Store::change_held(const std::vector<std::string>& ids, const char* change) {
+  {
+    std::lock_guard lock(write_mutex_);
+    if (closed_) return pwa::Error{"the store is closed"};
+    Transaction transaction(db_);
+    if (auto begun = transaction.begin(); !begun) return pwa::Error{begun.error()};
+    std::string unknown, already_public;
+    std::set<std::string> seen;
+    for (const auto& id : ids) {
+      if (!seen.insert(id).second) continue;
+      auto statement = Statement::prepare(db_, change);
+      if (!statement) return pwa::Error{statement.error()};
+      if (auto bound = statement->bind(1, id); !bound) return pwa::Error{bound.error()};
+      if (auto done = statement->step(); !done) return pwa::Error{done.error()};
+      if (db_.changes() > 0) continue;
+      // Told apart, since "public already" means the owner's work is done.
+      auto exists = Statement::prepare(db_, "SELECT EXISTS(SELECT 1 FROM comments WHERE id = ?1)");
+      if (!exists) return pwa::Error{exists.error()};
+      if (auto bound = exists->bind(1, id); !bound) return pwa::Error{bound.error()};
+      auto row = exists->step();
+      if (!row) return pwa::Error{row.error()};
+      std::string& list = *row && exists->integer(0) != 0 ? already_public : unknown;
+      list += (list.empty() ? "" : ", ") + id;
+    }
+    std::string problems;
+    if (!unknown.empty()) problems = "no comment has the id " + unknown;
+    if (!already_public.empty()) {
+      problems += (problems.empty() ? "" : "; ") + std::string("public already, not held: ") +
+                  already_public;
+    }
+    if (!problems.empty()) return pwa::Error{problems};
+    if (auto committed = transaction.commit(); !committed) return pwa::Error{committed.error()};
+  }
+  refresh_after_write();
+  return true;
 }
 
 pwa::Result<bool> Store::delete_comments(const std::vector<std::string>& ids) {
@@ -274,13 +391,15 @@ pwa::Result<Comment> Store::add_comment(const Comment& comment) {
 
     auto statement =
         Statement::prepare(db_,
-                           "INSERT INTO comments(id, name, website, email, message, time_ns) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+                           "INSERT INTO comments(id, name, website, email, message, time_ns, "
+                           "held) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     if (!statement) return pwa::Error{statement.error()};
+    std::int64_t held = moderation_ == Moderation::hold;
     for (const auto& bound :
          {statement->bind(1, *id), statement->bind(2, comment.Name),
           statement->bind(3, comment.Website), statement->bind(4, comment.Email),
-          statement->bind(5, comment.Message), statement->bind(6, time_ns)}) {
+          statement->bind(5, comment.Message), statement->bind(6, time_ns),
+          statement->bind(7, held)}) {
       if (!bound) return pwa::Error{bound.error()};
     }
     if (auto done = statement->step(); !done) return pwa::Error{done.error()};

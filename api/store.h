@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "api/comment_list.h"
+#include "api/comment_search.h"
+#include "api/moderation.h"
 #include "api/sqlite.h"
 #include "api/store_file_watch.h"
 #include "entity/blogpost.h"
@@ -18,6 +20,15 @@
 #include "pwa/base/result.h"
 
 namespace api {
+
+// The public list, the comments held for approval, or both.
+enum class Visibility { public_only, held_only, any };
+
+// How many comments a search finds, by where they are.
+struct FoundCount {
+  std::size_t public_comments = 0;
+  std::size_t held_comments = 0;
+};
 
 class Store {
  public:
@@ -47,14 +58,27 @@ class Store {
   // published last is given.
   pwa::Result<std::shared_ptr<const CommentList>> comments();
   // Stores the comment under a new id and the time of posting, both of which it returns in the
-  // stored record; the comment's own ID and PostDate are not used.
+  // stored record; the comment's own ID and PostDate are not used. Under Moderation::hold it
+  // stays out of the served list until approved.
   pwa::Result<Comment> add_comment(const Comment& comment);
+  void set_moderation(Moderation moderation) { moderation_ = moderation; }
 
-  // The newest `limit` comments (all of them for 0), newest first, as records.
-  pwa::Result<std::vector<Comment>> newest_comments(std::size_t limit);
+  // The newest `limit` comments (all of them for 0) that `search` finds, newest first, as
+  // records with their e-mail addresses.
+  pwa::Result<std::vector<Comment>> find_comments(Visibility visibility,
+                                                  const CommentSearch& search = {},
+                                                  std::size_t limit = 0);
+  pwa::Result<FoundCount> count_comments(const CommentSearch& search);
+  // Removes every comment, public or held, that `search` finds, in one transaction; returns
+  // how many.
+  pwa::Result<std::size_t> delete_found(const CommentSearch& search);
   // Removes the comments with these ids, or none of them when an id names no comment (the
   // error then lists those ids).
   pwa::Result<bool> delete_comments(const std::vector<std::string>& ids);
+  // Makes these held comments public, or removes them; all or, when an id names no held
+  // comment (none at all, or a public one), none of them.
+  pwa::Result<bool> approve_comments(const std::vector<std::string>& ids);
+  pwa::Result<bool> reject_comments(const std::vector<std::string>& ids);
 
   // The posts, newest first, as records and as the JSON array of encode_blogpost.
   pwa::Result<std::vector<BlogPost>> posts();
@@ -96,6 +120,8 @@ class Store {
   void notice_lost_file() { static_cast<void>(watch_.check()); }
   pwa::Result<std::shared_ptr<const CommentList>> refresh();
   void refresh_after_write();
+  // Runs `change` (an UPDATE or DELETE of held comments by ?1) on each id, in one transaction.
+  pwa::Result<bool> change_held(const std::vector<std::string>& ids, const char* change);
 
   const std::string path_;
   StoreFileWatch watch_;
@@ -109,6 +135,7 @@ class Store {
   Database reader_;
   std::atomic<std::shared_ptr<const Published>> published_;
   std::atomic<bool> closed_{false};
+  std::atomic<Moderation> moderation_{Moderation::off};
   std::int64_t last_time_ns_ = 0;
 };
 

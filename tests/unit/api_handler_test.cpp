@@ -126,6 +126,36 @@ TEST_F(ApiHandlerTest, TheDigestIsAlwaysThatOfTheListServedAtTheSameMoment) {
   EXPECT_NE(expect_agreement(), after_one);
 }
 
+TEST_F(ApiHandlerTest, AHeldCommentStaysOutOfTheListAndItsDigestUntilApproved) {
+  ASSERT_EQ(api.post("/comment", comment_json("Ada", "public")).result(), http::status::ok);
+  const std::string list = api.get("/comment").body();
+  const std::string digest = api.get("/commenthash").body();
+  std::vector<Comment> told;
+  api.handler.on_comment_stored([&told](const Comment& comment) { told.push_back(comment); });
+  api.store->set_moderation(api::Moderation::hold);
+
+  // The visitor is answered as ever; the list and its digest are what they were.
+  Response posted = api.post("/comment", R"({"name":"Eve","message":"held","email":"e@x.org"})");
+  EXPECT_EQ(posted.result(), http::status::ok);
+  EXPECT_EQ(posted.body(), "ok");
+  EXPECT_EQ(api.get("/comment").body(), list);
+  EXPECT_EQ(api.get("/commenthash").body(), digest);
+  auto held = api.store->find_comments(api::Visibility::held_only);
+  ASSERT_TRUE(held) << held.error();
+  ASSERT_EQ(held->size(), 1u);
+  EXPECT_EQ((*held)[0].Email, "e@x.org");
+  // Told with the id and time it was stored under.
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], (*held)[0]);
+
+  ASSERT_TRUE(api.store->approve_comments({(*held)[0].ID}));
+  std::vector<std::string> shown;
+  for (const auto& comment : api.comments()) shown.push_back(comment.Message);
+  EXPECT_EQ(shown, (std::vector<std::string>{"held", "public"}));
+  EXPECT_EQ(api.get("/commenthash").body(), sha256_hex(api.get("/comment").body()) + "\n");
+  EXPECT_NE(api.get("/commenthash").body(), digest);
+}
+
 TEST_F(ApiHandlerTest, ServesTheListWhileACommentWaitsToBeWritten) {
   ASSERT_EQ(api.post("/comment", comment_json("Ada", "before")).result(), http::status::ok);
   const std::string list = api.get("/comment").body();
@@ -202,7 +232,7 @@ TEST_F(ApiHandlerTest, ListsCommentsNewestFirstWithIdsAndTimesOfItsOwn) {
   EXPECT_THAT(body, Not(HasSubstr("email")));
   EXPECT_THAT(body, Not(HasSubstr("a@b.c")));
   EXPECT_EQ(api.get("/commenthash").body(), sha256_hex(body) + "\n");
-  auto kept = api.store->newest_comments(0);
+  auto kept = api.store->find_comments(api::Visibility::public_only);
   ASSERT_TRUE(kept) << kept.error();
   ASSERT_EQ(kept->size(), 3u);
   for (const auto& comment : *kept) EXPECT_EQ(comment.Email, "a@b.c");

@@ -34,7 +34,8 @@ void write_comments(const fs::path& file, int count) {
   std::string insert =
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
       std::to_string(count) +
-      ") INSERT INTO comments SELECT printf('%08d', i), 'visitor ' || i, "
+      ") INSERT INTO comments(id, name, website, email, message, time_ns) SELECT printf('%08d', "
+      "i), 'visitor ' || i, "
       "'https://example.org/' || i, '', printf('%0360d', i), 1700000000000000000 + i FROM n";
   if (auto done = db->execute(insert.c_str()); !done) throw std::runtime_error(done.error());
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -93,7 +94,8 @@ class ApiOwnerCommandsTest : public testing::Test {
 
   test_support::TempFolder folder{"orbelune-api-owner"};
   fs::path database = folder / "api.db";
-  Settings settings{{"ORBELUNE_API_DB", database.string()}};
+  // A rate that lets a test post all the comments it needs from its one address.
+  Settings settings{{"ORBELUNE_API_DB", database.string()}, {"ORBELUNE_API_RATE", "1000"}};
   unsigned short port = 0;
   std::unique_ptr<ApiProcess> api;
 };
@@ -152,6 +154,165 @@ TEST_F(ApiOwnerCommandsTest, ShowsTheOwnerTheEmailAddressesThePublicListLeavesOu
   EXPECT_EQ(api->terminate(), 0) << api->output();
 }
 
+TEST_F(ApiOwnerCommandsTest, FindsCommentsByAuthorWebsiteOrTextInAnyCase) {
+  for (
+      const char* comment :
+      {R"({"name":"Casino Bob","message":"Win BIG at the CASINO","website":"https://win.example/"})",
+       R"({"name":"Ada","message":"100% real, my_friend"})",
+       R"({"name":"Bo","message":"Great site","website":"https://BO.example/"})",
+       R"({"name":"Cy","message":"casino? no thanks"})"}) {
+    ASSERT_EQ(exchange(port, http::verb::post, "/comment", comment).result(), http::status::ok);
+  }
+  // The names the search lists, newest first.
+  auto found = [&](std::vector<std::string> search) {
+    search.insert(search.begin(), "comments");
+    Ran run = command(search);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> names;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+      auto name = line.find('\t', line.find('\t') + 1) + 1;
+      names.push_back(line.substr(name, line.find('\t', name) - name));
+    }
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  const std::vector<std::pair<std::vector<std::string>, Names>> searches = {
+      {{"--text", "casino"}, {"Cy", "Casino Bob"}},
+      {{"--author", "CASINO"}, {"Casino Bob"}},
+      {{"--website", "bo.example"}, {"Bo"}},
+      {{"--text", "casino", "--author", "c"}, {"Cy", "Casino Bob"}},
+      {{"--text", "casino", "--author", "y"}, {"Cy"}},
+      {{"--text", "casino", "--limit", "1"}, {"Cy"}},
+      // The owner's text is found as typed: LIKE's wildcards and quotes are no syntax here.
+      {{"--text", "%"}, {"Ada"}},
+      {{"--text", "_"}, {"Ada"}},
+      {{"--text", "a%r"}, {}},
+      {{"--author", "' OR 1=1 --"}, {}},
+      {{"--website", "\\"}, {}},
+  };
+  for (const auto& [search, names] : searches) {
+    EXPECT_EQ(found(search), names) << testing::PrintToString(search);
+  }
+  EXPECT_EQ(messages(port).size(), 4u);
+  EXPECT_EQ(api->terminate(), 0) << api->output();
+}
+
+TEST_F(ApiOwnerCommandsTest, DeletesAllThatASearchFindsOnlyWhenConfirmedAndAtOnce) {
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(exchange(port, http::verb::post, "/comment",
+                       comment_json(i % 2 ? "Spammer" : "Ada", "cheap casino " + std::to_string(i)))
+                  .result(),
+              http::status::ok);
+  }
+  ASSERT_EQ(exchange(port, http::verb::post, "/comment", comment_json("Bo", "hello")).result(),
+            http::status::ok);
+  const std::string before = exchange(port, http::verb::get, "/commenthash").body();
+  Ran counted = command({"delete", "--text", "CASINO", "--author", "spam"});
+  EXPECT_EQ(counted.status, 0) << counted.err;
+  EXPECT_THAT(counted.out, HasSubstr("10 comments found (10 public, 0 held)"));
+  EXPECT_THAT(counted.out, HasSubstr("--yes"));
+  EXPECT_EQ(exchange(port, http::verb::get, "/commenthash").body(), before);
+
+  // Visitors asking meanwhile see the list before or after, never a part of the removal.
+  std::set<std::string> digests;
+  std::atomic<bool> asking{true};
+  std::thread visitor([&] {
+    while (asking) digests.insert(exchange(port, http::verb::get, "/commenthash").body());
+  });
+  Ran deleted = command({"delete", "--text", "CASINO", "--author", "spam", "--yes"});
+  std::string after = exchange(port, http::verb::get, "/commenthash").body();
+  asking = false;
+  visitor.join();
+  ASSERT_EQ(deleted.status, 0) << deleted.err;
+  EXPECT_EQ(deleted.out, "removed 10 comments\n");
+  EXPECT_NE(after, before);
+  digests.erase(before);
+  digests.erase(after);
+  EXPECT_TRUE(digests.empty()) << testing::PrintToString(digests);
+  auto left = messages(port);
+  EXPECT_EQ(left.size(), 11u);
+  EXPECT_EQ(left.front(), "hello");
+  EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                          [](const std::string& m) { return m.starts_with("cheap casino"); }),
+            10);
+  Ran none = command({"delete", "--author", "spammer", "--yes"});
+  EXPECT_EQ(none.out, "removed 0 comments\n");
+  EXPECT_EQ(api->terminate(), 0) << api->output();
+}
+
+// The same API, holding new comments for the owner.
+class ApiModerationTest : public ApiOwnerCommandsTest {
+ protected:
+  ApiModerationTest() { settings["ORBELUNE_API_MODERATION"] = "hold"; }
+
+  std::string post(const std::string& name, const std::string& message) {
+    EXPECT_EQ(exchange(port, http::verb::post, "/comment",
+                       R"({"name":")" + name + R"(","message":")" + message +
+                           R"(","email":"me@example.org"})")
+                  .body(),
+              "ok");
+    return listed_ids(command({"pending", "--limit", "1"}).out).at(0);
+  }
+  std::string digest() { return exchange(port, http::verb::get, "/commenthash").body(); }
+};
+
+TEST_F(ApiModerationTest, ShowsNewCommentsOnlyOnceTheOwnerApprovesThem) {
+  const std::string empty = digest();
+  std::string first = post("Ada", "first");
+  std::string second = post("Bo", "second");
+  EXPECT_EQ(messages(port), std::vector<std::string>{});
+  EXPECT_EQ(digest(), empty);
+  EXPECT_EQ(command({"comments"}).out, "");
+  Ran pending = command({"pending"});
+  ASSERT_EQ(pending.status, 0) << pending.err;
+  EXPECT_EQ(listed_ids(pending.out), (std::vector<std::string>{second, first}));
+  EXPECT_THAT(pending.out, HasSubstr("\tAda\tme@example.org\tfirst\n"));
+  EXPECT_EQ(listed_ids(command({"pending", "--author", "bo"}).out),
+            std::vector<std::string>{second});
+
+  Ran approved = command({"approve", first});
+  ASSERT_EQ(approved.status, 0) << approved.err;
+  EXPECT_EQ(approved.out, "approved 1 comment\n");
+  EXPECT_EQ(messages(port), std::vector<std::string>{"first"});
+  const std::string shown = digest();
+  EXPECT_NE(shown, empty);
+  EXPECT_EQ(listed_ids(command({"comments"}).out), std::vector<std::string>{first});
+
+  // A rejected comment was never public: the list and its digest stay.
+  Ran rejected = command({"reject", second});
+  ASSERT_EQ(rejected.status, 0) << rejected.err;
+  EXPECT_EQ(command({"pending"}).out, "");
+  EXPECT_EQ(messages(port), std::vector<std::string>{"first"});
+  EXPECT_EQ(digest(), shown);
+
+  // An id that is no held comment changes nothing, also for the others named with it.
+  std::string third = post("Cy", "third");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refusals = {
+      {{"approve", first}, "public already, not held: " + first},
+      {{"reject", first}, "public already, not held: " + first},
+      {{"approve", second}, "no comment has the id " + second},
+      {{"reject", third, "no-such-id"}, "no comment has the id no-such-id"},
+      {{"approve", third, first}, "public already, not held: " + first},
+  };
+  for (const auto& [words, reason] : refusals) {
+    Ran refused = command(words);
+    EXPECT_EQ(refused.status, 1) << testing::PrintToString(words);
+    EXPECT_THAT(refused.err, HasSubstr(reason)) << testing::PrintToString(words);
+    EXPECT_THAT(refused.err, HasSubstr("nothing was changed"));
+  }
+  EXPECT_EQ(listed_ids(command({"pending"}).out), std::vector<std::string>{third});
+  EXPECT_EQ(digest(), shown);
+
+  // A removal by search takes held comments too, and leaves the public list as it is.
+  Ran counted = command({"delete", "--text", "THIRD"});
+  EXPECT_THAT(counted.out, HasSubstr("1 comment found (0 public, 1 held)"));
+  EXPECT_EQ(command({"delete", "--text", "THIRD", "--yes"}).out, "removed 1 comment\n");
+  EXPECT_EQ(command({"pending"}).out, "");
+  EXPECT_EQ(digest(), shown);
+  EXPECT_EQ(api->terminate(), 0) << api->output();
+}
+
 TEST_F(ApiOwnerCommandsTest, AddsAndRemovesBlogPostsTheApiServes) {
   Ran added = command({"add-post", "--title", "Gophers & C++", "--author", "Corvash", "--path",
                        "/web/blocks/posts/gophers.html", "--time", "2026-03-04T05:06:07+02:00"});
@@ -205,7 +366,7 @@ TEST_F(ApiOwnerCommandsTest, BacksUpAConsistentCopyWhileTheApiTakesComments) {
 
   auto copy = api::Store::open((folder / "copy.db").string(), api::OpenMode::existing_only);
   ASSERT_TRUE(copy) << copy.error();
-  auto comments = (*copy)->newest_comments(0);
+  auto comments = (*copy)->find_comments(api::Visibility::public_only);
   ASSERT_TRUE(comments) << comments.error();
   ASSERT_FALSE(comments->empty());
   EXPECT_EQ(comments->back().Message, "before");
@@ -261,6 +422,13 @@ TEST_F(ApiOwnerCommandsTest, RestoresABackupWhileTheApiServes) {
   }
   EXPECT_FALSE(fs::exists(folder / "missing.db"));
   EXPECT_EQ(messages(port), (std::vector<std::string>{"new", "kept"}));
+
+  // A backup of the first releases' layout is brought up to date, its comments all public.
+  fs::copy_file(fs::path(ORBELUNE_SOURCE_DIR) / "tests/data/api/unversioned.db", folder / "old.db");
+  Ran old = command({"restore", "old.db"});
+  ASSERT_EQ(old.status, 0) << old.err;
+  EXPECT_EQ(messages(port),
+            (std::vector<std::string>{"No address given", "Hello from before the upgrade"}));
   EXPECT_EQ(api->terminate(), 0) << api->output();
 }
 
@@ -307,8 +475,9 @@ TEST_F(ApiOwnerCommandsTest, RestoresOnlyABackupOfASchemaVersionItKnowsAndNeverW
 TEST_F(ApiOwnerCommandsTest, RefusesBadCommandsAndArgumentsWithStatus2) {
   Ran help = command({"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* name : {"comments", "delete-comment", "posts", "add-post", "delete-post",
-                           "backup", "restore", "--version"}) {
+  for (const char* name : {"comments", "pending", "approve", "reject", "delete", "--author",
+                           "--website", "--text", "--yes", "delete-comment", "posts", "add-post",
+                           "delete-post", "backup", "restore", "--version"}) {
     EXPECT_THAT(help.out, HasSubstr(name));
   }
   Ran version = command({"--version"});
@@ -320,6 +489,18 @@ TEST_F(ApiOwnerCommandsTest, RefusesBadCommandsAndArgumentsWithStatus2) {
       {"comments", "--limit", "0"},
       {"comments", "--limit", "ten"},
       {"comments", "--newest"},
+      {"comments", "--text"},
+      {"comments", "--text", ""},
+      {"comments", "--yes"},
+      {"pending", "--limit", "0"},
+      {"pending", "--author", "a", "--author", "b"},
+      {"approve"},
+      {"reject"},
+      {"delete"},
+      {"delete", "--yes"},
+      {"delete", "--text", "", "--yes"},
+      {"delete", "--text", "a", "--limit", "1"},
+      {"delete", "--email", "a"},
       {"delete-comment"},
       {"add-post", "--title", "T", "--author", "A"},
       {"add-post", "--title", "T", "--author", "A", "--path", "/p", "--time", "yesterday"},

@@ -31,6 +31,8 @@ TEST(ApiSettingsTest, DefaultsServeTheSiteOnItsUsualPorts) {
             (std::vector<std::string>{"http://localhost:8000", "http://127.0.0.1:8000"}));
   EXPECT_EQ(settings->comments_per_minute, 5);
   EXPECT_FALSE(settings->trusted_proxies.trusts("127.0.0.1"));
+  EXPECT_EQ(settings->moderation, api::Moderation::off);
+  EXPECT_TRUE(settings->on_comment.empty());
   // The shipped files of the built program, wherever it is started from.
   EXPECT_TRUE(std::filesystem::equivalent(settings->allowlist,
                                           std::string(ORBELUNE_SOURCE_DIR) + "/api/allowlist.txt"));
@@ -54,7 +56,10 @@ TEST(ApiSettingsTest, TakesEachSettingFromItsVariable) {
                      {"ORBELUNE_API_ALLOWLIST", "allow.txt"},
                      {"ORBELUNE_API_SEED", "posts.json"},
                      {"ORBELUNE_API_RATE", "12"},
-                     {"ORBELUNE_API_TRUSTED_PROXIES", "127.0.0.1, 10.0.0.0/8"}});
+                     {"ORBELUNE_API_TRUSTED_PROXIES", "127.0.0.1, 10.0.0.0/8"},
+                     {"ORBELUNE_API_MODERATION", "hold"},
+                     {"ORBELUNE_API_ON_COMMENT", ORBELUNE_API_BINARY},
+                     {"ORBELUNE_API_ON_COMMENT_TIMEOUT", "3"}});
   ASSERT_TRUE(settings) << settings.error();
   EXPECT_EQ(settings->address, ":9001");
   EXPECT_EQ(settings->database, "data/api.db");
@@ -65,6 +70,10 @@ TEST(ApiSettingsTest, TakesEachSettingFromItsVariable) {
   EXPECT_EQ(settings->comments_per_minute, 12);
   EXPECT_TRUE(settings->trusted_proxies.trusts("10.20.30.40"));
   EXPECT_FALSE(settings->trusted_proxies.trusts("192.168.0.1"));
+  EXPECT_EQ(settings->moderation, api::Moderation::hold);
+  EXPECT_TRUE(std::filesystem::equivalent(settings->on_comment, ORBELUNE_API_BINARY));
+  EXPECT_EQ(settings->on_comment_timeout, std::chrono::seconds(3));
+  EXPECT_EQ(settings_from({{"ORBELUNE_API_MODERATION", "off"}})->moderation, api::Moderation::off);
 }
 
 TEST(ApiSettingsTest, NamesTheVariableOfAValueItCantUse) {
@@ -82,6 +91,26 @@ TEST(ApiSettingsTest, NamesTheVariableOfAValueItCantUse) {
     auto settings = settings_from({{"ORBELUNE_API_TRUSTED_PROXIES", proxies}});
     ASSERT_FALSE(settings) << proxies;
     EXPECT_THAT(settings.error(), HasSubstr("ORBELUNE_API_TRUSTED_PROXIES")) << proxies;
+  }
+  const std::string binary = ORBELUNE_API_BINARY;
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"ORBELUNE_API_MODERATION", "on"},
+      {"ORBELUNE_API_MODERATION", "HOLD"},
+      {"ORBELUNE_API_MODERATION", "yes"},
+      // A program is named by its path alone: no shell, no arguments, no search of PATH.
+      {"ORBELUNE_API_ON_COMMENT", binary + " --version"},
+      {"ORBELUNE_API_ON_COMMENT", "sendmail"},
+      {"ORBELUNE_API_ON_COMMENT", "/no/such/program"},
+      {"ORBELUNE_API_ON_COMMENT", std::string(ORBELUNE_SOURCE_DIR) + "/api/README.md"},
+      {"ORBELUNE_API_ON_COMMENT", ORBELUNE_SOURCE_DIR},
+      {"ORBELUNE_API_ON_COMMENT_TIMEOUT", "0"},
+      {"ORBELUNE_API_ON_COMMENT_TIMEOUT", "3601"},
+      {"ORBELUNE_API_ON_COMMENT_TIMEOUT", "10s"},
+  };
+  for (const auto& [name, value] : bad) {
+    auto settings = settings_from({{name, value}});
+    ASSERT_FALSE(settings) << name << "=" << value;
+    EXPECT_THAT(settings.error(), HasSubstr(name)) << value;
   }
 }
 
