@@ -119,6 +119,7 @@ Answer Site::handle(const Request& request) {
       // Holds only while the file stays as it is, or missing while it was missing.
       answer.source = found ? found->path : static_folder_.locate(address.file);
       if (found) answer.source_identity = found->identity;
+      if (found) answer.source_shadows = found->shadows;
     } else {
       answer = this->answer(request, address, g);
       if (relative && answer.status == http::status::ok && answer.source) {
@@ -267,6 +268,7 @@ Answer Site::static_file(const std::string& decoded, const Request& request) {
   answer.constant_key = file->cache_key;
   answer.source = file->path;
   answer.source_identity = file->identity;
+  answer.source_shadows = file->shadows;
   return answer;
 }
 

@@ -53,13 +53,16 @@ std::optional<std::filesystem::path> StaticFolder::locate(std::string_view decod
   return roots_.front() / *relative;
 }
 
-std::shared_ptr<const OpenFile> StaticFolder::open(const std::filesystem::path& relative,
-                                                   std::filesystem::path& found_in) const {
+std::shared_ptr<const OpenFile> StaticFolder::open(
+    const std::filesystem::path& relative, std::filesystem::path& found_at,
+    std::vector<std::filesystem::path>& shadows) const {
+  shadows.clear();
   for (const auto& root : roots_) {
     if (auto file = OpenFile::open_inside(root, relative)) {
-      found_in = root;
+      found_at = root / relative;
       return file;
     }
+    shadows.push_back(root / relative);
   }
   return nullptr;
 }
@@ -67,10 +70,12 @@ std::shared_ptr<const OpenFile> StaticFolder::open(const std::filesystem::path& 
 std::optional<ListedFile> StaticFolder::identify(std::string_view decoded) const {
   auto relative = safe_relative_path(decoded);
   if (!relative) return std::nullopt;
-  std::filesystem::path root;
-  auto file = open(*relative, root);
+  ListedFile found;
+  auto file = open(*relative, found.path, found.shadows);
   if (!file) return std::nullopt;
-  return ListedFile{relative->string(), root / *relative, file->identity()};
+  found.relative = relative->string();
+  found.identity = file->identity();
+  return found;
 }
 
 std::vector<ListedFile> StaticFolder::list() const {
@@ -89,7 +94,7 @@ std::vector<ListedFile> StaticFolder::list() const {
       auto file = OpenFile::open_inside(root, relative);
       if (!file) continue;
       named.insert(relative);
-      files.push_back({relative, it->path(), file->identity()});
+      files.push_back({relative, it->path(), file->identity(), {}});
     }
   }
   return files;
@@ -99,10 +104,8 @@ std::optional<StaticFile> StaticFolder::read(std::string_view decoded) const {
   auto relative = safe_relative_path(decoded);
   if (!relative) return std::nullopt;
   StaticFile file;
-  std::filesystem::path root;
-  file.file = open(*relative, root);
+  file.file = open(*relative, file.path, file.shadows);
   if (!file.file) return std::nullopt;
-  file.path = root / *relative;
   file.identity = file.file->identity();
 
   file.content_type = std::string(content_type_for_path(relative->string()));

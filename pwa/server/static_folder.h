@@ -30,6 +30,8 @@ struct StaticFile {
   std::string cache_key;
   std::filesystem::path path;
   FileIdentity identity;
+  // Where the same name in the folders laid over this one's would answer instead.
+  std::vector<std::filesystem::path> shadows;
 };
 
 // The relative path for a percent-decoded path inside the folder ("static/style.css"), or
@@ -41,6 +43,7 @@ struct ListedFile {
   std::string relative;  // "static/style.css"
   std::filesystem::path path;
   FileIdentity identity;
+  std::vector<std::filesystem::path> shadows;  // as StaticFile's
 };
 
 // Safe to use from many threads. Files up to `in_memory_limit` are kept in memory, up to a
@@ -69,9 +72,11 @@ class StaticFolder {
  private:
   static constexpr std::size_t kept_bytes_limit = 32 * 1024 * 1024;
 
-  // The open file at `relative` in the first folder that has one, and that folder.
+  // The open file at `relative` in the first folder that has one, and that folder's path of
+  // it and the paths in the folders before it.
   std::shared_ptr<const OpenFile> open(const std::filesystem::path& relative,
-                                       std::filesystem::path& found_in) const;
+                                       std::filesystem::path& found_at,
+                                       std::vector<std::filesystem::path>& shadows) const;
 
   std::vector<std::filesystem::path> roots_;
   mutable std::shared_mutex mutex_;

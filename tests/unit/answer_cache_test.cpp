@@ -171,6 +171,27 @@ TEST_F(AnswerCacheTest,
   }
 }
 
+// A file put in the owner's folder over a packaged one answers from the next check on, though
+// the packaged file never changed.
+TEST_F(AnswerCacheTest, AFileLaidOverAKeptOneIsServedOnceItsCheckIsDue) {
+  auto content = folder_ / "content";
+  Site layered{router_, orbelune_shell(), folder_ / "web", content};
+  AnswerCache cache{layered.handler(), revalidation};
+  auto ask = [&] {
+    Request request{http::verb::get, "/web/note.txt", 11};
+    request.set(http::field::host, "h");
+    return body(cache(request, "127.0.0.1"));
+  };
+  EXPECT_EQ(ask(), "first");
+  EXPECT_EQ(ask(), "first");
+  write_file(content / "note.txt", "the owner's");
+  past_revalidation();
+  EXPECT_EQ(ask(), "the owner's");
+  std::filesystem::remove(content / "note.txt");
+  past_revalidation();
+  EXPECT_EQ(ask(), "first");
+}
+
 TEST_F(AnswerCacheTest, AFloodOfDistinctAddressesDoesNotGrowTheKeptAnswers) {
   for (int i = 0; i < 3 * static_cast<int>(AnswerCache::entries_per_thread); ++i) {
     ASSERT_EQ(get("/?flood=" + std::to_string(i)).status, http::status::ok);
