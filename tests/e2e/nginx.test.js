@@ -15,6 +15,7 @@ import { after, before, test } from "node:test";
 import zlib from "node:zlib";
 import { Api } from "./lib/api.js";
 import { launchBrowser, waitLive, workerResources } from "./lib/browser.js";
+import { waitFragment } from "./lib/fragments.js";
 import { httpsRequest, makeCertificate } from "./lib/certificate.js";
 import { pane } from "./lib/menu.js";
 import { startNginx } from "./lib/nginx.js";
@@ -347,9 +348,23 @@ test("a comment goes to the API through nginx and comes back in the list", { tim
 const titles = { "/": "Homepage", "/about": "About me", "/galaxies": "Galaxies",
                  "/undertale": "Undertale", "/blog": "Blog", "/music": "Music!" };
 
+const bannerBox = ".main > .left > .leftbarblock";
+const mainBox = "#right > .contentblock";
+const banner = [bannerBox, "/web/blocks/snippets/bannerpanel.html"];
+const fragments = {
+  "/": [banner, [mainBox, "/web/blocks/pages/intro.html"]],
+  "/about": [banner, [mainBox, "/web/blocks/pages/about.html"]],
+  "/galaxies": [banner],
+  "/undertale": [banner, [mainBox, "/web/blocks/pages/undertale.html"]],
+  "/blog": [],
+  "/music": [banner],
+};
+
 // What a route shows once everything it fetches has come: its boxes and its pictures.
-async function shown(on, route) {
-  await on.waitForLoadState("networkidle");
+// The blog's list comes from the API, which admits only nginx's origin.
+async function shown(on, route, { blogList = true } = {}) {
+  for (const [box, url] of fragments[route]) await waitFragment(on, box, url);
+  if (route === "/blog" && blogList) await on.locator("p.blogpost-titles").first().waitFor();
   return on.evaluate(async () => {
     const images = await Promise.all([...document.querySelectorAll("img")].map((image) =>
       image.decode().then(() => [new URL(image.src).pathname, image.naturalWidth],
@@ -361,7 +376,7 @@ async function shown(on, route) {
 }
 
 // Every route opened under a worker in control, and every post read, as a visitor would.
-async function visitEverything(on, base) {
+async function visitEverything(on, base, { blogList = true } = {}) {
   await on.goto(base + "/");
   await waitLive(on);
   await on.evaluate(() => navigator.serviceWorker.ready);
@@ -370,7 +385,7 @@ async function visitEverything(on, base) {
   for (const route of routes) {
     await on.goto(base + route);
     await waitLive(on);
-    seen.push(await shown(on, route));
+    seen.push(await shown(on, route, { blogList }));
   }
   const posts = readdirSync(path.join(dir, "web/blocks/posts")).filter((name) => name.endsWith(".html"))
     .map((name) => `/web/blocks/posts/${name}`);
@@ -389,12 +404,12 @@ const keptPaths = (on, version) => on.evaluate(async (name) => {
 let onlineVisit;
 
 test("the worker keeps the same entries behind nginx as from the site's own server",
-     { timeout: 120000 }, async () => {
+     { timeout: 120000 }, async (t) => {
   const version = await page.evaluate(() => window.pwa.version);
   onlineVisit = await visitEverything(page, nginx.url);
   const fromSite = await browser.newPage({ serviceWorkers: "allow" });
   try {
-    const siteVisit = await visitEverything(fromSite.page, site.url);
+    const siteVisit = await visitEverything(fromSite.page, site.url, { blogList: false });
     assert.deepEqual(siteVisit.read, onlineVisit.read, "the same posts from both");
     let behindNginx = [];
     let fromOwnServer = [];
@@ -406,6 +421,7 @@ test("the worker keeps the same entries behind nginx as from the site's own serv
              onlineVisit.posts.every((post) => behindNginx.includes(post));
     }, { timeoutMs: 30000, intervalMs: 100, what: "the same kept entries" }).catch(() => {});
     assert.deepEqual(behindNginx, fromOwnServer);
+    t.diagnostic(`${behindNginx.length} entries kept behind nginx and from the site's own server`);
     for (const route of routes) assert.ok(behindNginx.includes(route), `${route} is kept`);
     for (const { route, images } of onlineVisit.seen) {
       for (const [src, width] of images) {
