@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
     return *exit_status;
   }
 
-  pwa::server::Server server(app.router(), orbelune_shell());
+  // The owner's own files, kept where an install never writes, over the packaged web/.
+  pwa::server::Server server(app.router(), orbelune_shell(),
+                             environment_setting("ORBELUNE_CONTENT"));
   // The copy's pages name themselves at the address it will be served at.
   std::string_view public_url = environment_setting("ORBELUNE_PUBLIC_URL");
   auto copy_error = server.write_static_copy(

@@ -11,7 +11,7 @@ namespace pwa::server {
 
 struct Server::Impl {};
 
-Server::Server(const Router&, Shell) {
+Server::Server(const Router&, Shell, std::string_view) {
   std::abort();
 }
 Server::~Server() = default;

@@ -16,6 +16,7 @@ struct Entry {
   Answer answer;  // as sent: what only the layers behind the cache read is left out
   std::optional<std::filesystem::path> source;
   FileIdentity source_identity;
+  std::vector<std::filesystem::path> source_shadows;
   Clock::time_point checked;  // when the source was last found as the answer was made from it
   std::size_t bytes = 0;
 };
@@ -136,6 +137,8 @@ Entry entry_for(std::string key, Answer answer, Clock::time_point asked) {
   entry.key = std::move(key);
   entry.source = std::move(answer.source);
   entry.source_identity = answer.source_identity;
+  entry.source_shadows = std::move(answer.source_shadows);
+  answer.source_shadows.clear();
   entry.checked = asked;
   answer.source.reset();
   answer.constant_key.clear();
@@ -152,6 +155,9 @@ bool still_holds(Entry& entry, Clock::duration revalidate_after) {
   if (now - entry.checked < revalidate_after) return true;
   auto identity = identify_file(*entry.source);
   if (!identity || *identity != entry.source_identity) return false;
+  for (const auto& shadow : entry.source_shadows) {
+    if (identify_file(shadow)) return false;
+  }
   entry.checked = now;
   return true;
 }

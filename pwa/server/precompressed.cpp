@@ -98,6 +98,22 @@ std::string write_precompressed_forms(const fs::path& path, std::string_view con
   return "";
 }
 
+std::string replace_with_forms(const fs::path& path, std::string_view content, FormsWanted wanted) {
+  for (const auto* suffix : {".gz", ".br"}) {
+    auto sibling = path;
+    sibling += suffix;
+    if (::unlink(sibling.c_str()) != 0 && errno != ENOENT) {
+      return failure("remove", sibling, last_error());
+    }
+  }
+  if (auto error = replace_file(path, content); !error.empty()) return error;
+  if (wanted == FormsWanted::none ||
+      (wanted == FormsWanted::when_worth_it && !worth_precompressing(path.filename().string()))) {
+    return "";
+  }
+  return write_precompressed_forms(path, content);
+}
+
 bool worth_precompressing(std::string_view file_name) {
   std::string_view type = content_type_for_path(file_name);
   type = type.substr(0, type.find(';'));

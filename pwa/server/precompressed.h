@@ -29,6 +29,16 @@ Result<std::vector<PrecompressedForm>> precompressed_forms(std::string_view cont
 // text, or "".
 std::string write_precompressed_forms(const std::filesystem::path& path, std::string_view content);
 
+enum class FormsWanted { always, when_worth_it, none };
+
+// Replaces the file at `path` by `content` and its forms by ones made of `content` (none when
+// the name gains nothing from them and `wanted` is when_worth_it), in the order that never
+// leaves a form of other bytes beside the file: the old forms go first (a file server then
+// sends the file itself), the file is renamed into place whole, and the new forms follow.
+// Returns the failure's text, or "".
+std::string replace_with_forms(const std::filesystem::path& path, std::string_view content,
+                               FormsWanted wanted);
+
 // Whether a file of this name gains from a compressed form: text, scripts, style sheets, JSON,
 // XML, SVG and WebAssembly do; images, audio, fonts and archives are compressed already.
 bool worth_precompressing(std::string_view file_name);

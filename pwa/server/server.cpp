@@ -10,22 +10,25 @@
 namespace pwa::server {
 
 struct Server::Impl {
-  Impl(const Router& router, Shell shell)
-      : site(router, std::move(shell)), handler(site.handler()) {}
+  Impl(const Router& router, Shell shell, std::string_view content_folder)
+      : site(router, std::move(shell), "web", content_folder), handler(site.handler()) {}
   Site site;
   Handler handler;  // the site, behind the compression layer once it is put there
   AnswerObserver observer;
   std::unique_ptr<AccessLog> access_log;  // outlives the connections that write to it
 };
 
-Server::Server(const Router& router, Shell shell)
-    : impl_(std::make_unique<Impl>(router, std::move(shell))) {}
+Server::Server(const Router& router, Shell shell, std::string_view content_folder)
+    : impl_(std::make_unique<Impl>(router, std::move(shell), content_folder)) {}
 
 Server::~Server() = default;
 
 std::string Server::write_static_copy(std::string_view directory, std::string_view public_url) {
-  return generate_static_site(impl_->site.handler(), directory, impl_->site.export_paths(),
-                              public_url);
+  StaticCopy copy;
+  copy.paths = impl_->site.export_paths();
+  copy.written_last = "/app-worker.js";
+  copy.static_folder = &impl_->site.static_folder();
+  return generate_static_site(impl_->site.handler(), directory, copy, public_url);
 }
 
 void Server::compress(int level) {

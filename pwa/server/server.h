@@ -20,14 +20,18 @@ class Server {
   // The largest request body the site takes (413 beyond); it reads none.
   static constexpr std::size_t site_body_limit = 8 * 1024;
 
-  Server(const Router& router, Shell shell);
+  // `content_folder`, when not empty, is laid over the static folder "web": a file there
+  // wins over the packaged one of the same name.
+  Server(const Router& router, Shell shell, std::string_view content_folder = {});
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
   // Writes what a visitor of each route and shell resource gets into `directory`, as served at
-  // `public_url` (an http or https address of a host alone). Returns the first failure's text,
-  // or "" when everything was written.
+  // `public_url` (an http or https address of a host alone), and the static folder as it is
+  // served (the content folder over "web") into its "web", each file with its compressed forms
+  // and only what changed rewritten. Returns the first failure's text, or "" when everything
+  // was written.
   std::string write_static_copy(std::string_view directory, std::string_view public_url);
 
   // Puts the compression layer, at `level`, in front of the site.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <boost/beast/core/string.hpp>
 #include <boost/url/parse.hpp>
+#include <charconv>
+#include <iterator>
 #include <optional>
 
 #include "pwa/server/compression.h"
@@ -64,8 +66,11 @@ constexpr std::uint64_t sendfile_size = 64 * 1024;
 
 }  // namespace
 
-Site::Site(const Router& router, Shell shell, std::filesystem::path static_root)
-    : router_(router), settings_(std::move(shell)), static_folder_(std::move(static_root)) {}
+Site::Site(const Router& router, Shell shell, std::filesystem::path static_root,
+           std::filesystem::path content_root)
+    : router_(router),
+      settings_(std::move(shell)),
+      static_folder_(std::vector{std::move(content_root), std::move(static_root)}) {}
 
 const Site::Generated& Site::generated() {
   std::call_once(initialised_, [this] {
@@ -82,6 +87,7 @@ const Site::Generated& Site::generated() {
     g.preload += ", </app.css>; rel=preload; as=style";
     for (const auto& style : g.shell.styles)
       g.preload += ", <" + style + ">; rel=preload; as=style";
+    for (auto& file : static_folder_.list()) g.files_at_start.emplace(file.relative, file.identity);
     generated_ = std::move(g);
   });
   return generated_;
@@ -90,18 +96,70 @@ const Site::Generated& Site::generated() {
 Answer Site::handle(const Request& request) {
   const auto& g = generated();
   Answer answer;
+  std::string etag = g.etag;
   auto if_none_match = request.find(http::field::if_none_match);
+  bool conditional = if_none_match != request.end();
   if (auto refused = refused_method(request)) {
     answer = std::move(*refused);
-  } else if (if_none_match != request.end() && if_none_match->value() == g.etag) {
+  } else if (auto address = locate(request.target()); address.kind == Address::Kind::file) {
+    // A file's tag is that of what it holds now, looked up without reading it for a
+    // conditional request; its answer carries the tag of the bytes it sends.
+    auto relative = safe_relative_path(address.file);
+    std::optional<ListedFile> found;
+    std::optional<std::string> now;
+    if (conditional && !relative) now = g.etag;  // refused: a 404 whatever the folder holds
+    if (conditional && relative) {
+      found = static_folder_.identify(address.file);
+      std::optional<FileIdentity> identity;
+      if (found) identity = found->identity;
+      now = file_etag(relative->string(), identity, g);
+    }
+    if (now && if_none_match->value() == *now) {
+      answer = Response{http::status::not_modified, request.version()};
+      // Holds only while the file stays as it is, or missing while it was missing.
+      answer.source = found ? found->path : static_folder_.locate(address.file);
+      if (found) answer.source_identity = found->identity;
+      if (found) answer.source_shadows = found->shadows;
+    } else {
+      answer = this->answer(request, address, g);
+      if (relative && answer.status == http::status::ok && answer.source) {
+        etag = file_etag(relative->string(), answer.source_identity, g).value_or(g.etag);
+      }
+    }
+  } else if (conditional && if_none_match->value() == g.etag) {
     answer = Response{http::status::not_modified, request.version()};
   } else {
-    answer = this->answer(request, g);
+    answer = this->answer(request, address, g);
   }
   // Only the edit loop's status says otherwise: it changes from one request to the next.
   if (!answer.has_field("Cache-Control")) answer.add_field("Cache-Control", "no-cache");
-  answer.add_field("ETag", g.etag);
+  answer.add_field("ETag", etag);
   return answer;
+}
+
+std::optional<std::string> Site::file_etag(const std::string& relative,
+                                           const std::optional<FileIdentity>& identity,
+                                           const Generated& g) const {
+  auto at_start = g.files_at_start.find(relative);
+  bool present_at_start = at_start != g.files_at_start.end();
+  if (!identity) {
+    // Missing now: confirmed only when it was missing at the start too, so that a copy of a
+    // removed file's bytes is never.
+    if (present_at_start) return std::nullopt;
+    return g.etag;
+  }
+  if (present_at_start && at_start->second == *identity) return g.etag;
+  // Tells every version of the file apart without reading it, and is never the version.
+  std::string tag = "\"" + g.shell.version;
+  for (auto part : {identity->size, static_cast<std::uint64_t>(identity->modified_ns),
+                    identity->inode, identity->device}) {
+    char digits[16];
+    auto end = std::to_chars(std::begin(digits), std::end(digits), part, 16).ptr;
+    tag += '-';
+    tag.append(digits, end);
+  }
+  tag += '"';
+  return tag;
 }
 
 namespace {
@@ -156,8 +214,7 @@ Site::Address Site::locate(std::string_view target) const {
   return address;
 }
 
-Answer Site::answer(const Request& request, const Generated& g) {
-  auto address = locate(request.target());
+Answer Site::answer(const Request& request, const Address& address, const Generated& g) {
   const auto& path = address.path;
   switch (address.kind) {
     case Address::Kind::none:
@@ -211,6 +268,7 @@ Answer Site::static_file(const std::string& decoded, const Request& request) {
   answer.constant_key = file->cache_key;
   answer.source = file->path;
   answer.source_identity = file->identity;
+  answer.source_shadows = file->shadows;
   return answer;
 }
 

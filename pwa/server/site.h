@@ -1,12 +1,15 @@
 #pragma once
 
 // The site as a handler: routed pages, the shell's resources and the static folder, each answer
-// with "Cache-Control: no-cache" and the version as its ETag. It answers GET and HEAD alike
+// with "Cache-Control: no-cache" and the version as its ETag; a file of the static folder that
+// has changed since the version was made (the first request) has an ETag of its own instead,
+// so that no copy of its old bytes is ever confirmed. It answers GET and HEAD alike
 // (the connection leaves out the body for HEAD), so that neither reads a large file: a file
 // is answered open, and its bytes are read only while they are sent. Other methods get 405,
 // methods it does not know 501.
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,7 +24,9 @@ namespace pwa::server {
 
 class Site {
  public:
-  Site(const Router& router, Shell shell, std::filesystem::path static_root = "web");
+  // `content_root`, when not empty, is laid over `static_root`: a file there wins.
+  Site(const Router& router, Shell shell, std::filesystem::path static_root = "web",
+       std::filesystem::path content_root = {});
 
   // Safe to call from many threads at once.
   Answer handle(const Request& request);
@@ -40,8 +45,9 @@ class Site {
     std::string file;  // for a file: its percent-decoded path inside the static folder
   };
   Address locate(std::string_view target) const;
-  // Every answer's ETag: the version in quotes.
+  // Every answer's ETag but a changed file's: the version in quotes.
   const std::string& etag() { return generated().etag; }
+  const StaticFolder& static_folder() const { return static_folder_; }
 
  private:
   struct Generated {
@@ -52,11 +58,18 @@ class Site {
     std::string worker;
     std::string style_sheet;
     std::string preload;  // the pages' Link field
+    // The static folder's files as they were when the version was made.
+    std::map<std::string, FileIdentity, std::less<>> files_at_start;
   };
 
   // Fixed by the first request: the version and everything made from it.
   const Generated& generated();
-  Answer answer(const Request& request, const Generated& g);
+  Answer answer(const Request& request, const Address& address, const Generated& g);
+  // The ETag of the folder's file `relative` as it is now (`identity`, or none when missing),
+  // or nothing when no tag may be confirmed for it.
+  std::optional<std::string> file_etag(const std::string& relative,
+                                       const std::optional<FileIdentity>& identity,
+                                       const Generated& g) const;
   Answer static_file(const std::string& decoded, const Request& request);
   Answer addressed_file(const std::string& decoded, const Request& request);
   Answer dev_status(const Request& request, const Generated& generated);

@@ -1,11 +1,7 @@
 #include "pwa/server/static_export.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <boost/url/parse.hpp>
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -13,6 +9,7 @@
 #include <system_error>
 
 #include "pwa/base/result.h"
+#include "pwa/server/folder_mirror.h"
 #include "pwa/server/precompressed.h"
 
 namespace pwa::server {
@@ -99,30 +96,22 @@ std::string make_directories(const fs::path& path) {
   return "";
 }
 
-std::string write_file(const fs::path& path, std::string_view content) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return failure("open", path, std::error_code(errno, std::generic_category()));
-  while (!content.empty()) {
-    ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) {
-      std::error_code ec(errno, std::generic_category());
-      ::close(fd);
-      return failure("write", path, ec);
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  if (::close(fd) != 0)
-    return failure("close", path, std::error_code(errno, std::generic_category()));
-  return "";
-}
-
 // The file and, beside it, its compressed forms for file servers that send those as they are.
 // They are rewritten with the file every time: a sibling left from an older copy would be
 // served in place of the new file.
 std::string write_with_siblings(const fs::path& path, std::string_view content) {
-  if (auto error = write_precompressed_forms(path, content); !error.empty()) return error;
-  return write_file(path, content);
+  return replace_with_forms(path, content, FormsWanted::always);
+}
+
+std::string remove_with_siblings(const fs::path& path) {
+  for (const auto* suffix : {".gz", ".br", ""}) {
+    auto sibling = path;
+    sibling += suffix;
+    std::error_code ec;
+    fs::remove(sibling, ec);
+    if (ec) return failure("remove", sibling, ec);
+  }
+  return "";
 }
 
 }  // namespace
@@ -130,20 +119,46 @@ std::string write_with_siblings(const fs::path& path, std::string_view content) 
 std::string generate_static_site(const Handler& site, std::string_view directory,
                                  const std::vector<std::string>& paths,
                                  std::string_view public_url) {
+  StaticCopy copy;
+  copy.paths = paths;
+  return generate_static_site(site, directory, copy, public_url);
+}
+
+std::string generate_static_site(const Handler& site, std::string_view directory,
+                                 const StaticCopy& copy, std::string_view public_url) {
   auto address = public_address(public_url);
   if (!address) return address.error();
   fs::path root(directory.empty() ? std::string_view(".") : directory);
   if (auto error = make_directories(root); !error.empty()) return error;
 
+  std::vector<std::string_view> order;
+  std::optional<fs::path> last;
+  for (const auto& path : copy.paths) {
+    if (path != copy.written_last) order.push_back(path);
+  }
+  if (std::find(copy.paths.begin(), copy.paths.end(), copy.written_last) != copy.paths.end()) {
+    order.push_back(copy.written_last);
+    last = relative_path(copy.written_last);
+    if (!last)
+      return "export " + copy.written_last + ": the path must be absolute and free of \"..\"";
+    if (auto error = remove_with_siblings(root / file_name(*last)); !error.empty()) return error;
+  }
+
   std::set<std::string_view> done;
-  for (const auto& path : paths) {
-    if (!done.insert(path).second) continue;
+  for (std::string_view view : order) {
+    std::string path(view);
+    if (!done.insert(view).second) continue;
     auto relative = relative_path(path);
     if (!relative) return "export " + path + ": the path must be absolute and free of \"..\"";
 
-    // The static folder is the host's to fill; only its place is made.
+    // The static folder as it is served, or only its place for the host to fill.
     if (*relative == "web") {
       if (auto error = make_directories(root / "web"); !error.empty()) return error;
+      if (copy.static_folder) {
+        if (auto error = mirror_folder(*copy.static_folder, root / "web"); !error.empty()) {
+          return error;
+        }
+      }
       continue;
     }
 

@@ -8,8 +8,22 @@
 #include <vector>
 
 #include "pwa/server/http/answer.h"
+#include "pwa/server/static_folder.h"
 
 namespace pwa::server {
+
+// What a static copy holds besides the answers of its paths.
+struct StaticCopy {
+  std::vector<std::string> paths;
+  // Removed before anything else is written and written after everything else: a file server
+  // then never names the new version (in the worker script) beside files of the old one, nor
+  // the old version beside files of the new.
+  std::string written_last;
+  // Copied into the copy's "web" as it is served, each file with its compressed forms; what
+  // is there already and holds the same bytes is left alone, what the folder no longer has is
+  // removed. Null leaves "web" as it is.
+  const StaticFolder* static_folder = nullptr;
+};
 
 // Writes the body of `site`'s answer to a GET of each path (whatever its status) into
 // `directory` ("" is "."): "/" as "index.html", any other path under its own name with ".html"
@@ -23,5 +37,7 @@ namespace pwa::server {
 std::string generate_static_site(const Handler& site, std::string_view directory,
                                  const std::vector<std::string>& paths,
                                  std::string_view public_url);
+std::string generate_static_site(const Handler& site, std::string_view directory,
+                                 const StaticCopy& copy, std::string_view public_url);
 
 }  // namespace pwa::server

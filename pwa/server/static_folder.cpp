@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <set>
 
 #include "pwa/server/content_type.h"
 
@@ -40,18 +41,70 @@ std::optional<std::filesystem::path> safe_relative_path(std::string_view decoded
   return path;
 }
 
+StaticFolder::StaticFolder(std::vector<std::filesystem::path> roots) {
+  for (auto& root : roots) {
+    if (!root.empty()) roots_.push_back(std::move(root));
+  }
+}
+
 std::optional<std::filesystem::path> StaticFolder::locate(std::string_view decoded) const {
   auto relative = safe_relative_path(decoded);
+  if (!relative || roots_.empty()) return std::nullopt;
+  return roots_.front() / *relative;
+}
+
+std::shared_ptr<const OpenFile> StaticFolder::open(
+    const std::filesystem::path& relative, std::filesystem::path& found_at,
+    std::vector<std::filesystem::path>& shadows) const {
+  shadows.clear();
+  for (const auto& root : roots_) {
+    if (auto file = OpenFile::open_inside(root, relative)) {
+      found_at = root / relative;
+      return file;
+    }
+    shadows.push_back(root / relative);
+  }
+  return nullptr;
+}
+
+std::optional<ListedFile> StaticFolder::identify(std::string_view decoded) const {
+  auto relative = safe_relative_path(decoded);
   if (!relative) return std::nullopt;
-  return root_ / *relative;
+  ListedFile found;
+  auto file = open(*relative, found.path, found.shadows);
+  if (!file) return std::nullopt;
+  found.relative = relative->string();
+  found.identity = file->identity();
+  return found;
+}
+
+std::vector<ListedFile> StaticFolder::list() const {
+  namespace fs = std::filesystem;
+  std::vector<ListedFile> files;
+  std::set<std::string, std::less<>> named;
+  for (const auto& root : roots_) {
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+    for (fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+      std::error_code status_ec;
+      if (!it->is_regular_file(status_ec)) continue;
+      auto relative = it->path().lexically_relative(root).string();
+      if (named.contains(relative)) continue;
+      // The same walk the server makes: a link out of the folder serves nothing.
+      auto file = OpenFile::open_inside(root, relative);
+      if (!file) continue;
+      named.insert(relative);
+      files.push_back({relative, it->path(), file->identity(), {}});
+    }
+  }
+  return files;
 }
 
 std::optional<StaticFile> StaticFolder::read(std::string_view decoded) const {
   auto relative = safe_relative_path(decoded);
   if (!relative) return std::nullopt;
   StaticFile file;
-  file.path = root_ / *relative;
-  file.file = OpenFile::open_inside(root_, *relative);
+  file.file = open(*relative, file.path, file.shadows);
   if (!file.file) return std::nullopt;
   file.identity = file.file->identity();
 
@@ -70,6 +123,13 @@ std::optional<StaticFile> StaticFolder::read(std::string_view decoded) const {
 
   std::string bytes(file.identity.size, '\0');
   if (!read_all(file.file->descriptor(), bytes)) return std::nullopt;
+  // Written to while it was read: these bytes may be of neither version, so nothing is kept of
+  // them and the file is sent from disk, as it is by then.
+  struct stat after {};
+  if (::fstat(file.file->descriptor(), &after) != 0 || identity_of(after) != file.identity) {
+    file.cache_key.clear();
+    return file;
+  }
   file.content = std::make_shared<const std::string>(std::move(bytes));
 
   std::unique_lock lock(mutex_);

@@ -3,17 +3,19 @@
 // systemd), and the installed programs started the way those units start them.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import http from "node:http";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import zlib from "node:zlib";
-import { makeTempDir, repoRoot } from "./lib/process.js";
+import { makeTempDir, pollUntil, repoRoot } from "./lib/process.js";
 import { startAsUnit, unitNames, unitSettings } from "./lib/units.js";
 
 // What an install holds, relative to its prefix.
 const installedFiles = [
   "bin/orbelune",
   "bin/orbelune-api",
+  "bin/pwa-precompress",
   "share/orbelune/web/app.wasm",
   "share/orbelune/web/app-runtime.js",
   "share/orbelune/web/static/style.css",
@@ -46,6 +48,8 @@ let dir;
 let prefix;
 let stage;
 let servers = [];
+let installedSite;
+let contentFolder;
 
 before(() => {
   dir = makeTempDir("orbelune-install-");
@@ -113,6 +117,8 @@ test("the installed programs serve, started with what their units set", async ()
   };
 
   const site = await started("orbelune.service", "ORBELUNE_ADDRESS", "/", {});
+  installedSite = site;
+  contentFolder = path.join(stateFolder, "content");
   const api = await started("orbelune-api.service", "ORBELUNE_API_ADDRESS", "/commenthash",
                             { ORBELUNE_API_ORIGINS: site.url });
 
@@ -131,4 +137,59 @@ test("the installed programs serve, started with what their units set", async ()
   assert.ok(posts.length > 0, "the API seeds its posts from the installed seed");
   assert.ok(existsSync(path.join(stateFolder, "orbelune-api.db")),
             "the API's database lies in the state folder");
+});
+
+// The body as sent, undecoded, with the status and the fields.
+function rawGet(url, headers) {
+  return new Promise((resolve, reject) => {
+    http.get(url, { headers }, (response) => {
+      const chunks = [];
+      response.on("data", (chunk) => chunks.push(chunk));
+      response.on("end", () => resolve({ status: response.statusCode, headers: response.headers,
+                                         body: Buffer.concat(chunks) }));
+    }).on("error", reject);
+  });
+}
+
+const decode = { br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync, none: (body) => body };
+
+test("the owner's posts live in the content folder: an edit shows in every encoding and " +
+     "revalidation, a removal is 404, and another install keeps them", { timeout: 60000 },
+     async () => {
+  assert.ok(installedSite, "the installed server runs");
+  const post = "/web/blocks/posts/hello-world.html";
+  const packaged = readFileSync(path.join(prefix, "share/orbelune", post.slice(1)), "utf8");
+  const before = await rawGet(installedSite.url + post, {});
+  assert.equal(before.body.toString("utf8"), packaged);
+  const versionTag = before.headers.etag;
+
+  const edit = "<p>The owner's edit, longer than what the package had to say.</p>\n";
+  mkdirSync(path.join(contentFolder, "blocks/posts"), { recursive: true });
+  writeFileSync(path.join(contentFolder, "blocks/posts/hello-world.html"), edit);
+  const mine = "/web/blocks/posts/mine.html";
+  writeFileSync(path.join(contentFolder, "blocks/posts/mine.html"), "<p>mine</p>\n");
+  await pollUntil(async () => (await rawGet(installedSite.url + post, {})).body.toString() === edit,
+                  { timeoutMs: 10000, what: "the edit to be served" });
+  for (const encoding of ["none", "gzip", "br"]) {
+    for (const tag of [undefined, versionTag]) {
+      const headers = { "accept-encoding": encoding === "none" ? "identity" : encoding };
+      if (tag) headers["if-none-match"] = tag;
+      const answer = await rawGet(installedSite.url + post, headers);
+      assert.equal(answer.status, 200, `${encoding}, ${tag ?? "no tag"}`);
+      assert.equal(answer.headers["content-encoding"], encoding === "none" ? undefined : encoding);
+      assert.equal(decode[encoding](answer.body).toString("utf8"), edit, `${encoding}, ${tag}`);
+      assert.notEqual(answer.headers.etag, versionTag, "the edit is tagged as its own");
+    }
+  }
+  const mineTag = (await rawGet(installedSite.url + mine, {})).headers.etag;
+  rmSync(path.join(contentFolder, "blocks/posts/mine.html"));
+  await pollUntil(async () => (await rawGet(installedSite.url + mine, {})).status === 404,
+                  { timeoutMs: 10000, what: "the removed post to be gone" });
+  assert.equal((await rawGet(installedSite.url + mine, { "if-none-match": mineTag })).status, 404,
+               "a copy of a removed file is never confirmed");
+
+  run("cmake", ["--install", "build/native", "--prefix", prefix]);
+  assert.equal(readFileSync(path.join(contentFolder, "blocks/posts/hello-world.html"), "utf8"), edit,
+               "an install never writes the owner's folder");
+  assert.equal((await rawGet(installedSite.url + post, {})).body.toString("utf8"), edit);
 });

@@ -2,17 +2,20 @@
 // reader would deploy it, with a certificate made for the run that the browser trusts alone:
 // nginx answers what the site's own server answers, precompressed and with the security
 // headers, plain HTTP moves to HTTPS, every route goes live with its style sheets and breaks no
-// rule of its content security policy, the offline worker installs, the guestbook goes through
-// the proxied API, and the routes still load once nginx is gone.
+// rule of its content security policy, the offline worker installs and keeps what the site's
+// own server makes it keep, the owner's files come over the packaged ones with their own
+// forms, the guestbook goes through the proxied API, and every route shows all it showed once
+// nginx is gone.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { chmodSync, cpSync, mkdirSync, readdirSync, readFileSync } from "node:fs";
+import { chmodSync, cpSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import zlib from "node:zlib";
 import { Api } from "./lib/api.js";
 import { launchBrowser, waitLive, workerResources } from "./lib/browser.js";
+import { waitFragment } from "./lib/fragments.js";
 import { httpsRequest, makeCertificate } from "./lib/certificate.js";
 import { pane } from "./lib/menu.js";
 import { startNginx } from "./lib/nginx.js";
@@ -20,6 +23,7 @@ import { freePort, makeTempDir, pollUntil, repoRoot, ServerProcess } from "./lib
 import { startSongServer } from "./lib/songs.js";
 
 const routes = ["/", "/about", "/galaxies", "/undertale", "/blog", "/music"];
+const ownersPost = "<p>The owner's own words, edited after the install.</p>\n";
 
 let dir;
 let api;
@@ -38,8 +42,12 @@ before(async () => {
   dir = makeTempDir("orbelune-nginx-");
   chmodSync(dir, 0o755);
   cpSync(path.join(repoRoot, "web"), path.join(dir, "web"), { recursive: true });
-  // As the recipe says: the static folder's compressed forms are written beside it.
+  // Forms made by hand beside the packaged files, as an install writes them: the copy's own
+  // are made from the files it holds, never taken from there.
   execFileSync(path.join(repoRoot, "build/native/pwa-precompress"), [path.join(dir, "web")]);
+  // The owner's edit of a packaged post, kept in a folder of its own.
+  mkdirSync(path.join(dir, "content/blocks/posts"), { recursive: true });
+  writeFileSync(path.join(dir, "content/blocks/posts/hello-world.html"), ownersPost);
 
   const [httpPort, port] = [await freePort(), await freePort()];
   const origin = `https://127.0.0.1:${port}`;
@@ -62,6 +70,7 @@ before(async () => {
       ORBELUNE_ADDRESS: `127.0.0.1:${sitePort}`,
       ORBELUNE_PUBLIC_URL: origin,
       API_URL: `${origin}/api`,
+      ORBELUNE_CONTENT: path.join(dir, "content"),
     },
   });
   await site.start();
@@ -92,7 +101,8 @@ after(async () => {
   await api?.dispose();
 });
 
-// Every file of the export by the path it answers: "index.html" is "/", "about.html" "/about".
+// Every file of the export by the path it answers: "index.html" is "/", "about.html" "/about";
+// the static folder's copy in web/ apart.
 function exportedPaths() {
   const root = path.join(dir, "staticsite");
   const walk = (folder) => readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
@@ -103,7 +113,7 @@ function exportedPaths() {
     const url = "/" + file.split(path.sep).join("/");
     if (url === "/index.html") return "/";
     return url.endsWith(".html") ? url.slice(0, -".html".length) : url;
-  }).filter((url) => !/\.(gz|br)$/.test(url)).sort();
+  }).filter((url) => !/\.(gz|br)$/.test(url) && !url.startsWith("/web/")).sort();
 }
 
 // The body's bytes as they came; over HTTPS trusting the run's certificate alone.
@@ -181,9 +191,11 @@ test("nginx answers each file of the export as the site's server does, typed and
   }
   // A page, the module, its support script and a style sheet are sent as the files written
   // for them, the smallest forms made once: none is compressed per request.
-  const files = [["/", "staticsite/index.html"], ["/web/app.wasm", "web/app.wasm"],
-                 ["/web/app-runtime.js", "web/app-runtime.js"],
-                 ["/web/static/style.css", "web/static/style.css"]];
+  const files = [["/", "staticsite/index.html"], ["/web/app.wasm", "staticsite/web/app.wasm"],
+                 ["/web/app-runtime.js", "staticsite/web/app-runtime.js"],
+                 ["/web/static/style.css", "staticsite/web/static/style.css"],
+                 ["/web/blocks/posts/hello-world.html",
+                  "staticsite/web/blocks/posts/hello-world.html"]];
   for (const [urlPath, file] of files) {
     const onDisk = (suffix) => readFileSync(path.join(dir, file + suffix));
     for (const [accepted, expected, suffix] of [["br", "br", ".br"], ["gzip", "gzip", ".gz"],
@@ -197,6 +209,11 @@ test("nginx answers each file of the export as the site's server does, typed and
       assert.ok(decoded.equals(onDisk("")), `${urlPath}: ${accepted} reads back as ${file}`);
     }
   }
+
+  assert.equal(readFileSync(path.join(dir, "staticsite/web/blocks/posts/hello-world.html"), "utf8"),
+               ownersPost, "the owner's post is served over the packaged one");
+  const fromSite = await get(site.url, "/web/blocks/posts/hello-world.html");
+  assert.equal(fromSite.body.toString("utf8"), ownersPost, "by the site's server too");
 
   for (const urlPath of ["/about/", "/About", "/nothing", "/web", "/web/nothing.css"]) {
     assert.equal((await get(nginx.url, urlPath)).status, 404, `${urlPath} is not found`);
@@ -331,14 +348,107 @@ test("a comment goes to the API through nginx and comes back in the list", { tim
 const titles = { "/": "Homepage", "/about": "About me", "/galaxies": "Galaxies",
                  "/undertale": "Undertale", "/blog": "Blog", "/music": "Music!" };
 
-test("with nginx stopped, every route still loads from the offline cache and goes live",
+const bannerBox = ".main > .left > .leftbarblock";
+const mainBox = "#right > .contentblock";
+const banner = [bannerBox, "/web/blocks/snippets/bannerpanel.html"];
+const fragments = {
+  "/": [banner, [mainBox, "/web/blocks/pages/intro.html"]],
+  "/about": [banner, [mainBox, "/web/blocks/pages/about.html"]],
+  "/galaxies": [banner],
+  "/undertale": [banner, [mainBox, "/web/blocks/pages/undertale.html"]],
+  "/blog": [],
+  "/music": [banner],
+};
+
+// What a route shows once everything it fetches has come: its boxes and its pictures.
+// The blog's list comes from the API, which admits only nginx's origin.
+async function shown(on, route, { blogList = true } = {}) {
+  for (const [box, url] of fragments[route]) await waitFragment(on, box, url);
+  if (route === "/blog" && blogList) await on.locator("p.blogpost-titles").first().waitFor();
+  return on.evaluate(async () => {
+    const images = await Promise.all([...document.querySelectorAll("img")].map((image) =>
+      image.decode().then(() => [new URL(image.src).pathname, image.naturalWidth],
+                          () => [new URL(image.src).pathname, 0])));
+    const boxes = [...document.querySelectorAll(".leftbarblock, .contentblock")]
+      .map((box) => box.innerHTML);
+    return { images, boxes };
+  }).then((seen) => ({ route, ...seen }));
+}
+
+// Every route opened under a worker in control, and every post read, as a visitor would.
+async function visitEverything(on, base, { blogList = true } = {}) {
+  await on.goto(base + "/");
+  await waitLive(on);
+  await on.evaluate(() => navigator.serviceWorker.ready);
+  await on.waitForFunction(() => !!navigator.serviceWorker.controller, null, { polling: 50 });
+  const seen = [];
+  for (const route of routes) {
+    await on.goto(base + route);
+    await waitLive(on);
+    seen.push(await shown(on, route, { blogList }));
+  }
+  const posts = readdirSync(path.join(dir, "web/blocks/posts")).filter((name) => name.endsWith(".html"))
+    .map((name) => `/web/blocks/posts/${name}`);
+  const read = await on.evaluate((urls) => Promise.all(urls.map((url) =>
+    fetch(url).then((response) => response.text()))), posts);
+  return { seen, posts, read };
+}
+
+// The paths the page's worker keeps for `version`.
+const keptPaths = (on, version) => on.evaluate(async (name) => {
+  const cache = await caches.open(name);
+  return (await cache.keys()).filter((request) => new URL(request.url).origin === location.origin)
+    .map((request) => new URL(request.url).pathname).sort();
+}, `app-${version}`);
+
+let onlineVisit;
+
+test("the worker keeps the same entries behind nginx as from the site's own server",
+     { timeout: 120000 }, async (t) => {
+  const version = await page.evaluate(() => window.pwa.version);
+  onlineVisit = await visitEverything(page, nginx.url);
+  const fromSite = await browser.newPage({ serviceWorkers: "allow" });
+  try {
+    const siteVisit = await visitEverything(fromSite.page, site.url, { blogList: false });
+    assert.deepEqual(siteVisit.read, onlineVisit.read, "the same posts from both");
+    let behindNginx = [];
+    let fromOwnServer = [];
+    // Kept once the origin is seen to serve this version still: a moment after each answer.
+    await pollUntil(async () => {
+      [behindNginx, fromOwnServer] = await Promise.all([keptPaths(page, version),
+                                                        keptPaths(fromSite.page, version)]);
+      return behindNginx.join() === fromOwnServer.join() &&
+             onlineVisit.posts.every((post) => behindNginx.includes(post));
+    }, { timeoutMs: 30000, intervalMs: 100, what: "the same kept entries" }).catch(() => {});
+    assert.deepEqual(behindNginx, fromOwnServer);
+    t.diagnostic(`${behindNginx.length} entries kept behind nginx and from the site's own server`);
+    for (const route of routes) assert.ok(behindNginx.includes(route), `${route} is kept`);
+    for (const { route, images } of onlineVisit.seen) {
+      for (const [src, width] of images) {
+        assert.ok(width > 0, `${route}: ${src} shows online`);
+        assert.ok(behindNginx.includes(src), `${route}: ${src} is kept`);
+      }
+    }
+    for (const post of onlineVisit.posts) assert.ok(behindNginx.includes(post), `${post} is kept`);
+  } finally {
+    await fromSite.context.close();
+  }
+});
+
+test("with nginx stopped, every route shows all it showed, and every post read opens",
      { timeout: 90000 }, async () => {
+  assert.ok(onlineVisit, "the routes were visited online");
   await nginx.stop();
   for (const route of routes) {
     await page.goto(nginx.url + route);
     await waitLive(page);
     await page.waitForFunction((title) => document.title === title, titles[route], { polling: 50 });
     await waitStyled(`${route} offline`);
+    const online = onlineVisit.seen.find((seen) => seen.route === route);
+    assert.deepEqual(await shown(page, route), online, `${route} offline as online`);
   }
   assert.equal(await page.locator(`${pane} a.menuitem-link`).count(), 4);
+  const read = await page.evaluate((urls) => Promise.all(urls.map((url) =>
+    fetch(url).then((response) => response.text()))), onlineVisit.posts);
+  assert.deepEqual(read, onlineVisit.read, "every post read opens offline");
 });

@@ -14,6 +14,7 @@
 #include "pwa/server/compression.h"
 #include "pwa/server/site.h"
 #include "src/shell_settings.h"
+#include "tests/unit/support/decompressed.h"
 #include "tests/unit/support/temp_folder.h"
 
 namespace {
@@ -122,6 +123,73 @@ TEST_F(AnswerCacheTest, AnEditedFileSentFromDiskIsServedFresh) {
   past_revalidation();
   EXPECT_EQ(streamed("/web/mid.bin"), second);
   EXPECT_EQ(streamed("/web/mid.bin?again"), second);
+}
+
+// Every encoding and every revalidation of a file edited while serving shows the edit: the
+// version confirms only a file as it was when the version was made.
+TEST_F(AnswerCacheTest,
+       AFileChangedWhileServingIsNeverAnsweredByItsOldFormsOrConfirmedByItsOldTag) {
+  auto version = site_.etag();
+  auto ask = [&](const std::string& encoding, const std::string& tag = "") {
+    Request request{http::verb::get, "/web/note.txt", 11};
+    request.set(http::field::host, "h");
+    if (!encoding.empty()) request.set(http::field::accept_encoding, encoding);
+    if (!tag.empty()) request.set(http::field::if_none_match, tag);
+    return cache_(request, "127.0.0.1");
+  };
+  auto decoded = [&](const Answer& answer) -> std::string {
+    auto bytes = body(answer);
+    auto coding = answer.field("Content-Encoding");
+    if (coding == "gzip") return test_support::inflate_bytes(bytes, 16 + 15).value_or("?");
+    if (coding == "br") return test_support::brotli_decompressed(bytes).value_or("?");
+    return bytes;
+  };
+  for (auto encoding : {"", "gzip", "br"}) EXPECT_EQ(decoded(ask(encoding)), "first") << encoding;
+  EXPECT_EQ(ask("", version).status, http::status::not_modified);
+  EXPECT_EQ(ask("", version).field("ETag"), version);
+
+  write_file(folder_ / "web" / "note.txt", "the edit");
+  past_revalidation();
+  std::string edited_tag;
+  for (auto encoding : {"", "gzip", "br"}) {
+    SCOPED_TRACE(encoding);
+    auto answer = ask(encoding);
+    EXPECT_EQ(decoded(answer), "the edit");
+    EXPECT_NE(answer.field("ETag"), version);
+    edited_tag = answer.field("ETag");
+    auto revalidated = ask(encoding, version);
+    EXPECT_EQ(revalidated.status, http::status::ok);
+    EXPECT_EQ(decoded(revalidated), "the edit");
+    EXPECT_EQ(ask(encoding, edited_tag).status, http::status::not_modified);
+  }
+
+  std::filesystem::remove(folder_ / "web" / "note.txt");
+  past_revalidation();
+  for (const auto& tag : {std::string(), version, edited_tag}) {
+    SCOPED_TRACE(tag);
+    EXPECT_EQ(ask("gzip", tag).status, http::status::not_found);
+  }
+}
+
+// A file put in the owner's folder over a packaged one answers from the next check on, though
+// the packaged file never changed.
+TEST_F(AnswerCacheTest, AFileLaidOverAKeptOneIsServedOnceItsCheckIsDue) {
+  auto content = folder_ / "content";
+  Site layered{router_, orbelune_shell(), folder_ / "web", content};
+  AnswerCache cache{layered.handler(), revalidation};
+  auto ask = [&] {
+    Request request{http::verb::get, "/web/note.txt", 11};
+    request.set(http::field::host, "h");
+    return body(cache(request, "127.0.0.1"));
+  };
+  EXPECT_EQ(ask(), "first");
+  EXPECT_EQ(ask(), "first");
+  write_file(content / "note.txt", "the owner's");
+  past_revalidation();
+  EXPECT_EQ(ask(), "the owner's");
+  std::filesystem::remove(content / "note.txt");
+  past_revalidation();
+  EXPECT_EQ(ask(), "first");
 }
 
 TEST_F(AnswerCacheTest, AFloodOfDistinctAddressesDoesNotGrowTheKeptAnswers) {

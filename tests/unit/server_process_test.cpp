@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "pwa/server/compression.h"
+#include "pwa/server/precompressed.h"
 #include "pwa/server/site_address_files.h"
 #include "tests/unit/support/child_process.h"
 #include "tests/unit/support/decompressed.h"
@@ -154,9 +155,29 @@ Tree tree_of(const fs::path& root) {
   return tree;
 }
 
-// Each file of the copy with its gzip and brotli forms beside it.
+// The static folder `web` as its copy under "web/" holds it: every file, and the forms of those
+// that gain from them.
+Tree web_copy_of(const fs::path& web) {
+  Tree tree;
+  tree.folders.insert("web");
+  for (const auto& entry : fs::recursive_directory_iterator(web)) {
+    auto name = "web/" + fs::relative(entry.path(), web).string();
+    if (entry.is_directory()) {
+      tree.folders.insert(name);
+      continue;
+    }
+    if (name.ends_with(".gz") || name.ends_with(".br")) continue;
+    tree.files.insert(name);
+    if (pwa::server::worth_precompressing(name)) {
+      for (auto suffix : {".gz", ".br"}) tree.files.insert(name + suffix);
+    }
+  }
+  return tree;
+}
+
+// Each file of the copy with its gzip and brotli forms beside it, and the static folder's.
 const std::set<std::string> static_copy_files = [] {
-  std::set<std::string> files;
+  std::set<std::string> files = web_copy_of(source_web).files;
   for (std::string name :
        {"index.html", "about.html", "galaxies.html", "undertale.html", "blog.html", "music.html",
         "app.js", "app-worker.js", "app-runtime.js", "manifest.webmanifest", "app.css",
@@ -200,7 +221,7 @@ class ServerProcessTest : public testing::Test {
   void expect_complete_copy() {
     auto tree = tree_of(copy());
     EXPECT_EQ(tree.files, static_copy_files);
-    EXPECT_EQ(tree.folders, std::set<std::string>{"web"});
+    EXPECT_EQ(tree.folders, web_copy_of(source_web).folders);
   }
 
   test_support::TempFolder folder_{"server-process-test"};
@@ -389,7 +410,7 @@ TEST_F(ServerProcessTest, TheETagHoldsForOneStartOnly) {
 TEST_F(ServerProcessTest, GenStaticSiteTrueWritesTheCopyAndExits) {
   ASSERT_EQ(generate(), 0);
   expect_complete_copy();
-  EXPECT_TRUE(fs::is_empty(copy() / "web"));
+  EXPECT_EQ(read_file(copy() / "web" / "app.wasm"), read_file(source_web / "app.wasm"));
 
   for (auto page : {"index.html", "about.html", "music.html"}) {
     EXPECT_THAT(read_file(copy() / page),
@@ -441,14 +462,44 @@ TEST_F(ServerProcessTest, EachStartRewritesTheCopyWithItsOwnVersion) {
   EXPECT_NE(second.first, first.first);
 }
 
-TEST_F(ServerProcessTest, AnExistingWebFolderInTheCopyIsLeftAsItIs) {
-  write_file(copy() / "web" / "kept.txt", "the host's own file");
-  ASSERT_EQ(generate(), 0);
-  EXPECT_EQ(read_file(copy() / "web" / "kept.txt"), "the host's own file");
-  auto tree = tree_of(copy());
-  std::set<std::string> expected = static_copy_files;
-  expected.insert("web/kept.txt");
-  EXPECT_EQ(tree.files, expected);
+TEST_F(ServerProcessTest, TheCopysWebIsTheServedFolderWithTheOwnersContentOverIt) {
+  auto content = folder_ / "content";
+  write_file(content / "blocks" / "posts" / "hello-world.html", "<p>the owner's edit</p>\n");
+  write_file(content / "blocks" / "posts" / "new-post.html", "<p>a post of the owner's</p>\n");
+  write_file(copy() / "web" / "gone.css", "a file the folder no longer has");
+  write_file(copy() / "web" / "gone.css.gz", "its form");
+  auto generate_with_content = [&] {
+    ServerProcess process(folder_.path(),
+                          {{"GEN_STATIC_SITE", "true"}, {"ORBELUNE_CONTENT", content.string()}});
+    return process.wait_for_exit(program_patience).value_or(-1);
+  };
+  ASSERT_EQ(generate_with_content(), 0);
+  auto post = copy() / "web" / "blocks" / "posts" / "hello-world.html";
+  EXPECT_EQ(read_file(post), "<p>the owner's edit</p>\n");
+  EXPECT_EQ(test_support::inflate_bytes(read_file(post.string() + ".gz"), 16 + 15),
+            "<p>the owner's edit</p>\n");
+  EXPECT_EQ(test_support::brotli_decompressed(read_file(post.string() + ".br")),
+            "<p>the owner's edit</p>\n");
+  EXPECT_FALSE(fs::exists(copy() / "web" / "gone.css"));
+  EXPECT_FALSE(fs::exists(copy() / "web" / "gone.css.gz"));
+  auto files = static_copy_files;
+  for (auto suffix : {"", ".gz", ".br"})
+    files.insert("web/blocks/posts/new-post.html" + std::string(suffix));
+  EXPECT_EQ(tree_of(copy()).files, files);
+
+  // Another start rewrites only what changed, and the forms with it.
+  auto unchanged = copy() / "web" / "app.wasm";
+  auto unchanged_before = fs::last_write_time(unchanged);
+  auto unchanged_form = fs::last_write_time(unchanged.string() + ".br");
+  write_file(content / "blocks" / "posts" / "hello-world.html", "<p>edited again, longer</p>\n");
+  fs::remove(content / "blocks" / "posts" / "new-post.html");
+  ASSERT_EQ(generate_with_content(), 0);
+  EXPECT_EQ(read_file(post), "<p>edited again, longer</p>\n");
+  EXPECT_EQ(test_support::brotli_decompressed(read_file(post.string() + ".br")),
+            "<p>edited again, longer</p>\n");
+  EXPECT_EQ(tree_of(copy()).files, static_copy_files);
+  EXPECT_EQ(fs::last_write_time(unchanged), unchanged_before);
+  EXPECT_EQ(fs::last_write_time(unchanged.string() + ".br"), unchanged_form);
 }
 
 TEST_F(ServerProcessTest, ATakenPortEndsTheProgramWithOneLoggedLine) {

@@ -280,6 +280,29 @@ TEST_F(SiteTest, FolderFilesAreReadWhenAskedFor) {
   }
 }
 
+TEST_F(SiteTest, TheContentFolderIsLaidOverTheStaticFolder) {
+  auto content = folder_ / "content";
+  write_file(content / "static" / "style.css", "body { color: blue; }\n");
+  write_file(content / "blocks" / "posts" / "mine.html", "<p>the owner's</p>\n");
+  Site layered(router_, orbelune_shell(), web(), content);
+  auto get_from = [&](std::string_view target) {
+    return to_response(layered.handle(Request{http::verb::get, target, 11}));
+  };
+  EXPECT_EQ(get_from("/web/static/style.css").body(), "body { color: blue; }\n");
+  EXPECT_EQ(get_from("/web/blocks/posts/mine.html").body(), "<p>the owner's</p>\n");
+  EXPECT_EQ(get_from("/robots.txt").body(), "User-agent: *\nAllow: /\n");
+  EXPECT_EQ(get_from("/web/static/style.css")[http::field::etag], layered.etag());
+
+  // Removed from the content, the packaged file shows again, under a tag of its own.
+  fs::remove(content / "static" / "style.css");
+  auto packaged = get_from("/web/static/style.css");
+  EXPECT_EQ(packaged.body(), "body { color: red; }\n");
+  EXPECT_NE(packaged[http::field::etag], layered.etag());
+  // The owner's folder is walled like the packaged one.
+  write_file(folder_ / "content-private.txt", secret);
+  EXPECT_EQ(get_from("/web/../content-private.txt").result(), http::status::not_found);
+}
+
 TEST_F(SiteTest, NothingOutsideTheStaticFolderIsEverServed) {
   std::string absolute_secret = (folder_ / "secret.txt").string();
   const std::string targets[] = {

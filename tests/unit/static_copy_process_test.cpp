@@ -72,7 +72,8 @@ TEST_F(StaticCopyProcess, AFailedOrPartialCopyIsADatedLineAndExitCode1) {
       {"a full disk after the first page",
        [&] {
          fs::create_directories(copy());
-         fs::create_symlink("/dev/full", copy() / "about.html");
+         // Written whole under a temporary name, then renamed into place.
+         fs::create_symlink("/dev/full", copy() / "about.html.part");
        },
        "about.html", "index.html"},
       {"a file where the copy's folder goes", [&] { write_file(copy(), "not a folder"); },

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/unit/support/decompressed.h"
 
@@ -133,6 +134,31 @@ TEST_F(StaticExport, LeavesAnExistingWebFolderAndOtherFilesAlone) {
   EXPECT_EQ(read(root_ / "about.html"), "body of /about");
   EXPECT_EQ(test_support::inflate_bytes(read(root_ / "about.html.gz"), 16 + 15), "body of /about")
       << "a sibling from an older copy is rewritten with the file";
+}
+
+// A file server must never name the new version beside the old version's files, nor the old
+// beside the new: the file that names it is gone while any other is written.
+TEST_F(StaticExport, TheFileWrittenLastIsRemovedFirst) {
+  fs::create_directories(root_);
+  std::ofstream(root_ / "worker.js") << "the old version";
+  std::ofstream(root_ / "worker.js.br") << "its old form";
+  StaticCopy copy;
+  copy.paths = {"/worker.js", "/", "/about", "/web"};
+  copy.written_last = "/worker.js";
+  std::vector<std::string> asked;
+  auto marker_seen = [&](const Request& request, const std::string& peer) {
+    std::string target(request.target());
+    asked.push_back(target.substr(public_url.size()));
+    if (asked.back() != "/worker.js") {
+      EXPECT_FALSE(fs::exists(root_ / "worker.js")) << asked.back();
+      EXPECT_FALSE(fs::exists(root_ / "worker.js.br")) << asked.back();
+    }
+    return site()(request, peer);
+  };
+  ASSERT_EQ(generate_static_site(marker_seen, root_.string(), copy, public_url), "");
+  EXPECT_EQ(asked, (std::vector<std::string>{"/", "/about", "/worker.js"}));
+  EXPECT_EQ(read(root_ / "worker.js"), "body of /worker.js");
+  EXPECT_EQ(test_support::brotli_decompressed(read(root_ / "worker.js.br")), "body of /worker.js");
 }
 
 TEST_F(StaticExport, StopsAtTheFirstFailureAndKeepsWhatWasWritten) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "pwa/server/http/http.h"
 #include "pwa/server/http/open_file.h"
@@ -59,6 +60,9 @@ struct Answer {
   // the path still finds it so.
   std::optional<std::filesystem::path> source;
   FileIdentity source_identity;
+  // Where a file would answer in place of `source` once there is one (a folder laid over
+  // `source`'s): the answer holds only while none of these is a file.
+  std::vector<std::filesystem::path> source_shadows;
 
   Answer() = default;
   // A Beast response as an answer; its body is moved, not copied.

@@ -41,21 +41,61 @@ self.addEventListener("activate", (event) => {
   );
 });
 
-// Whether a network answer may go into this version's cache. Only what the site itself
-// served for this very version: the server tags every answer with the version, so a page
-// that a newer server sent while this worker still runs never lands in this cache. Pages and
-// the static folder's files (fragments, pictures, sheets) are kept; the API's answers, errors,
-// partial and redirected answers, and whatever asked not to be stored are not.
+// How a network answer may go into this version's cache: "at once", "once confirmed" or not
+// at all (null). Pages and the static folder's files (fragments, pictures, sheets) are kept;
+// the API's answers, errors, partial and redirected answers, and whatever asked not to be
+// stored are not. An answer tagged with this version is this version's own. Any other tag
+// (a file changed since the server started, or a file server's own tags) says nothing of
+// the version that served it, so such an answer waits for the origin to show it still serves
+// this version: a page that a newer server sent while this worker still runs never lands here.
 function worthKeeping(request, response) {
-  if (request.method !== "GET" || request.headers.has("range")) return false;
-  if (request.cache === "no-store") return false;
+  if (request.method !== "GET" || request.headers.has("range")) return null;
+  if (request.cache === "no-store") return null;
   const url = new URL(request.url);
-  if (url.origin !== self.location.origin) return false;
-  if (response.status !== 200 || response.redirected) return false;
-  if (/(^|,)\s*no-store\s*(,|$)/i.test(response.headers.get("cache-control") || "")) return false;
-  if (response.headers.get("etag") !== `"${version}"`) return false;
+  if (url.origin !== self.location.origin) return null;
+  if (response.status !== 200 || response.redirected) return null;
+  if (/(^|,)\s*no-store\s*(,|$)/i.test(response.headers.get("cache-control") || "")) return null;
   const type = response.headers.get("content-type") || "";
-  return url.pathname.startsWith("/web/") || /^text\/html\s*(;|$)/i.test(type);
+  if (!url.pathname.startsWith("/web/") && !/^text\/html\s*(;|$)/i.test(type)) return null;
+  return response.headers.get("etag") === `"${version}"` ? "at once" : "once confirmed";
+}
+
+// Whether the origin serves this version now: its worker script names the version it belongs
+// to, whoever serves it (the site's server, or a file server with the static copy, which
+// writes the script last and removes it first). Never answered from a cache.
+async function originServesThisVersion() {
+  try {
+    const response = await fetch("/app-worker.js", { cache: "no-store" });
+    if (!response.ok) return false;
+    return (await response.text()).includes(`const version = ${JSON.stringify(version)};`);
+  } catch (err) {
+    return false;
+  }
+}
+
+// One check at a time, shared by every answer waiting on it. An answer counts only on a check
+// begun after it arrived, so one that arrives while a check runs waits for the next, which
+// begins when the running one ends.
+let runningCheck = null;
+let nextCheck = null;
+function confirmedLater() {
+  if (!runningCheck) {
+    runningCheck = originServesThisVersion().finally(() => { runningCheck = null; });
+    return runningCheck;
+  }
+  if (!nextCheck) {
+    nextCheck = runningCheck.then(() => {
+      nextCheck = null;
+      return confirmedLater();
+    });
+  }
+  return nextCheck;
+}
+
+// Puts the copy in this version's cache unless the cache is gone: a newer version's
+// activation deletes it, and opening it would bring it back.
+async function keep(request, copy) {
+  if (await caches.has(cacheName)) await (await caches.open(cacheName)).put(request, copy);
 }
 
 // Whether the network answered last: the page shows a mark while it doesn't.
@@ -86,10 +126,11 @@ async function answer(event) {
     throw err;
   }
   event.waitUntil(tellNetwork(true));
-  if (worthKeeping(request, response)) {
+  const how = worthKeeping(request, response);
+  if (how) {
     const copy = response.clone();
-    event.waitUntil(caches.has(cacheName).then((present) => present &&
-        caches.open(cacheName).then((cache) => cache.put(request, copy))));
+    const confirmed = how === "at once" ? Promise.resolve(true) : confirmedLater();
+    event.waitUntil(confirmed.then((yes) => yes && keep(request, copy)));
   }
   return response;
 }
