@@ -209,6 +209,7 @@ Answer Site::static_file(const std::string& decoded, const Request& request) {
   }
   answer.fields = std::make_shared<const std::string>("Content-Type: " + content_type + "\r\n");
   answer.constant_key = file->cache_key;
+  answer.ranges = true;
   answer.source = file->path;
   answer.source_identity = file->identity;
   return answer;
@@ -223,6 +224,8 @@ Answer Site::addressed_file(const std::string& decoded, const Request& request) 
       with_site_address("/" + decoded, content, request_origin(request)));
   answer.file.reset();
   answer.constant_key.clear();
+  // Its bytes differ by address under one ETag, which an If-Range could not tell apart.
+  answer.ranges = false;
   return answer;
 }
 
