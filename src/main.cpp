@@ -1,5 +1,6 @@
 // Orbelune's one entry point, for the server and for the browser, in the order of start-up.
 
+#include <string>
 #include <string_view>
 
 #include "pwa/app.h"
@@ -9,6 +10,7 @@
 #include "src/about_page.h"
 #include "src/blog_page.h"
 #include "src/command_line.h"
+#include "src/content_security_policy.h"
 #include "src/galaxies_page.h"
 #include "src/homepage.h"
 #include "src/html.h"
@@ -34,6 +36,14 @@ int main(int argc, char** argv) {
   // `--help` and `--version` answer and end here, before anything is written or served.
   if (auto exit_status = pwa::server::handle_command_line(argc, argv, orbelune_program())) {
     return *exit_status;
+  }
+
+  // The API's address goes into every page's policy and loader: one that could change what
+  // they say is refused before anything is written or served.
+  if (auto api_url = environment_setting("API_URL"); !api_url.empty() && !is_api_url(api_url)) {
+    pwa::server::log_error("API_URL \"" + std::string(api_url) +
+                           "\" is not an http or https origin with an optional path");
+    return 1;
   }
 
   pwa::server::Server server(app.router(), orbelune_shell());

@@ -469,6 +469,31 @@ TEST_F(ServerProcessTest, ATakenPortEndsTheProgramWithOneLoggedLine) {
   expect_complete_copy();
 }
 
+// An API_URL that would add a source or a directive to every page's policy ends the start,
+// serving or copying, with a line that names it.
+TEST_F(ServerProcessTest, AnApiUrlThatIsNoHttpOriginEndsTheStartWithOneLoggedLine) {
+  for (std::string gen_static_site : {"", "true"}) {
+    for (std::string api_url :
+         {"https://api.example; script-src *", "https://a.example b.example"}) {
+      SCOPED_TRACE(gen_static_site + " " + api_url);
+      fs::remove_all(copy());
+      ServerProcess process(folder_.path(),
+                            {{"API_URL", api_url},
+                             {"GEN_STATIC_SITE", gen_static_site},
+                             {"ORBELUNE_ADDRESS", "127.0.0.1:" + std::to_string(free_port())}});
+      auto code = process.wait_for_exit(program_patience);
+      ASSERT_TRUE(code.has_value()) << "still running with API_URL " << api_url;
+      EXPECT_EQ(*code, 1);
+      auto error = process.standard_error();
+      EXPECT_TRUE(
+          std::regex_match(error, std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} [^\n]+\n)")))
+          << error;
+      EXPECT_THAT(error, HasSubstr("API_URL \"" + api_url + "\""));
+      EXPECT_FALSE(fs::exists(copy()));
+    }
+  }
+}
+
 TEST_F(ServerProcessTest, RefusesRequestSmugglingAndMissingOrDoubledHosts) {
   unsigned short port = 0;
   auto server = start_serving(folder_.path(), {}, port);
