@@ -47,8 +47,15 @@ int main(int argc, char** argv) {
   }
 
   pwa::server::Server server(app.router(), orbelune_shell());
-  // The copy's pages name themselves at the address it will be served at.
+  // The copy's pages name themselves at the address it will be served at, and so do the
+  // serving site's behind a proxy, whose address a request does not tell.
   std::string_view public_url = environment_setting("ORBELUNE_PUBLIC_URL");
+  if (!public_url.empty()) {
+    if (auto error = server.serve_as(public_url); !error.empty()) {
+      pwa::server::log_error("ORBELUNE_PUBLIC_URL: " + error);
+      return 1;
+    }
+  }
   auto copy_error = server.write_static_copy(
       "./staticsite", public_url.empty() ? "http://localhost:8000" : public_url);
   server.compress(1);

@@ -220,8 +220,8 @@ Answer Site::addressed_file(const std::string& decoded, const Request& request) 
   auto answer = static_file(decoded, request);
   if (answer.status != http::status::ok) return answer;
   std::string content = answer.bytes ? *answer.bytes : to_response(answer).body();
-  answer.bytes = std::make_shared<const std::string>(
-      with_site_address("/" + decoded, content, request_origin(request)));
+  answer.bytes = std::make_shared<const std::string>(with_site_address(
+      "/" + decoded, content, public_origin_.empty() ? request_origin(request) : public_origin_));
   answer.file.reset();
   answer.constant_key.clear();
   // Its bytes differ by address under one ETag, which an If-Range could not tell apart.
@@ -236,7 +236,17 @@ Answer Site::page(std::string_view path, const Request& request, const Generated
   // A target in absolute form names its own authority.
   std::string_view target = request.target();
   std::string url;
-  if (starts_with_scheme(target, "http://") || starts_with_scheme(target, "https://")) {
+  bool absolute = starts_with_scheme(target, "http://") || starts_with_scheme(target, "https://");
+  if (!public_origin_.empty()) {
+    if (absolute) {
+      auto path_start = target.find_first_of("/?#", target.find("//") + 2);
+      target = path_start == std::string_view::npos ? "/" : target.substr(path_start);
+      target = target.substr(0, target.find('#'));
+    }
+    url = public_origin_;
+    if (!target.starts_with('/')) url += '/';
+    url += target;
+  } else if (absolute) {
     url = target.substr(0, target.find('#'));
   } else {
     url = "http://";

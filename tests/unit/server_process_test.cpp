@@ -494,6 +494,31 @@ TEST_F(ServerProcessTest, AnApiUrlThatIsNoHttpOriginEndsTheStartWithOneLoggedLin
   }
 }
 
+// Behind a proxy a request names the proxy's upstream, not the site's address: with
+// ORBELUNE_PUBLIC_URL set, everything that names the site names that address; unset, the
+// address asked at. One that is not an address of a host alone ends the start.
+TEST_F(ServerProcessTest, ThePublicUrlNamesTheServingSitesAddressWhenSet) {
+  static const std::regex og_url(R"re(<meta property="og:url" content="([^"]*)")re");
+  for (std::string public_url : {"", "https://orbelune.example"}) {
+    SCOPED_TRACE(public_url);
+    unsigned short port = 0;
+    auto server = start_serving(folder_.path(), {{"ORBELUNE_PUBLIC_URL", public_url}}, port);
+    ASSERT_TRUE(server);
+    auto site = public_url.empty() ? "http://127.0.0.1:" + std::to_string(port) : public_url;
+    EXPECT_EQ(first_match(fetch(port, "/about?x=1").body(), og_url), site + "/about?x=1");
+    // A target in absolute form names an address of its own, which the setting overrides too.
+    EXPECT_EQ(first_match(fetch(port, "http://upstream:8000/blog").body(), og_url),
+              (public_url.empty() ? "http://upstream:8000" : site) + "/blog");
+    EXPECT_THAT(fetch(port, "/robots.txt").body(), HasSubstr("Sitemap: " + site + "/sitemap.xml"));
+    EXPECT_THAT(fetch(port, "/sitemap.xml").body(), HasSubstr("<loc>" + site + "/music</loc>"));
+  }
+  ServerProcess refused(folder_.path(),
+                        {{"ORBELUNE_PUBLIC_URL", "https://orbelune.example/site"},
+                         {"ORBELUNE_ADDRESS", "127.0.0.1:" + std::to_string(free_port())}});
+  EXPECT_EQ(refused.wait_for_exit(program_patience), 1);
+  EXPECT_THAT(refused.standard_error(), HasSubstr("\"https://orbelune.example/site\""));
+}
+
 TEST_F(ServerProcessTest, RefusesRequestSmugglingAndMissingOrDoubledHosts) {
   unsigned short port = 0;
   auto server = start_serving(folder_.path(), {}, port);
