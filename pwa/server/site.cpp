@@ -59,8 +59,9 @@ std::optional<Response> refused_method(const Request& request) {
 }
 
 // A file answered from disk starts with these; what is read of it here is its first bytes
-// only, when its name does not tell its type.
-constexpr std::uint64_t sendfile_size = 64 * 1024;
+// only, when its name does not tell its type. Smaller ones kept in memory are written from
+// there, as the kept encoded forms are below the same size.
+constexpr std::uint64_t sendfile_size = kept_as_file_size;
 
 }  // namespace
 

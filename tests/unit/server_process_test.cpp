@@ -747,7 +747,7 @@ TEST(ServerProcessLargeFiles, KeptCompressedFormsDecodeToTheFile) {
   test_support::TempFolder folder{"server-kept-form-test"};
   std::string content;
   std::uint32_t state = 2463534242u;
-  for (int i = 0; content.size() < 256u * 1024; ++i) {
+  for (int i = 0; content.size() < 900u * 1024; ++i) {
     state ^= state << 13;
     state ^= state >> 17;
     state ^= state << 5;
