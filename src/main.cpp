@@ -1,5 +1,6 @@
 // Orbelune's one entry point, for the server and for the browser, in the order of start-up.
 
+#include <string>
 #include <string_view>
 
 #include "pwa/app.h"
@@ -9,6 +10,7 @@
 #include "src/about_page.h"
 #include "src/blog_page.h"
 #include "src/command_line.h"
+#include "src/content_security_policy.h"
 #include "src/galaxies_page.h"
 #include "src/homepage.h"
 #include "src/html.h"
@@ -36,11 +38,26 @@ int main(int argc, char** argv) {
     return *exit_status;
   }
 
+  // The API's address goes into every page's policy and loader: one that could change what
+  // they say is refused before anything is written or served.
+  if (auto api_url = environment_setting("API_URL"); !api_url.empty() && !is_api_url(api_url)) {
+    pwa::server::log_error("API_URL \"" + std::string(api_url) +
+                           "\" is not an http or https origin with an optional path");
+    return 1;
+  }
+
   // The owner's own files, kept where an install never writes, over the packaged web/.
   pwa::server::Server server(app.router(), orbelune_shell(),
                              environment_setting("ORBELUNE_CONTENT"));
-  // The copy's pages name themselves at the address it will be served at.
+  // The copy's pages name themselves at the address it will be served at, and so do the
+  // serving site's behind a proxy, whose address a request does not tell.
   std::string_view public_url = environment_setting("ORBELUNE_PUBLIC_URL");
+  if (!public_url.empty()) {
+    if (auto error = server.serve_as(public_url); !error.empty()) {
+      pwa::server::log_error("ORBELUNE_PUBLIC_URL: " + error);
+      return 1;
+    }
+  }
   auto copy_error = server.write_static_copy(
       "./staticsite", public_url.empty() ? "http://localhost:8000" : public_url);
   server.compress(1);

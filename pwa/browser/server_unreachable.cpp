@@ -18,6 +18,9 @@ Server::~Server() = default;
 std::string Server::write_static_copy(std::string_view, std::string_view) {
   std::abort();
 }
+std::string Server::serve_as(std::string_view) {
+  std::abort();
+}
 void Server::compress(int) {
   std::abort();
 }

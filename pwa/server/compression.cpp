@@ -309,6 +309,7 @@ Answer encode(Answer answer, std::string_view encoding, int zlib_level, const Ke
   }
   encoded.add_field("Content-Encoding", encoding);
   encoded.length.reset();
+  encoded.ranges = false;  // a part of an encoded body is no part of the file
   if (!body) return encoded;
 
   // The fast level first, also for a kept answer: its smallest form is made off this thread.

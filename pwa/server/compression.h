@@ -43,9 +43,12 @@ inline constexpr int kept_brotli_quality = 11;
 inline constexpr int per_request_brotli_quality = 5;
 
 // Kept encoded bodies from this size on are held in a file without a name (OpenFile::holding) and
-// sent by the kernel from its pages, as the file they came from is; copying them into the socket
-// per request would cost more than the extra system call that smaller bodies do not earn back.
-inline constexpr std::size_t kept_as_file_size = 32 * 1024;
+// sent by the kernel from its pages, as the file they came from is; smaller ones stay in memory
+// and are written from there, with the head in one call. On loopback at 64 connections a body
+// written from memory goes faster than one sent from a file up to about this size (64 KB:
+// 88k against 64k answers a second; 128 KB about even), and no slower past it, where copying
+// it costs more CPU than the kernel's sending it from its pages.
+inline constexpr std::size_t kept_as_file_size = 128 * 1024;
 
 // Files up to this size are compressed whole, and the result kept; larger ones are compressed
 // while they are sent.

@@ -5,6 +5,7 @@
 #include "pwa/server/compression.h"
 #include "pwa/server/http/http_server.h"
 #include "pwa/server/site.h"
+#include "pwa/server/site_address_files.h"
 #include "pwa/server/static_export.h"
 
 namespace pwa::server {
@@ -29,6 +30,13 @@ std::string Server::write_static_copy(std::string_view directory, std::string_vi
   copy.written_last = "/app-worker.js";
   copy.static_folder = &impl_->site.static_folder();
   return generate_static_site(impl_->site.handler(), directory, copy, public_url);
+}
+
+std::string Server::serve_as(std::string_view public_url) {
+  auto address = public_address(public_url);
+  if (!address) return address.error();
+  impl_->site.set_public_origin(address->origin);
+  return "";
 }
 
 void Server::compress(int level) {

@@ -34,6 +34,11 @@ class Server {
   // was written.
   std::string write_static_copy(std::string_view directory, std::string_view public_url);
 
+  // Names the site at `public_url` (an http or https address of a host alone) in what names
+  // its address, whatever address a request came to. Returns the failure's text when the
+  // address is not one, "" otherwise.
+  std::string serve_as(std::string_view public_url);
+
   // Puts the compression layer, at `level`, in front of the site.
   void compress(int level);
 

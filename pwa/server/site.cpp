@@ -61,8 +61,9 @@ std::optional<Response> refused_method(const Request& request) {
 }
 
 // A file answered from disk starts with these; what is read of it here is its first bytes
-// only, when its name does not tell its type.
-constexpr std::uint64_t sendfile_size = 64 * 1024;
+// only, when its name does not tell its type. Smaller ones kept in memory are written from
+// there, as the kept encoded forms are below the same size.
+constexpr std::uint64_t sendfile_size = kept_as_file_size;
 
 }  // namespace
 
@@ -266,6 +267,7 @@ Answer Site::static_file(const std::string& decoded, const Request& request) {
   }
   answer.fields = std::make_shared<const std::string>("Content-Type: " + content_type + "\r\n");
   answer.constant_key = file->cache_key;
+  answer.ranges = true;
   answer.source = file->path;
   answer.source_identity = file->identity;
   answer.source_shadows = file->shadows;
@@ -277,10 +279,12 @@ Answer Site::addressed_file(const std::string& decoded, const Request& request) 
   auto answer = static_file(decoded, request);
   if (answer.status != http::status::ok) return answer;
   std::string content = answer.bytes ? *answer.bytes : to_response(answer).body();
-  answer.bytes = std::make_shared<const std::string>(
-      with_site_address("/" + decoded, content, request_origin(request)));
+  answer.bytes = std::make_shared<const std::string>(with_site_address(
+      "/" + decoded, content, public_origin_.empty() ? request_origin(request) : public_origin_));
   answer.file.reset();
   answer.constant_key.clear();
+  // Its bytes differ by address under one ETag, which an If-Range could not tell apart.
+  answer.ranges = false;
   return answer;
 }
 
@@ -291,7 +295,17 @@ Answer Site::page(std::string_view path, const Request& request, const Generated
   // A target in absolute form names its own authority.
   std::string_view target = request.target();
   std::string url;
-  if (starts_with_scheme(target, "http://") || starts_with_scheme(target, "https://")) {
+  bool absolute = starts_with_scheme(target, "http://") || starts_with_scheme(target, "https://");
+  if (!public_origin_.empty()) {
+    if (absolute) {
+      auto path_start = target.find_first_of("/?#", target.find("//") + 2);
+      target = path_start == std::string_view::npos ? "/" : target.substr(path_start);
+      target = target.substr(0, target.find('#'));
+    }
+    url = public_origin_;
+    if (!target.starts_with('/')) url += '/';
+    url += target;
+  } else if (absolute) {
     url = target.substr(0, target.find('#'));
   } else {
     url = "http://";

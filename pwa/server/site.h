@@ -34,6 +34,11 @@ class Site {
     return [this](const Request& request, const std::string&) { return handle(request); };
   }
 
+  // The site's address for its visitors (`origin`: "https://example.org"), which the pages'
+  // og:url, robots.txt and sitemap.xml then name whatever address a request came to, as a
+  // proxy in front asks; before the first request. Unset, each names the address asked at.
+  void set_public_origin(std::string origin) { public_origin_ = std::move(origin); }
+
   // The paths that a static copy of the site holds.
   std::vector<std::string> export_paths() const;
 
@@ -78,6 +83,7 @@ class Site {
   const Router& router_;
   Shell settings_;
   StaticFolder static_folder_;
+  std::string public_origin_;
   std::once_flag initialised_;
   Generated generated_;
 };

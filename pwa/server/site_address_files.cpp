@@ -1,10 +1,30 @@
 #include "pwa/server/site_address_files.h"
 
 #include <boost/beast/core/string.hpp>
+#include <boost/url/parse.hpp>
 
 #include "pwa/html/writer.h"
 
 namespace pwa::server {
+
+Result<PublicAddress> public_address(std::string_view url) {
+  auto refused = [&] {
+    return Error{"the public address \"" + std::string(url) +
+                 "\" must be an http or https address of a host alone"};
+  };
+  auto parsed = boost::urls::parse_absolute_uri(url);
+  if (!parsed) return refused();
+  auto scheme = parsed->scheme_id();
+  if (scheme != boost::urls::scheme::http && scheme != boost::urls::scheme::https) {
+    return refused();
+  }
+  if (parsed->host().empty() || parsed->has_userinfo() || parsed->has_query() ||
+      parsed->has_fragment() || (!parsed->path().empty() && parsed->path() != "/")) {
+    return refused();
+  }
+  std::string host(parsed->encoded_host_and_port());
+  return PublicAddress{std::string(parsed->scheme()) + "://" + host, host};
+}
 
 bool names_site_address(std::string_view path) {
   return path == "/robots.txt" || path == "/sitemap.xml";

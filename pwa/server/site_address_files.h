@@ -8,11 +8,24 @@
 #include <string>
 #include <string_view>
 
+#include "pwa/base/result.h"
 #include "pwa/server/http/http.h"
 
 namespace pwa::server {
 
 inline constexpr std::string_view site_address_placeholder = "{origin}";
+
+// Where the site is served for its visitors (a proxy's address, or a static copy's), as the
+// scheme and authority that every request names.
+struct PublicAddress {
+  std::string origin;  // "https://example.org:8443"
+  std::string host;    // "example.org:8443"
+};
+
+// The address of `url`, an http or https address of a host alone: the site's pages link to
+// each other from the root, and anything after the authority would end up inside every
+// page's own address.
+Result<PublicAddress> public_address(std::string_view url);
 
 // Whether the answer to `path` is a file that names the site's address.
 bool names_site_address(std::string_view path);

@@ -1,7 +1,6 @@
 #include "pwa/server/static_export.h"
 
 #include <algorithm>
-#include <boost/url/parse.hpp>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "pwa/base/result.h"
 #include "pwa/server/folder_mirror.h"
 #include "pwa/server/precompressed.h"
+#include "pwa/server/site_address_files.h"
 
 namespace pwa::server {
 
@@ -21,33 +21,6 @@ namespace {
 constexpr auto directory_mode = fs::perms::owner_all | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read |
                                 fs::perms::others_exec;
-
-// Where the copy will be served, as the scheme and authority that every request names.
-struct PublicAddress {
-  std::string origin;  // "https://example.org:8443"
-  std::string host;    // "example.org:8443"
-};
-
-// Only a host's root can be named: the copy's pages link to each other from the root, and
-// anything after the authority would end up inside every page's own address.
-Result<PublicAddress> public_address(std::string_view url) {
-  auto refused = [&] {
-    return Error{"export: the public address \"" + std::string(url) +
-                 "\" must be an http or https address of a host alone"};
-  };
-  auto parsed = boost::urls::parse_absolute_uri(url);
-  if (!parsed) return refused();
-  auto scheme = parsed->scheme_id();
-  if (scheme != boost::urls::scheme::http && scheme != boost::urls::scheme::https) {
-    return refused();
-  }
-  if (parsed->host().empty() || parsed->has_userinfo() || parsed->has_query() ||
-      parsed->has_fragment() || (!parsed->path().empty() && parsed->path() != "/")) {
-    return refused();
-  }
-  std::string host(parsed->encoded_host_and_port());
-  return PublicAddress{std::string(parsed->scheme()) + "://" + host, host};
-}
 
 std::string failure(std::string_view operation, const fs::path& path, const std::error_code& ec) {
   std::string text(operation);
@@ -127,7 +100,7 @@ std::string generate_static_site(const Handler& site, std::string_view directory
 std::string generate_static_site(const Handler& site, std::string_view directory,
                                  const StaticCopy& copy, std::string_view public_url) {
   auto address = public_address(public_url);
-  if (!address) return address.error();
+  if (!address) return "export: " + address.error();
   fs::path root(directory.empty() ? std::string_view(".") : directory);
   if (auto error = make_directories(root); !error.empty()) return error;
 

@@ -114,7 +114,7 @@ TEST_F(AnswerCacheTest, AnEditedFileSentFromDiskIsServedFresh) {
     EXPECT_TRUE(answer.file);
     return body(answer);
   };
-  constexpr std::size_t sent_from_disk = 64 * 1024;
+  constexpr std::size_t sent_from_disk = kept_as_file_size;
   std::string first(sent_from_disk, 'a'), second(sent_from_disk, 'b');
   write_file(folder_ / "web" / "mid.bin", first);
   EXPECT_EQ(streamed("/web/mid.bin"), first);
@@ -228,7 +228,8 @@ TEST_F(AnswerCacheTest, AFileAboveTheMemoryLimitIsSentFromDiskOrCompressedWhileS
 // A file answered from disk holds its descriptor while it is kept; a thread keeps few.
 TEST_F(AnswerCacheTest, KeepsFewOpenFiles) {
   for (std::size_t i = 0; i < 3 * AnswerCache::open_files_per_thread; ++i) {
-    write_file(folder_ / "web" / ("big" + std::to_string(i)), std::string(100 * 1024, 'x'));
+    write_file(folder_ / "web" / ("big" + std::to_string(i)),
+               std::string(kept_as_file_size + 1024, 'x'));
   }
   auto open_descriptors = [] {
     return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),

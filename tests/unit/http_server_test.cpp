@@ -264,6 +264,15 @@ TEST_F(HttpServerTest, RejectsOversizedAndMalformedRequests) {
        "HTTP/1.1 431 "},
       {"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 2000000\r\n\r\n", "HTTP/1.1 413 "},
       {"NOT A REQUEST\r\n\r\n", "HTTP/1.1 400 "},
+      // A version of HTTP that this server does not speak is 505; a malformed one is 400.
+      {"GET / HTTP/2.0\r\nHost: x\r\n\r\n", "HTTP/1.1 505 HTTP Version Not Supported\r\n"},
+      {"GET / HTTP/3.0\nHost: x\n\n", "HTTP/1.1 505 "},
+      {"GET / HTTP/2\r\nHost: x\r\n\r\n", "HTTP/1.1 400 "},
+      {"GET / HTTP/x.1\r\nHost: x\r\n\r\n", "HTTP/1.1 400 "},
+      // A line feed alone ends a line, for the fold and the length checks too.
+      {"GET / HTTP/1.1\nHost: x\n X-Folded: y\n\n", "HTTP/1.1 400 "},
+      {"POST / HTTP/1.1\nHost: x\nTransfer-Encoding: chunked\nContent-Length: 3\n\n",
+       "HTTP/1.1 400 "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status_line);
@@ -548,6 +557,30 @@ TEST_F(HttpServerTest, TakesHttp10WithoutHostAndSkipsEmptyLinesBeforeARequest) {
   // Between two requests on one connection too.
   Client client(port());
   client.send("GET /a HTTP/1.1\r\nHost: x\r\n\r\n\r\nGET /b HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(client.receive().body(), "GET /a");
+  EXPECT_EQ(client.receive().body(), "GET /b");
+}
+
+// As nginx reads them: a line may end with a line feed alone, in the request line, the fields
+// and the empty line, mixed with CRLF; a body and a next request follow as usual.
+TEST_F(HttpServerTest, ReadsLinesEndedByALineFeedAlone) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"GET /lf HTTP/1.1\nHost: x\n\n", "GET /lf"},
+      {"GET /mixed HTTP/1.1\r\nHost: x\nAccept: */*\r\n\n", "GET /mixed"},
+      {"GET /last HTTP/1.1\nHost: x\n\r\n", "GET /last"},
+      {"GET /old HTTP/1.0\n\n", "GET /old"},
+      {"POST /body HTTP/1.1\nHost: x\nContent-Length: 4\n\nabcd", "POST /body abcd"},
+  };
+  for (const auto& [request, body] : cases) {
+    SCOPED_TRACE(request);
+    Client client(port());
+    client.send(request);
+    auto answer = client.receive();
+    EXPECT_EQ(answer.result(), http::status::ok);
+    EXPECT_EQ(answer.body(), body);
+  }
+  Client client(port());
+  client.send("GET /a HTTP/1.1\nHost: x\n\nGET /b HTTP/1.1\nHost: x\n\n");
   EXPECT_EQ(client.receive().body(), "GET /a");
   EXPECT_EQ(client.receive().body(), "GET /b");
 }

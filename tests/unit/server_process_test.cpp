@@ -520,6 +520,56 @@ TEST_F(ServerProcessTest, ATakenPortEndsTheProgramWithOneLoggedLine) {
   expect_complete_copy();
 }
 
+// An API_URL that would add a source or a directive to every page's policy ends the start,
+// serving or copying, with a line that names it.
+TEST_F(ServerProcessTest, AnApiUrlThatIsNoHttpOriginEndsTheStartWithOneLoggedLine) {
+  for (std::string gen_static_site : {"", "true"}) {
+    for (std::string api_url :
+         {"https://api.example; script-src *", "https://a.example b.example"}) {
+      SCOPED_TRACE(gen_static_site + " " + api_url);
+      fs::remove_all(copy());
+      ServerProcess process(folder_.path(),
+                            {{"API_URL", api_url},
+                             {"GEN_STATIC_SITE", gen_static_site},
+                             {"ORBELUNE_ADDRESS", "127.0.0.1:" + std::to_string(free_port())}});
+      auto code = process.wait_for_exit(program_patience);
+      ASSERT_TRUE(code.has_value()) << "still running with API_URL " << api_url;
+      EXPECT_EQ(*code, 1);
+      auto error = process.standard_error();
+      EXPECT_TRUE(
+          std::regex_match(error, std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} [^\n]+\n)")))
+          << error;
+      EXPECT_THAT(error, HasSubstr("API_URL \"" + api_url + "\""));
+      EXPECT_FALSE(fs::exists(copy()));
+    }
+  }
+}
+
+// Behind a proxy a request names the proxy's upstream, not the site's address: with
+// ORBELUNE_PUBLIC_URL set, everything that names the site names that address; unset, the
+// address asked at. One that is not an address of a host alone ends the start.
+TEST_F(ServerProcessTest, ThePublicUrlNamesTheServingSitesAddressWhenSet) {
+  static const std::regex og_url(R"re(<meta property="og:url" content="([^"]*)")re");
+  for (std::string public_url : {"", "https://orbelune.example"}) {
+    SCOPED_TRACE(public_url);
+    unsigned short port = 0;
+    auto server = start_serving(folder_.path(), {{"ORBELUNE_PUBLIC_URL", public_url}}, port);
+    ASSERT_TRUE(server);
+    auto site = public_url.empty() ? "http://127.0.0.1:" + std::to_string(port) : public_url;
+    EXPECT_EQ(first_match(fetch(port, "/about?x=1").body(), og_url), site + "/about?x=1");
+    // A target in absolute form names an address of its own, which the setting overrides too.
+    EXPECT_EQ(first_match(fetch(port, "http://upstream:8000/blog").body(), og_url),
+              (public_url.empty() ? "http://upstream:8000" : site) + "/blog");
+    EXPECT_THAT(fetch(port, "/robots.txt").body(), HasSubstr("Sitemap: " + site + "/sitemap.xml"));
+    EXPECT_THAT(fetch(port, "/sitemap.xml").body(), HasSubstr("<loc>" + site + "/music</loc>"));
+  }
+  ServerProcess refused(folder_.path(),
+                        {{"ORBELUNE_PUBLIC_URL", "https://orbelune.example/site"},
+                         {"ORBELUNE_ADDRESS", "127.0.0.1:" + std::to_string(free_port())}});
+  EXPECT_EQ(refused.wait_for_exit(program_patience), 1);
+  EXPECT_THAT(refused.standard_error(), HasSubstr("\"https://orbelune.example/site\""));
+}
+
 TEST_F(ServerProcessTest, RefusesRequestSmugglingAndMissingOrDoubledHosts) {
   unsigned short port = 0;
   auto server = start_serving(folder_.path(), {}, port);
@@ -748,7 +798,7 @@ TEST(ServerProcessLargeFiles, KeptCompressedFormsDecodeToTheFile) {
   test_support::TempFolder folder{"server-kept-form-test"};
   std::string content;
   std::uint32_t state = 2463534242u;
-  for (int i = 0; content.size() < 256u * 1024; ++i) {
+  for (int i = 0; content.size() < 900u * 1024; ++i) {
     state ^= state << 13;
     state ^= state >> 17;
     state ^= state << 5;

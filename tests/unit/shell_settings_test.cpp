@@ -60,6 +60,38 @@ TEST(ContentSecurityPolicy, NamesTheSongHostAndTheApisOrigin) {
   }
 }
 
+// What goes into the policy as the API's origin can only ever be one source.
+TEST(ContentSecurityPolicy, TakesAnApiUrlOnlyWhenItIsAnHttpOriginWithAnOptionalPath) {
+  for (std::string_view url :
+       {"http://127.0.0.1:8001", "https://api.example", "https://api.example/base/",
+        "https://[::1]:8443/api", "http://api-1.example.org/a/b%20c;v=1"}) {
+    EXPECT_TRUE(is_api_url(url)) << url;
+  }
+  for (std::string_view url : {"https://api.example; script-src *",
+                               "https://api.example https://evil.example",
+                               "https://api.example;script-src",
+                               "https://a.example,b",
+                               "javascript:alert(1)",
+                               "ftp://api.example",
+                               "//api.example",
+                               "api.example",
+                               "https://",
+                               "https://:8001",
+                               "https://api.example:",
+                               "https://api.example:80a",
+                               "https://user@api.example",
+                               "https://api.example/?q=1",
+                               "https://api.example/#top",
+                               "https://api.example/a b",
+                               "https://api.example/'",
+                               "https://[::1",
+                               "https://api.example/%zz",
+                               "https://api.example\n",
+                               "HTTPS://api.example"}) {
+    EXPECT_FALSE(is_api_url(url)) << url;
+  }
+}
+
 // Only the pages carry it: the policy is for documents.
 TEST(ContentSecurityPolicy, GoesWithThePagesOnly) {
   test_support::TempFolder folder{"shell-settings-test"};

@@ -70,9 +70,16 @@ Answer::Answer(Response&& response) {
 
 std::optional<std::uint64_t> Answer::body_length() const {
   if (stream) return std::nullopt;
+  if (part) return part->size;
   if (file) return file->identity().size;
   if (bytes) return bytes->size();
   return 0;
+}
+
+std::string_view Answer::body() const {
+  if (!bytes) return {};
+  std::string_view whole = *bytes;
+  return part ? whole.substr(part->offset, part->size) : whole;
 }
 
 std::string_view Answer::field(std::string_view name) const {
@@ -112,11 +119,12 @@ Response to_response(const Answer& answer) {
   }
   std::string body(answer.body());
   if (answer.file) {
-    body.resize(answer.file->identity().size);
+    std::uint64_t start = answer.part ? answer.part->offset : 0;
+    body.resize(*answer.body_length());
     std::size_t done = 0;
     while (done < body.size()) {
       auto got = ::pread(answer.file->descriptor(), body.data() + done, body.size() - done,
-                         static_cast<off_t>(done));
+                         static_cast<off_t>(start + done));
       if (got <= 0) break;
       done += static_cast<std::size_t>(got);
     }

@@ -49,6 +49,15 @@ struct Answer {
   bool close = false;     // the handler wants the connection closed
   // For an answer to HEAD made without its body: the length a GET would have been sent with.
   std::optional<std::uint64_t> length;
+  // Set: the body goes as it is (no encoding is made of it), so a request may ask for a part
+  // of it (Range); its answers say so with "Accept-Ranges: bytes".
+  bool ranges = false;
+  // Set: of the bytes or the file held, only this part is sent (the range a request asked for).
+  struct Part {
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+  };
+  std::optional<Part> part;
 
   // Non-empty: the body stays the same while this key does, so a filter may keep what it made
   // of it (a compressed copy) under the key. It changes whenever the body does.
@@ -74,10 +83,10 @@ struct Answer {
     return answer;
   }
 
-  // The length of the body held, when it is known before sending (0 when there is none).
+  // The length of the body sent, when it is known before sending (0 when there is none).
   std::optional<std::uint64_t> body_length() const;
-  // The body in memory ("" for a file or a stream).
-  std::string_view body() const { return bytes ? std::string_view(*bytes) : std::string_view(); }
+  // The body in memory, or its part ("" for a file or a stream).
+  std::string_view body() const;
   // The value of the first field named `name` (compared without case), or "".
   std::string_view field(std::string_view name) const;
   bool has_field(std::string_view name) const;

@@ -40,13 +40,16 @@ void BodySender::send(const ResponseHead& head, const Answer& answer,
   pieces_ = {asio::buffer(head.text), {}, {}};
   streaming_ = framing_ == BodyFraming::chunked || framing_ == BodyFraming::until_close;
   stream_done_ = false;
-  file_size_ = 0;
+  file_end_ = 0;
   if (framing_ == BodyFraming::sized) {
     if (answer.file) {
-      file_size_ = answer.file->identity().size;
+      // Of a part, the kernel is handed that slice of the file alone.
+      if (answer.part) file_offset_ = answer.part->offset;
+      file_end_ = file_offset_ + *answer.body_length();
       return send_head_before_file(owner);
     }
-    if (answer.bytes) pieces_[1] = asio::buffer(*answer.bytes);
+    auto body = answer.body();
+    if (answer.bytes) pieces_[1] = asio::buffer(body.data(), body.size());
   }
   if (!streaming_ && (pieces_[1].size() <= joined_limit ? send_joined() : send_now())) {
     // The last answer of a connection is done at once, so that its close follows it in the
@@ -146,7 +149,7 @@ void BodySender::on_written(const Owner& owner, beast::error_code ec, std::size_
   if (ec) return finish(ec);
   consume(size);
   if (asio::buffer_size(pieces_) > 0) return write_pieces(owner);
-  if (file_size_ > file_offset_) return send_file(owner);
+  if (file_end_ > file_offset_) return send_file(owner);
   if (streaming_ && !stream_done_) return send_next_piece(owner);
   finish({});
 }
@@ -156,9 +159,9 @@ void BodySender::on_written(const Owner& owner, beast::error_code ec, std::size_
 // The socket is non-blocking from its accept on, so sendfile never waits in the kernel.
 void BodySender::send_file(const Owner& owner) {
   int socket = socket_.native_handle();
-  while (file_offset_ < file_size_) {
+  while (file_offset_ < file_end_) {
     auto want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(file_size_ - file_offset_, 1u << 30));
+        static_cast<std::size_t>(std::min<std::uint64_t>(file_end_ - file_offset_, 1u << 30));
     auto offset = static_cast<off_t>(file_offset_);
     auto sent = ::sendfile(socket, answer_->file->descriptor(), &offset, want);
     if (sent > 0) {

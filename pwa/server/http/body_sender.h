@@ -60,7 +60,7 @@ class BodySender {
   std::string chunk_line_;
   std::string unsent_;  // of a joined answer, what the socket did not take at once
   std::uint64_t file_offset_ = 0;
-  std::uint64_t file_size_ = 0;
+  std::uint64_t file_end_ = 0;  // where the file's bytes to send end
   std::uint64_t body_sent_ = 0;
   bool streaming_ = false;
   bool stream_done_ = false;

@@ -20,15 +20,56 @@ bool is_blank(char c) {
   return c == '\r' || c == '\n';
 }
 
+// A line ends with CRLF or, as nginx and RFC 9112 §2.2 allow, with a LF alone. The size of the
+// header up to and with the empty line that ends it, or npos while it has not all come.
+std::size_t end_of_header(std::string_view bytes) {
+  auto lf_lf = bytes.find("\n\n");
+  auto lf_crlf = bytes.find("\n\r\n");
+  if (lf_lf == std::string_view::npos && lf_crlf == std::string_view::npos) {
+    return std::string_view::npos;
+  }
+  return lf_lf < lf_crlf ? lf_lf + 2 : lf_crlf + 3;
+}
+
 // A header line that starts with a blank continues the one before (obs-fold): read as one
 // line by some and as two by others, so it is refused.
 bool has_folded_line(std::string_view header) {
-  for (auto at = header.find("\r\n"); at != std::string_view::npos && at + 2 < header.size();
-       at = header.find("\r\n", at + 2)) {
-    char next = header[at + 2];
+  for (auto at = header.find('\n'); at != std::string_view::npos && at + 1 < header.size();
+       at = header.find('\n', at + 1)) {
+    char next = header[at + 1];
     if (next == ' ' || next == '\t') return true;
   }
   return false;
+}
+
+bool has_bare_line_feed(std::string_view header) {
+  for (auto at = header.find('\n'); at != std::string_view::npos; at = header.find('\n', at + 1)) {
+    if (at == 0 || header[at - 1] != '\r') return true;
+  }
+  return false;
+}
+
+// The header with every line ended by CRLF, the one ending Beast's parser reads.
+std::string with_crlf_lines(std::string_view header) {
+  std::string lines;
+  lines.reserve(header.size() + 32);
+  for (std::size_t at = 0; at < header.size(); ++at) {
+    if (header[at] == '\n' && (at == 0 || header[at - 1] != '\r')) lines += '\r';
+    lines += header[at];
+  }
+  return lines;
+}
+
+// RFC 9110 §15.6.6: a request line of a well-formed version this server does not speak
+// ("HTTP/2.0", which comes only by mistake over HTTP/1's framing) is answered 505; any other
+// version the parser refuses is malformed.
+bool names_unsupported_version(std::string_view header) {
+  auto line = header.substr(0, header.find('\n'));
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  auto version = line.substr(line.rfind(' ') + 1);
+  auto digit = [&](std::size_t at) { return version[at] >= '0' && version[at] <= '9'; };
+  return version.size() == 8 && version.starts_with("HTTP/") && digit(5) && version[6] == '.' &&
+         digit(7) && version[5] >= '2';
 }
 
 bool parse_error(const beast::error_code& ec) {
@@ -77,9 +118,9 @@ void RequestReader::scan(const std::shared_ptr<void>& owner) {
   bytes.remove_prefix(blank);
   if (bytes.empty()) return wait_for_bytes(owner);
 
-  if (auto end = bytes.find("\r\n\r\n"); end != std::string_view::npos && end + 4 <= header_limit) {
-    if (has_folded_line(bytes.substr(0, end + 2))) return reject(http::status::bad_request);
-    return parse_header(owner, end + 4);
+  if (auto size = end_of_header(bytes); size != std::string_view::npos && size <= header_limit) {
+    if (has_folded_line(bytes.substr(0, size))) return reject(http::status::bad_request);
+    return parse_header(owner, size);
   }
   auto line_end = bytes.find('\n');
   if (line_end == std::string_view::npos ? bytes.size() >= request_line_limit
@@ -117,11 +158,20 @@ void RequestReader::parse_header(const std::shared_ptr<void>& owner, std::size_t
   parser_->header_limit(header_limit);
   parser_->body_limit(settings_.body_limit);
   beast::error_code ec;
-  auto used = parser_->put(asio::buffer(buffer_.data().data(), header_size), ec);
+  std::string_view text(static_cast<const char*>(buffer_.data().data()), header_size);
+  if (has_bare_line_feed(text)) {
+    auto lines = with_crlf_lines(text);
+    parser_->put(asio::buffer(lines), ec);
+  } else {
+    parser_->put(asio::buffer(text.data(), text.size()), ec);
+  }
   if (ec == http::error::header_limit) return reject(http::status::request_header_fields_too_large);
   if (ec == http::error::body_limit) return reject(http::status::payload_too_large);
+  if (ec == http::error::bad_version && names_unsupported_version(text)) {
+    return reject(http::status::http_version_not_supported);
+  }
   if (ec && ec != http::error::need_more) return reject(http::status::bad_request);
-  buffer_.consume(used);
+  buffer_.consume(header_size);
   if (!parser_->is_header_done()) return reject(http::status::bad_request);
 
   const auto& header = parser_->get();

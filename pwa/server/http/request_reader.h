@@ -7,7 +7,8 @@
 // of a chunked body must fit in (400); a body has the body limit (413) and the idle deadline.
 // A request that could be read two ways is refused (400): one without a valid Host where
 // HTTP/1.1 needs one, a folded header line, a length given twice. Transfer codings other than
-// chunked alone are not implemented (501).
+// chunked alone are not implemented (501). A line may end with a line feed alone, as nginx
+// reads it; a request line of a version other than HTTP/1 is answered 505.
 
 #include <boost/beast/core/flat_buffer.hpp>
 #include <cstddef>

@@ -26,6 +26,8 @@ void write_response_head(const Answer& answer, const RequestFacts& request,
   head.framing = BodyFraming::none;
   text += status_line(answer.status, request.version);
   if (answer.fields) text += *answer.fields;
+  // A part says what it is by its Content-Range; as nginx, it does not repeat the offer.
+  if (answer.ranges && !answer.part) text += "Accept-Ranges: bytes\r\n";
   text += common_fields;
   if (!answer.has_date) {
     text += "Date: ";

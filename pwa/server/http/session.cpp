@@ -8,6 +8,7 @@
 
 #include "pwa/base/time.h"
 #include "pwa/server/http/body_sender.h"
+#include "pwa/server/http/byte_ranges.h"
 #include "pwa/server/http/error_log.h"
 #include "pwa/server/http/later_answer.h"
 #include "pwa/server/http/request_reader.h"
@@ -218,6 +219,7 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
   void send() {
     if (shut_) return;
     if (closing_) facts_.keep_alive = false;
+    select_range(request_, answer_);
     write_response_head(answer_, facts_, settings_.common_fields, current_date(), head_);
     sender_.send(head_, answer_, shared_from_this(), [this](beast::error_code ec) { on_sent(ec); });
   }
