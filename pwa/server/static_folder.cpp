@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <new>
 
 #include "pwa/server/content_type.h"
 
@@ -47,12 +48,23 @@ std::optional<std::filesystem::path> StaticFolder::locate(std::string_view decod
 }
 
 std::optional<StaticFile> StaticFolder::read(std::string_view decoded) const {
+  ReadFailure ignored{};
+  return read(decoded, ignored);
+}
+
+std::optional<StaticFile> StaticFolder::read(std::string_view decoded,
+                                             ReadFailure& failure) const {
+  failure = ReadFailure::not_found;
   auto relative = safe_relative_path(decoded);
   if (!relative) return std::nullopt;
   StaticFile file;
   file.path = root_ / *relative;
-  file.file = OpenFile::open_inside(root_, *relative);
-  if (!file.file) return std::nullopt;
+  std::error_code error;
+  file.file = OpenFile::open_inside(root_, *relative, error);
+  if (!file.file) {
+    if (OpenFile::out_of_resources(error.value())) failure = ReadFailure::out_of_resources;
+    return std::nullopt;
+  }
   file.identity = file.file->identity();
 
   file.content_type = std::string(content_type_for_path(relative->string()));
@@ -68,9 +80,14 @@ std::optional<StaticFile> StaticFolder::read(std::string_view decoded) const {
     }
   }
 
-  std::string bytes(file.identity.size, '\0');
-  if (!read_all(file.file->descriptor(), bytes)) return std::nullopt;
-  file.content = std::make_shared<const std::string>(std::move(bytes));
+  try {
+    std::string bytes(file.identity.size, '\0');
+    if (!read_all(file.file->descriptor(), bytes)) return std::nullopt;
+    file.content = std::make_shared<const std::string>(std::move(bytes));
+  } catch (const std::bad_alloc&) {
+    failure = ReadFailure::out_of_resources;
+    return std::nullopt;
+  }
 
   std::unique_lock lock(mutex_);
   if (kept_bytes_ + file.identity.size <= kept_bytes_limit &&

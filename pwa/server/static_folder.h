@@ -29,6 +29,10 @@ struct StaticFile {
   FileIdentity identity;
 };
 
+// Why a read found no file: none is there (or the path is refused), or the process is out of
+// descriptors or memory for now, which says nothing of the file.
+enum class ReadFailure { not_found, out_of_resources };
+
 // The relative path for a percent-decoded path inside the folder ("static/style.css"), or
 // nothing when a segment is empty, "." or "..", or when the path holds a backslash or a NUL.
 std::optional<std::filesystem::path> safe_relative_path(std::string_view decoded);
@@ -44,6 +48,8 @@ class StaticFolder {
   // The regular file at `decoded` (relative to the folder), or nothing when there is none or
   // the path is refused.
   std::optional<StaticFile> read(std::string_view decoded) const;
+  // The same, telling in `failure` why there is none.
+  std::optional<StaticFile> read(std::string_view decoded, ReadFailure& failure) const;
   // Where `decoded` lies on disk, or nothing when the path is refused.
   std::optional<std::filesystem::path> locate(std::string_view decoded) const;
 
