@@ -361,9 +361,8 @@ void refine_later(const Answer& plain, const Answer& stand_in, std::string_view 
   job.head.stream.reset();
   job.stand_in_size = stand_in.body_length().value_or(0);
   auto id = cache_id(job.key, encoding);
-  forms.encoder->submit(std::move(id), [job = std::move(job), cache = forms.cache] {
-    refine(job, *cache);
-  });
+  forms.encoder->submit(std::move(id),
+                        [job = std::move(job), cache = forms.cache] { refine(job, *cache); });
 }
 
 // Whether the background can make the smallest form of `plain`: from bytes it holds or from a
@@ -391,7 +390,8 @@ Answer encode(Answer answer, Encodings encodings, int zlib_level, const KeptForm
   if (!shrinks_when_compressed(sniffed.empty() ? answer.field("Content-Type") : sniffed)) {
     return answer;
   }
-  bool whole = answer.bytes || (answer.file && answer.file->identity().size <= whole_compression_limit);
+  bool whole =
+      answer.bytes || (answer.file && answer.file->identity().size <= whole_compression_limit);
   std::string_view encoding = body && !whole ? encodings.streamed : encodings.whole;
   bool kept = !answer.constant_key.empty();
   if (body && kept && whole) {
@@ -569,13 +569,17 @@ std::string_view select_streamed_encoding(std::string_view accept_encoding) {
   }
 }
 
-Handler compress(Handler site, int level, std::shared_ptr<BackgroundEncoder> encoder) {
+Handler compress(Handler site, int level, std::shared_ptr<BackgroundEncoder> encoder,
+                 std::shared_ptr<CompressedCache> cache) {
   if (level < Z_DEFAULT_COMPRESSION || level > Z_BEST_COMPRESSION) {
     throw std::invalid_argument("compression level " + std::to_string(level) +
                                 " is outside -1 to 9");
   }
-  KeptForms forms{std::make_shared<CompressedCache>(CompressedCache::default_capacity,
-                                                    std::make_shared<CompressedFormStore>()),
+  if (!cache) {
+    cache = std::make_shared<CompressedCache>(CompressedCache::default_capacity,
+                                              std::make_shared<CompressedFormStore>());
+  }
+  KeptForms forms{std::move(cache),
                   encoder ? std::move(encoder) : std::make_shared<BackgroundEncoder>()};
   return [site = std::move(site), level, forms](const Request& request, const std::string& peer) {
     auto accepted = joined_field(request, http::field::accept_encoding);

@@ -133,8 +133,10 @@ std::string_view select_streamed_encoding(std::string_view accept_encoding);
 std::optional<std::string> gzip_compressed(std::string_view data, int level);
 
 // `site` behind the compression layer, compressing per request at zlib `level` (-1 to 9;
-// anything else throws std::invalid_argument) or at per_request_brotli_quality, and making
-// the kept forms on `encoder` (a thread of the layer's own when none is given).
-Handler compress(Handler site, int level, std::shared_ptr<BackgroundEncoder> encoder = nullptr);
+// anything else throws std::invalid_argument) or at per_request_brotli_quality, making the
+// kept forms on `encoder` (a thread of the layer's own when none is given) and keeping them in
+// `cache` (one of the default capacity with a CompressedFormStore when none is given).
+Handler compress(Handler site, int level, std::shared_ptr<BackgroundEncoder> encoder = nullptr,
+                 std::shared_ptr<CompressedCache> cache = nullptr);
 
 }  // namespace pwa::server

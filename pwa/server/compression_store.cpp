@@ -152,8 +152,8 @@ void CompressedFormStore::remove(std::list<Stored>::iterator stored) {
   ::unlink((folder_ / stored->name).c_str());
   size_ -= stored->size;
   if (!stored->source_id.empty()) {
-    if (auto it = by_source_.find(stored->source_id); it != by_source_.end() &&
-                                                      it->second == stored->id) {
+    if (auto it = by_source_.find(stored->source_id);
+        it != by_source_.end() && it->second == stored->id) {
       by_source_.erase(it);
     }
   }

@@ -28,8 +28,7 @@ class CompressedFormStore {
  public:
   static constexpr std::uint64_t default_capacity = 512 * 1024 * 1024;
 
-  explicit CompressedFormStore(std::uint64_t capacity = default_capacity)
-      : capacity_(capacity) {}
+  explicit CompressedFormStore(std::uint64_t capacity = default_capacity) : capacity_(capacity) {}
   ~CompressedFormStore();
   CompressedFormStore(const CompressedFormStore&) = delete;
   CompressedFormStore& operator=(const CompressedFormStore&) = delete;

@@ -52,8 +52,7 @@ std::optional<StaticFile> StaticFolder::read(std::string_view decoded) const {
   return read(decoded, ignored);
 }
 
-std::optional<StaticFile> StaticFolder::read(std::string_view decoded,
-                                             ReadFailure& failure) const {
+std::optional<StaticFile> StaticFolder::read(std::string_view decoded, ReadFailure& failure) const {
   failure = ReadFailure::not_found;
   auto relative = safe_relative_path(decoded);
   if (!relative) return std::nullopt;
