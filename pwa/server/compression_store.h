@@ -26,7 +26,7 @@ namespace pwa::server {
 
 class CompressedFormStore {
  public:
-  static constexpr std::uint64_t default_capacity = 512 * 1024 * 1024;
+  static constexpr std::uint64_t default_capacity = 256 * 1024 * 1024;
 
   explicit CompressedFormStore(std::uint64_t capacity = default_capacity) : capacity_(capacity) {}
   ~CompressedFormStore();

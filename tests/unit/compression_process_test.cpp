@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 #include <chrono>
@@ -161,7 +162,8 @@ bool holds_descriptors(pid_t pid, std::size_t count) {
 TEST(CompressionProcess, RunningOutOfDescriptorsAnswers503NotNotFound) {
   test_support::TempFolder folder{"compression-descriptors-test"};
   write_file(folder / "web" / "note.txt", "a file that is there\n");
-  constexpr rlim_t limit = 256;
+  // Each I/O thread holds a few descriptors of its own; room for those and some connections.
+  const rlim_t limit = 64 + 8 * std::max(1u, std::thread::hardware_concurrency());
   unsigned short port = 0;
   auto server = start_serving(folder, port, {.descriptor_limit = limit});
   ASSERT_TRUE(server) << read_file(folder / "stderr.txt");
