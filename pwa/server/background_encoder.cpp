@@ -6,7 +6,9 @@
 
 namespace pwa::server {
 
-BackgroundEncoder::BackgroundEncoder() : state_(std::make_shared<State>()) {}
+BackgroundEncoder::BackgroundEncoder(std::size_t queue_limit) : state_(std::make_shared<State>()) {
+  state_->queue_limit = queue_limit;
+}
 
 BackgroundEncoder::~BackgroundEncoder() {
   std::thread thread;
@@ -27,7 +29,10 @@ BackgroundEncoder::~BackgroundEncoder() {
 bool BackgroundEncoder::submit(std::string key, std::function<void()> job) {
   {
     std::lock_guard lock(state_->mutex);
-    if (state_->stopping || !state_->pending.insert(key).second) return false;
+    if (state_->stopping || state_->queue.size() >= state_->queue_limit ||
+        !state_->pending.insert(key).second) {
+      return false;
+    }
     state_->queue.push_back(Job{std::move(key), std::move(job)});
     if (!thread_.joinable()) thread_ = std::thread([state = state_] { run(*state); });
   }

@@ -4,6 +4,9 @@
 // brotli quality takes seconds for a file of a megabyte, and every connection of the thread
 // that did it would wait that long. Jobs run one after another, in the order they came, and a
 // key is worked on once: asked for again while its job waits or runs, it is not queued again.
+// The queue is bounded: a crawl of many files asks for far more than one thread can make, and
+// a job refused now is asked for again by a later request (a job holds no descriptor, so the
+// queue pins only a little memory each).
 //
 // The thread starts with the first job, so a server that never keeps an answer has none. Its
 // working memory goes back to the system after each job: the kept encoders need several times
@@ -23,7 +26,11 @@ namespace pwa::server {
 
 class BackgroundEncoder {
  public:
-  BackgroundEncoder();
+  // Enough to keep the thread busy for minutes on large files, few enough that what the jobs
+  // hold stays small.
+  static constexpr std::size_t default_queue_limit = 256;
+
+  explicit BackgroundEncoder(std::size_t queue_limit = default_queue_limit);
   // Drops the jobs that have not started and returns without waiting for the one that runs,
   // which ends on its own: a job must hold what it works on.
   ~BackgroundEncoder();
@@ -31,7 +38,8 @@ class BackgroundEncoder {
   BackgroundEncoder& operator=(const BackgroundEncoder&) = delete;
 
   // Queues `job` under `key` and returns true, or returns false, and drops it, when a job of
-  // that key waits or runs. A job that throws ends, and the next one runs.
+  // that key waits or runs or when the queue is full. A job that throws ends, and the next one
+  // runs.
   bool submit(std::string key, std::function<void()> job);
   // Returns once no job waits or runs.
   void wait_idle();
@@ -52,6 +60,7 @@ class BackgroundEncoder {
     std::deque<Job> queue;
     std::unordered_set<std::string> pending;  // the keys queued or running
     std::size_t finished = 0;
+    std::size_t queue_limit = 0;
     bool stopping = false;
   };
 

@@ -13,9 +13,10 @@ void check_quality(int quality) {
   }
 }
 
-// A stream's window: one client's encoder holds about this much, so it stays well below the
-// 4 MiB default; bodies long enough to gain from more are rare among streamed answers.
-constexpr int stream_window_bits = 18;
+// A stream's window. Each client's encoder holds its own, with tables that grow with it and with
+// the quality: 8 KiB at quality 0 or 1 keeps one to about 40 KB, where 256 KiB at quality 5 took
+// 3.5 MB, so that a few hundred readers that stall cost megabytes, not a gigabyte.
+constexpr int stream_window_bits = 13;
 
 // The smallest window from 64 KiB to the default 4 MiB that holds all of `size` bytes. A
 // window beyond the body finds nothing more, but the encoder's working memory grows with it:
@@ -64,7 +65,7 @@ std::size_t BrotliStream::read(char* out, std::size_t capacity, std::error_code&
     }
     BrotliEncoderSetParameter(encoder_, BROTLI_PARAM_QUALITY, static_cast<std::uint32_t>(quality_));
     BrotliEncoderSetParameter(encoder_, BROTLI_PARAM_LGWIN, stream_window_bits);
-    input_.resize(64 * 1024);
+    input_.resize(16 * 1024);
   }
   auto* next_out = reinterpret_cast<std::uint8_t*>(out);
   std::size_t available_out = capacity;

@@ -1,5 +1,7 @@
 #include "pwa/server/compression.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -20,6 +22,9 @@ namespace {
 // 16 + 15 asks zlib for the gzip wrapper, -15 for a bare DEFLATE stream; both use a 32 KiB window.
 constexpr int gzip_window_bits = 16 + 15;
 constexpr int raw_deflate_window_bits = -15;
+
+// What a stream reads of its source at a time: each client's stream holds it while it reads.
+constexpr std::size_t streamed_input_size = 16 * 1024;
 
 std::string cache_id(std::string_view key, std::string_view encoding) {
   // The encoding never holds a newline, so the pair reads back unambiguously.
@@ -100,6 +105,8 @@ class DeflatingStream : public BodyStream {
  public:
   DeflatingStream(std::shared_ptr<BodyStream> source, int window_bits, int level)
       : source_(std::move(source)), window_bits_(window_bits), level_(level) {}
+  DeflatingStream(const DeflatingStream&) = delete;
+  DeflatingStream& operator=(const DeflatingStream&) = delete;
   ~DeflatingStream() override {
     if (ready_) deflateEnd(&stream_);
   }
@@ -107,12 +114,13 @@ class DeflatingStream : public BodyStream {
   std::size_t read(char* out, std::size_t capacity, std::error_code& error) override {
     if (finished_) return 0;
     if (!ready_) {
-      if (deflateInit2(&stream_, level_, Z_DEFLATED, window_bits_, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      if (deflateInit2(&stream_, level_, Z_DEFLATED, window_bits_, streamed_zlib_memory_level,
+                       Z_DEFAULT_STRATEGY) != Z_OK) {
         error = std::make_error_code(std::errc::not_enough_memory);
         return 0;
       }
       ready_ = true;
-      input_.resize(64 * 1024);
+      input_.resize(streamed_input_size);
     }
     stream_.next_out = reinterpret_cast<Bytef*>(out);
     auto given = static_cast<uInt>(std::min<std::size_t>(capacity, 1u << 30));
@@ -226,6 +234,10 @@ int window_bits(std::string_view encoding) {
   return encoding == "gzip" ? gzip_window_bits : raw_deflate_window_bits;
 }
 
+int streamed_window_bits(std::string_view encoding) {
+  return encoding == "gzip" ? 16 + streamed_zlib_window_bits : -streamed_zlib_window_bits;
+}
+
 // The level of `encoding`'s encoder: the highest for a body made once and kept, else the one
 // the server was given for zlib or the fast brotli quality.
 int level_for(std::string_view encoding, bool kept, int zlib_level) {
@@ -240,9 +252,12 @@ std::optional<std::string> encoded_bytes(std::string_view data, std::string_view
 }
 
 std::shared_ptr<BodyStream> encoding_stream(std::shared_ptr<BodyStream> source,
-                                            std::string_view encoding, int level) {
-  if (encoding == "br") return std::make_shared<BrotliStream>(std::move(source), level);
-  return std::make_shared<DeflatingStream>(std::move(source), window_bits(encoding), level);
+                                            std::string_view encoding, int zlib_level) {
+  if (encoding == "br") {
+    return std::make_shared<BrotliStream>(std::move(source), streamed_brotli_quality);
+  }
+  return std::make_shared<DeflatingStream>(std::move(source), streamed_window_bits(encoding),
+                                           zlib_level);
 }
 
 // The bytes of a body in memory or in a file, read whole; nothing when the file cannot be read.
@@ -269,44 +284,124 @@ struct KeptForms {
   std::shared_ptr<BackgroundEncoder> encoder;
 };
 
-// Keeps `fast`, the fast form of `plain` in `encoding`, as a stand-in for every request, and
-// has the smallest form made in the background to take its place. Only the thread whose
-// stand-in is kept asks for it; threads that missed at the same moment send their own.
-void keep_while_refined(const Answer& plain, Answer fast, std::string_view encoding,
-                        const KeptForms& forms) {
-  const std::string& key = plain.constant_key;
-  if (!forms.cache->store_new(key, encoding, fast)) return;
-  auto job = [plain, fast = std::move(fast), encoding = std::string(encoding),
-              cache = forms.cache] {
-    auto bytes = body_bytes(plain);
-    if (!bytes) return;
-    auto smallest = encoded_bytes(*bytes, encoding, level_for(encoding, true, 0));
-    bytes.reset();
-    Answer kept = fast;
-    kept.provisional = false;
-    // A tiny body can come out a byte larger at the highest level; the stand-in then stays.
-    if (smallest && smallest->size() < fast.body_length().value_or(0)) {
-      kept = with_encoded_body(std::move(kept), std::move(*smallest), true);
+// The bytes of the regular file at `path` while it is still the version `identity` names;
+// nothing when it changed, went, or cannot be read now.
+std::optional<std::string> unchanged_file(const std::filesystem::path& path,
+                                          const FileIdentity& identity) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat status {};
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && identity_of(status) == identity) {
+    bytes.emplace(identity.size, '\0');
+    std::size_t done = 0;
+    while (done < bytes->size()) {
+      auto got = ::pread(fd, bytes->data() + done, bytes->size() - done, static_cast<off_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
     }
-    cache->replace(plain.constant_key, encoding, std::move(kept));
-  };
-  forms.encoder->submit(cache_id(key, encoding), std::move(job));
+    if (done != bytes->size()) bytes.reset();
+  }
+  ::close(fd);
+  return bytes;
 }
 
-// The answer with its body in `encoding`; as it was when the encoder fails.
-Answer encode(Answer answer, std::string_view encoding, int zlib_level, const KeptForms& forms) {
+// What the job that makes a kept answer's smallest form needs, and nothing more: the body's
+// bytes when they are in memory anyway, else where its file lies and which version it was, so
+// that a waiting job holds no descriptor and no copy.
+struct Refinement {
+  std::string key;
+  std::string encoding;
+  std::shared_ptr<const std::string> bytes;
+  std::optional<std::filesystem::path> source;
+  FileIdentity identity;
+  Answer head;  // the stand-in without its body
+  std::uint64_t stand_in_size = 0;
+};
+
+void refine(const Refinement& job, CompressedCache& cache) {
+  std::optional<std::string> plain;
+  if (job.bytes) {
+    plain = *job.bytes;
+  } else if (job.source) {
+    plain = unchanged_file(*job.source, job.identity);
+  }
+  // A file that changed meanwhile has a new key, whose requests ask for its own form.
+  if (!plain) return;
+  auto smallest = encoded_bytes(*plain, job.encoding, level_for(job.encoding, true, 0));
+  plain.reset();
+  Answer head = job.head;
+  head.provisional = false;
+  // A tiny body can come out a byte larger at the highest level; the stand-in then stays.
+  if (!smallest || smallest->size() >= job.stand_in_size) {
+    if (auto stand_in = cache.find(job.key, job.encoding)) {
+      stand_in->provisional = false;
+      cache.replace(job.key, job.encoding, std::move(*stand_in));
+    }
+    return;
+  }
+  cache.replace_with_form(job.key, job.encoding, std::move(head), std::move(*smallest));
+}
+
+// Has the smallest form of `plain` in `encoding` made in the background to take the place of
+// `stand_in`, its provisional form. Asked again while the job waits or runs, or when the queue
+// is full, it does nothing: the next request for the stand-in asks again.
+void refine_later(const Answer& plain, const Answer& stand_in, std::string_view encoding,
+                  const KeptForms& forms) {
+  Refinement job;
+  job.key = plain.constant_key;
+  job.encoding = std::string(encoding);
+  job.bytes = plain.bytes;
+  job.source = plain.source;
+  job.identity = plain.source_identity;
+  job.head = stand_in;
+  job.head.bytes.reset();
+  job.head.file.reset();
+  job.head.stream.reset();
+  job.stand_in_size = stand_in.body_length().value_or(0);
+  auto id = cache_id(job.key, encoding);
+  forms.encoder->submit(std::move(id),
+                        [job = std::move(job), cache = forms.cache] { refine(job, *cache); });
+}
+
+// Whether the background can make the smallest form of `plain`: from bytes it holds or from a
+// file it can open again. A body of neither kind keeps its fast form.
+bool refinable(const Answer& plain) {
+  return plain.bytes || (plain.file && plain.source);
+}
+
+// The encodings a request takes: the best for a body encoded whole, and the one for a body
+// encoded while it is sent.
+struct Encodings {
+  std::string_view whole;
+  std::string_view streamed;
+};
+
+// The answer with its body in `encoding`; as it was when the encoder fails or the body's type
+// does not shrink.
+Answer encode(Answer answer, Encodings encodings, int zlib_level, const KeptForms& forms) {
   // A body the site gives already encoded (a compressed copy kept beside a file) is sent as
   // it is.
   if (answer.has_field("Content-Encoding")) return answer;
   bool body = status_has_body(answer.status) && (answer.bytes || answer.file || answer.stream);
+  std::string sniffed;
+  if (body && !answer.has_field("Content-Type")) sniffed = sniff_content_type(first_bytes(answer));
+  if (!shrinks_when_compressed(sniffed.empty() ? answer.field("Content-Type") : sniffed)) {
+    return answer;
+  }
+  bool whole =
+      answer.bytes || (answer.file && answer.file->identity().size <= whole_compression_limit);
+  std::string_view encoding = body && !whole ? encodings.streamed : encodings.whole;
   bool kept = !answer.constant_key.empty();
-  if (body && kept) {
-    if (auto found = forms.cache->find(answer.constant_key, encoding)) return *found;
+  if (body && kept && whole) {
+    if (auto found = forms.cache->find(answer.constant_key, encoding)) {
+      if (found->provisional) refine_later(answer, *found, encoding, forms);
+      return *found;
+    }
   }
   Answer encoded = answer;
-  if (body && !answer.has_field("Content-Type")) {
-    encoded.add_field("Content-Type", sniff_content_type(first_bytes(answer)));
-  }
+  if (!sniffed.empty()) encoded.add_field("Content-Type", sniffed);
   encoded.add_field("Content-Encoding", encoding);
   encoded.length.reset();
   encoded.ranges = false;  // a part of an encoded body is no part of the file
@@ -314,28 +409,26 @@ Answer encode(Answer answer, std::string_view encoding, int zlib_level, const Ke
 
   // The fast level first, also for a kept answer: its smallest form is made off this thread.
   int level = level_for(encoding, false, zlib_level);
-  std::optional<std::string> compressed;
-  if (answer.bytes) {
-    compressed = encoded_bytes(*answer.bytes, encoding, level);
-    if (!compressed) return answer;
-  } else if (answer.file && answer.file->identity().size <= whole_compression_limit) {
-    auto bytes = whole_file(*answer.file);
+  if (whole) {
+    auto bytes = body_bytes(answer);
     if (!bytes) return answer;
-    compressed = encoded_bytes(*bytes, encoding, level);
+    auto compressed = encoded_bytes(*bytes, encoding, level);
     if (!compressed) return answer;
-  }
-  if (compressed) {
     encoded = with_encoded_body(std::move(encoded), std::move(*compressed), kept);
     if (kept) {
-      encoded.provisional = true;
-      keep_while_refined(answer, encoded, encoding, forms);
+      encoded.provisional = refinable(answer);
+      // Only the thread whose stand-in is kept asks for the smallest form; threads that missed
+      // at the same moment send their own.
+      if (forms.cache->store_new(answer.constant_key, encoding, encoded) && encoded.provisional) {
+        refine_later(answer, encoded, encoding, forms);
+      }
     }
     return encoded;
   }
   // Too large to encode whole: encoded while sent, so at the fast level even when kept.
   std::shared_ptr<BodyStream> source =
       answer.file ? std::make_shared<FileReader>(answer.file) : answer.stream;
-  encoded.stream = encoding_stream(std::move(source), encoding, level);
+  encoded.stream = encoding_stream(std::move(source), encoding, zlib_level);
   encoded.file.reset();
   return encoded;
 }
@@ -346,11 +439,42 @@ std::optional<std::string> gzip_compressed(std::string_view data, int level) {
   return deflate_bytes(data, gzip_window_bits, level);
 }
 
-std::optional<Answer> CompressedCache::find(std::string_view key, std::string_view encoding) const {
-  std::lock_guard lock(mutex_);
-  auto it = index_.find(cache_id(key, encoding));
-  if (it == index_.end()) return std::nullopt;
-  return it->second->answer;
+std::optional<Answer> CompressedCache::find(std::string_view key, std::string_view encoding) {
+  auto id = cache_id(key, encoding);
+  {
+    std::lock_guard lock(mutex_);
+    auto it = index_.find(id);
+    if (it != index_.end()) return it->second->answer;
+  }
+  if (!store_) return std::nullopt;
+  auto kept = store_->find(id);
+  if (!kept) return std::nullopt;
+  // A small form goes back to memory, where it is sent from; a large one stays a file.
+  if (kept->file->identity().size < kept_as_file_size) {
+    auto bytes = whole_file(*kept->file);
+    if (!bytes) return std::nullopt;
+    kept->file.reset();
+    kept->bytes = std::make_shared<const std::string>(std::move(*bytes));
+  }
+  put(key, encoding, *kept, When::absent);
+  return kept;
+}
+
+bool CompressedCache::replace_with_form(std::string_view key, std::string_view encoding,
+                                        Answer head, std::string form) {
+  head.bytes.reset();
+  head.file.reset();
+  head.stream.reset();
+  if (store_ && head.source) {
+    auto id = cache_id(key, encoding);
+    auto source_id = cache_id(head.source->string(), encoding);
+    if (auto stored = store_->keep(id, source_id, head, form)) {
+      if (form.size() >= kept_as_file_size) return replace(key, encoding, std::move(*stored));
+      head.bytes = std::make_shared<const std::string>(std::move(form));
+      return replace(key, encoding, std::move(head));
+    }
+  }
+  return replace(key, encoding, with_encoded_body(std::move(head), std::move(form), true));
 }
 
 void CompressedCache::store(std::string_view key, std::string_view encoding, Answer answer) {
@@ -383,7 +507,17 @@ bool CompressedCache::put(std::string_view key, std::string_view encoding, Answe
     remove(index_.at(older->second));
   }
   while (size_ + bytes > capacity_ && !entries_.empty()) remove(entries_.begin());
+  std::size_t descriptor = answer.file ? 1 : 0;
+  // The oldest file goes when the descriptors run out; bodies in memory stay.
+  for (auto entry = entries_.begin();
+       descriptors_ + descriptor > descriptor_limit_ && entry != entries_.end();) {
+    auto next = std::next(entry);
+    if (entry->answer.file) remove(entry);
+    entry = next;
+  }
+  if (descriptors_ + descriptor > descriptor_limit_) return false;
   size_ += bytes;
+  descriptors_ += descriptor;
   entries_.push_back(Entry{id, source_id, std::move(answer)});
   if (!source_id.empty()) by_source_[source_id] = id;
   index_.emplace(std::move(id), std::prev(entries_.end()));
@@ -392,6 +526,7 @@ bool CompressedCache::put(std::string_view key, std::string_view encoding, Answe
 
 void CompressedCache::remove(std::list<Entry>::iterator entry) {
   size_ -= held_bytes(entry->answer);
+  if (entry->answer.file) --descriptors_;
   if (!entry->source_id.empty()) by_source_.erase(entry->source_id);
   index_.erase(entry->id);
   entries_.erase(entry);
@@ -400,6 +535,11 @@ void CompressedCache::remove(std::list<Entry>::iterator entry) {
 std::size_t CompressedCache::size() const {
   std::lock_guard lock(mutex_);
   return size_;
+}
+
+std::size_t CompressedCache::descriptors() const {
+  std::lock_guard lock(mutex_);
+  return descriptors_;
 }
 
 std::string_view select_encoding(std::string_view accept_encoding) {
@@ -418,22 +558,40 @@ std::string_view select_encoding(std::string_view accept_encoding) {
   }
 }
 
-Handler compress(Handler site, int level, std::shared_ptr<BackgroundEncoder> encoder) {
+std::string_view select_streamed_encoding(std::string_view accept_encoding) {
+  bool brotli = false;
+  while (true) {
+    auto comma = accept_encoding.find(',');
+    auto token = trim(accept_encoding.substr(0, comma));
+    if (token == "gzip" || token == "deflate") return token == "gzip" ? "gzip" : "deflate";
+    brotli = brotli || token == "br";
+    if (comma == std::string_view::npos) return brotli ? "br" : "";
+    accept_encoding.remove_prefix(comma + 1);
+  }
+}
+
+Handler compress(Handler site, int level, std::shared_ptr<BackgroundEncoder> encoder,
+                 std::shared_ptr<CompressedCache> cache) {
   if (level < Z_DEFAULT_COMPRESSION || level > Z_BEST_COMPRESSION) {
     throw std::invalid_argument("compression level " + std::to_string(level) +
                                 " is outside -1 to 9");
   }
-  KeptForms forms{std::make_shared<CompressedCache>(),
+  if (!cache) {
+    cache = std::make_shared<CompressedCache>(CompressedCache::default_capacity,
+                                              std::make_shared<CompressedFormStore>());
+  }
+  KeptForms forms{std::move(cache),
                   encoder ? std::move(encoder) : std::make_shared<BackgroundEncoder>()};
   return [site = std::move(site), level, forms](const Request& request, const std::string& peer) {
-    auto encoding = select_encoding(joined_field(request, http::field::accept_encoding));
+    auto accepted = joined_field(request, http::field::accept_encoding);
+    Encodings encodings{select_encoding(accepted), select_streamed_encoding(accepted)};
     Answer answer;
-    if (encoding.empty() || request.count(http::field::upgrade) > 0) {
+    if (encodings.whole.empty() || request.count(http::field::upgrade) > 0) {
       answer = site(request, peer);
     } else {
       Request plain = request;
       plain.erase(http::field::accept_encoding);
-      answer = encode(site(plain, peer), encoding, level, forms);
+      answer = encode(site(plain, peer), encodings, level, forms);
     }
     if (!varies_on_encoding(answer)) answer.add_field("Vary", "Accept-Encoding");
     return answer;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pwa/base/text.h"
+
 namespace pwa::server {
 
 namespace {
@@ -36,11 +38,38 @@ constexpr Extension extensions[] = {
     {".opus", "audio/ogg"},
     {".ogg", "audio/ogg"},
     {".m4a", "audio/mp4"},
+    {".wav", "audio/wav"},
+    {".flac", "audio/flac"},
     {".mp4", "video/mp4"},
+    {".webm", "video/webm"},
+    {".avif", "image/avif"},
     {".woff2", "font/woff2"},
     {".woff", "font/woff"},
     {".ttf", "font/ttf"},
+    {".otf", "font/otf"},
+    {".zip", "application/zip"},
+    {".gz", "application/gzip"},
 };
+
+// Types whose bytes are packed already: compressing them again costs CPU and memory per
+// answer and saves nothing, or adds a few bytes.
+constexpr std::string_view packed_types[] = {
+    "font/woff",
+    "font/woff2",
+    "application/zip",
+    "application/gzip",
+    "application/x-gzip",
+    "application/x-rar-compressed",
+    "application/x-7z-compressed",
+    "application/x-bzip2",
+    "application/x-xz",
+    "application/zstd",
+    "application/pdf",
+    "application/ogg",
+};
+
+// Pictures that are stored unpacked, or as text.
+constexpr std::string_view unpacked_images[] = {"image/svg+xml", "image/x-icon", "image/bmp"};
 
 char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -178,7 +207,26 @@ bool is_binary(unsigned char c) {
   return c <= 0x08 || c == 0x0B || (c >= 0x0E && c <= 0x1A) || (c >= 0x1C && c <= 0x1F);
 }
 
+bool starts_without_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && equal_without_case(text.substr(0, prefix.size()), prefix);
+}
+
 }  // namespace
+
+bool shrinks_when_compressed(std::string_view content_type) {
+  auto type = trim(content_type.substr(0, content_type.find(';')));
+  if (starts_without_case(type, "audio/") || starts_without_case(type, "video/")) return false;
+  if (starts_without_case(type, "image/")) {
+    for (auto unpacked : unpacked_images) {
+      if (equal_without_case(type, unpacked)) return true;
+    }
+    return false;
+  }
+  for (auto packed : packed_types) {
+    if (equal_without_case(type, packed)) return false;
+  }
+  return true;
+}
 
 std::string_view content_type_for_path(std::string_view path) {
   auto slash = path.find_last_of('/');

@@ -20,4 +20,11 @@ inline constexpr std::size_t sniffed_length = 512;
 // "application/octet-stream". Empty data is text.
 std::string_view sniff_content_type(std::string_view data);
 
+// Whether a body of `content_type` (parameters allowed) gets smaller when compressed, as a
+// server's list of types to compress decides it: no for pictures other than SVG, icons and
+// bitmaps, for audio, video, the compressed font formats and archives, whose bytes are packed
+// already; yes for text, scripts, JSON, XML, WebAssembly, uncompressed fonts and anything
+// unknown.
+bool shrinks_when_compressed(std::string_view content_type);
+
 }  // namespace pwa::server

@@ -37,6 +37,16 @@ Response not_found(const Request& request) {
                        "text/plain; charset=utf-8");
 }
 
+// Out of descriptors or memory for a moment: the file may well be there, so the visitor is told
+// to come back, never that it is missing, and nothing on the way keeps this answer.
+Response unavailable(const Request& request) {
+  auto response = text_response(request, http::status::service_unavailable,
+                                "503 service unavailable\n", "text/plain; charset=utf-8");
+  response.set(http::field::retry_after, "1");
+  response.set(http::field::cache_control, "no-store");
+  return response;
+}
+
 // An answer that stays the same while the process runs: compressed once, then from memory.
 Answer constant(const Request& request, std::string_view key, const std::string& body,
                 std::string_view content_type) {
@@ -252,8 +262,11 @@ Answer Site::dev_status(const Request& request, const Generated& g) {
 }
 
 Answer Site::static_file(const std::string& decoded, const Request& request) {
-  auto file = static_folder_.read(decoded);
-  if (!file) return not_found(request);
+  ReadFailure failure{};
+  auto file = static_folder_.read(decoded, failure);
+  if (!file) {
+    return failure == ReadFailure::out_of_resources ? unavailable(request) : not_found(request);
+  }
   Answer answer;
   std::string content_type = file->content_type;
   // Small files go from memory; larger ones are handed to the kernel from disk.

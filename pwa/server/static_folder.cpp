@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <new>
 #include <set>
 
 #include "pwa/server/content_type.h"
@@ -55,13 +56,14 @@ std::optional<std::filesystem::path> StaticFolder::locate(std::string_view decod
 
 std::shared_ptr<const OpenFile> StaticFolder::open(
     const std::filesystem::path& relative, std::filesystem::path& found_at,
-    std::vector<std::filesystem::path>& shadows) const {
+    std::vector<std::filesystem::path>& shadows, std::error_code& error) const {
   shadows.clear();
   for (const auto& root : roots_) {
-    if (auto file = OpenFile::open_inside(root, relative)) {
+    if (auto file = OpenFile::open_inside(root, relative, error)) {
       found_at = root / relative;
       return file;
     }
+    if (OpenFile::out_of_resources(error.value())) return nullptr;
     shadows.push_back(root / relative);
   }
   return nullptr;
@@ -71,7 +73,8 @@ std::optional<ListedFile> StaticFolder::identify(std::string_view decoded) const
   auto relative = safe_relative_path(decoded);
   if (!relative) return std::nullopt;
   ListedFile found;
-  auto file = open(*relative, found.path, found.shadows);
+  std::error_code error;
+  auto file = open(*relative, found.path, found.shadows, error);
   if (!file) return std::nullopt;
   found.relative = relative->string();
   found.identity = file->identity();
@@ -101,11 +104,21 @@ std::vector<ListedFile> StaticFolder::list() const {
 }
 
 std::optional<StaticFile> StaticFolder::read(std::string_view decoded) const {
+  ReadFailure ignored{};
+  return read(decoded, ignored);
+}
+
+std::optional<StaticFile> StaticFolder::read(std::string_view decoded, ReadFailure& failure) const {
+  failure = ReadFailure::not_found;
   auto relative = safe_relative_path(decoded);
   if (!relative) return std::nullopt;
   StaticFile file;
-  file.file = open(*relative, file.path, file.shadows);
-  if (!file.file) return std::nullopt;
+  std::error_code error;
+  file.file = open(*relative, file.path, file.shadows, error);
+  if (!file.file) {
+    if (OpenFile::out_of_resources(error.value())) failure = ReadFailure::out_of_resources;
+    return std::nullopt;
+  }
   file.identity = file.file->identity();
 
   file.content_type = std::string(content_type_for_path(relative->string()));
@@ -121,16 +134,21 @@ std::optional<StaticFile> StaticFolder::read(std::string_view decoded) const {
     }
   }
 
-  std::string bytes(file.identity.size, '\0');
-  if (!read_all(file.file->descriptor(), bytes)) return std::nullopt;
-  // Written to while it was read: these bytes may be of neither version, so nothing is kept of
-  // them and the file is sent from disk, as it is by then.
-  struct stat after {};
-  if (::fstat(file.file->descriptor(), &after) != 0 || identity_of(after) != file.identity) {
-    file.cache_key.clear();
-    return file;
+  try {
+    std::string bytes(file.identity.size, '\0');
+    if (!read_all(file.file->descriptor(), bytes)) return std::nullopt;
+    // Written to while it was read: these bytes may be of neither version, so nothing is kept
+    // of them and the file is sent from disk, as it is by then.
+    struct stat after {};
+    if (::fstat(file.file->descriptor(), &after) != 0 || identity_of(after) != file.identity) {
+      file.cache_key.clear();
+      return file;
+    }
+    file.content = std::make_shared<const std::string>(std::move(bytes));
+  } catch (const std::bad_alloc&) {
+    failure = ReadFailure::out_of_resources;
+    return std::nullopt;
   }
-  file.content = std::make_shared<const std::string>(std::move(bytes));
 
   std::unique_lock lock(mutex_);
   if (kept_bytes_ + file.identity.size <= kept_bytes_limit &&

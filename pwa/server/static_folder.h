@@ -34,6 +34,10 @@ struct StaticFile {
   std::vector<std::filesystem::path> shadows;
 };
 
+// Why a read found no file: none is there (or the path is refused), or the process is out of
+// descriptors or memory for now, which says nothing of the file.
+enum class ReadFailure { not_found, out_of_resources };
+
 // The relative path for a percent-decoded path inside the folder ("static/style.css"), or
 // nothing when a segment is empty, "." or "..", or when the path holds a backslash or a NUL.
 std::optional<std::filesystem::path> safe_relative_path(std::string_view decoded);
@@ -62,6 +66,8 @@ class StaticFolder {
   std::optional<StaticFile> read(std::string_view decoded) const;
   // The identity of the file `read` would answer, found without reading it.
   std::optional<ListedFile> identify(std::string_view decoded) const;
+  // The same, telling in `failure` why there is none.
+  std::optional<StaticFile> read(std::string_view decoded, ReadFailure& failure) const;
   // Where `decoded` lies on disk (in the first folder), or nothing when the path is refused.
   std::optional<std::filesystem::path> locate(std::string_view decoded) const;
   // Every regular file as `read` finds it, each name once; symbolic links to folders are not
@@ -73,10 +79,12 @@ class StaticFolder {
   static constexpr std::size_t kept_bytes_limit = 32 * 1024 * 1024;
 
   // The open file at `relative` in the first folder that has one, and that folder's path of
-  // it and the paths in the folders before it.
+  // it and the paths in the folders before it. Out of descriptors, the search stops with
+  // `error` set: a later folder's file of the same name is not the one asked for.
   std::shared_ptr<const OpenFile> open(const std::filesystem::path& relative,
                                        std::filesystem::path& found_at,
-                                       std::vector<std::filesystem::path>& shadows) const;
+                                       std::vector<std::filesystem::path>& shadows,
+                                       std::error_code& error) const;
 
   std::vector<std::filesystem::path> roots_;
   mutable std::shared_mutex mutex_;

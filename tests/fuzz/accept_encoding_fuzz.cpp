@@ -1,5 +1,7 @@
 // The chosen encoding is one the client listed as a token of its own: br wherever it stands,
-// since it is the smallest, otherwise the first gzip or deflate.
+// since it is the smallest, otherwise the first gzip or deflate. For a body encoded while it is
+// sent the first gzip or deflate comes first, then br; a request gets one of the two exactly
+// when it gets the other.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +31,18 @@ std::string_view expected_encoding(std::string_view header) {
   }
 }
 
+std::string_view expected_streamed_encoding(std::string_view header) {
+  bool brotli = false;
+  while (true) {
+    auto comma = header.find(',');
+    auto token = trimmed(header.substr(0, comma));
+    if (token == "gzip" || token == "deflate") return token;
+    brotli = brotli || token == "br";
+    if (comma == std::string_view::npos) return brotli ? "br" : "";
+    header.remove_prefix(comma + 1);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,5 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto chosen = pwa::server::select_encoding(header);
   FUZZ_CHECK(chosen.empty() || chosen == "br" || chosen == "gzip" || chosen == "deflate");
   FUZZ_CHECK(chosen == expected_encoding(header));
+  auto streamed = pwa::server::select_streamed_encoding(header);
+  FUZZ_CHECK(streamed == expected_streamed_encoding(header));
+  FUZZ_CHECK(streamed.empty() == chosen.empty());
   return 0;
 }

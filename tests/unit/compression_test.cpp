@@ -535,4 +535,194 @@ TEST(CompressedCache, EvictsTheOldestWhenFull) {
   EXPECT_EQ(cache.size(), 10u);
 }
 
+// A kept body in a file holds a descriptor as long as it is kept: past the limit the oldest file
+// goes, and bodies in memory stay.
+TEST(CompressedCache, HoldsABoundedNumberOfDescriptors) {
+  CompressedCache cache(1024, nullptr, 2);
+  auto with_file = [](std::string_view bytes) {
+    Answer answer;
+    answer.file = OpenFile::holding(bytes);
+    return answer;
+  };
+  cache.store("memory", "gzip", with_body("in memory"));
+  cache.store("a", "gzip", with_file("first"));
+  cache.store("b", "gzip", with_file("second"));
+  cache.store("c", "gzip", with_file("third"));
+  EXPECT_EQ(cache.descriptors(), 2u);
+  EXPECT_EQ(cache.find("a", "gzip"), std::nullopt);
+  EXPECT_NE(cache.find("b", "gzip"), std::nullopt);
+  EXPECT_NE(cache.find("c", "gzip"), std::nullopt);
+  EXPECT_EQ(cache.find("memory", "gzip")->body(), "in memory");
+}
+
+// A static file's answer as the site gives it, read from `files` at every request.
+Handler static_site(const StaticFolder& files, const std::string& name, const std::string& type) {
+  return [&files, name, type](const Request&, const std::string&) {
+    auto file = files.read(name);
+    Answer answer;
+    answer.fields = std::make_shared<const std::string>("Content-Type: " + type + "\r\n");
+    answer.file = file->file;
+    answer.constant_key = file->cache_key;
+    answer.source = file->path;
+    answer.source_identity = file->identity;
+    return answer;
+  };
+}
+
+// Packed bytes (pictures, audio, video, compressed fonts, archives) do not shrink: they go as
+// the site gave them, by their named type or, when none is named, by what their first bytes
+// show; everything else that is text or code is encoded.
+TEST(Compress, SendsTypesThatDoNotShrinkAsTheyAre) {
+  struct Case {
+    std::string type;
+    bool encoded;
+  };
+  const std::vector<Case> cases = {
+      {"image/png", false},
+      {"image/jpeg", false},
+      {"IMAGE/WEBP", false},
+      {"audio/mpeg", false},
+      {"video/mp4", false},
+      {"font/woff2", false},
+      {"application/zip", false},
+      {"application/pdf", false},
+      {"image/svg+xml", true},
+      {"image/x-icon", true},
+      {"application/wasm", true},
+      {"font/ttf", true},
+      {"text/css; charset=utf-8", true},
+      {"application/json", true},
+  };
+  FakeSite site;
+  auto handler = compress(site.handler(), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    site.content_type = c.type;
+    auto answer = ask(handler, get("gzip, br"));
+    EXPECT_EQ(answer[http::field::vary], "Accept-Encoding");
+    if (c.encoded) {
+      EXPECT_EQ(answer[http::field::content_encoding], "br");
+    } else {
+      EXPECT_EQ(answer.count(http::field::content_encoding), 0u);
+      EXPECT_EQ(answer.body(), site.body);
+    }
+  }
+  site.content_type.clear();
+  site.body = std::string("\x89PNG\r\n\x1A\n", 8) + sample_text();
+  auto sniffed = ask(handler, get("gzip"));
+  EXPECT_EQ(sniffed.count(http::field::content_encoding), 0u);
+  EXPECT_EQ(sniffed.body(), site.body);
+
+  // A large file is not streamed through an encoder either: it goes to the kernel as a file.
+  test_support::TempFolder folder{"orbelune-compression-test"};
+  test_support::write_file(folder / "song.mp3", std::string(whole_compression_limit + 1, 'a'));
+  StaticFolder files(folder.path());
+  auto song = compress(static_site(files, "song.mp3", "audio/mpeg"), 1)(get("br"), "127.0.0.1");
+  EXPECT_FALSE(song.has_field("Content-Encoding"));
+  EXPECT_NE(song.file, nullptr);
+  EXPECT_EQ(song.stream, nullptr);
+}
+
+// A body encoded while it is sent holds its encoder per client, where brotli's small modes make
+// larger bodies than gzip: such a body is gzip or deflate where the client takes one, brotli
+// only where it takes nothing else; a body encoded whole still prefers brotli.
+TEST(Compress, StreamsLargeBodiesInGzipWhereverTheClientTakesIt) {
+  test_support::TempFolder folder{"orbelune-compression-test"};
+  std::string large;
+  while (large.size() <= whole_compression_limit) large += sample_text();
+  test_support::write_file(folder / "large.txt", large);
+  test_support::write_file(folder / "small.txt", sample_text());
+  StaticFolder files(folder.path());
+  auto large_site = compress(static_site(files, "large.txt", "text/plain"), 1);
+  auto small_site = compress(static_site(files, "small.txt", "text/plain"), 1);
+  struct Case {
+    std::string accepted;
+    std::string streamed;
+  };
+  for (const auto& c :
+       {Case{"gzip, deflate, br", "gzip"}, Case{"br, deflate", "deflate"}, Case{"br", "br"}}) {
+    SCOPED_TRACE(c.accepted);
+    auto answer = large_site(get(c.accepted), "127.0.0.1");
+    ASSERT_NE(answer.stream, nullptr);
+    EXPECT_EQ(answer.field("Content-Encoding"), c.streamed);
+    auto body = to_response(answer).body();
+    auto decoded = c.streamed == "br"     ? brotli_decompressed(body)
+                   : c.streamed == "gzip" ? inflate_bytes(body, gzip_window)
+                                          : inflate_bytes(body, raw_window);
+    EXPECT_TRUE(decoded == large);
+    EXPECT_EQ(small_site(get(c.accepted), "127.0.0.1").field("Content-Encoding"), "br");
+  }
+}
+
+// The encoder's queue is bounded: a smallest form it had no room for is asked for again by the
+// next request for its stand-in, so a crawl repeated catches up instead of being dropped.
+TEST(Compress, AFormTheQueueHadNoRoomForIsAskedForAgainLater) {
+  auto encoder = std::make_shared<BackgroundEncoder>(1);
+  std::promise<void> release;
+  std::promise<void> started;
+  encoder->submit("running", [&, gate = release.get_future().share()] {
+    started.set_value();
+    gate.wait();
+  });
+  started.get_future().wait();
+  ASSERT_TRUE(encoder->submit("waiting", [] {}));
+  FakeSite site;
+  site.cache_key = "shell:/app.css";
+  auto handler = compress(site.handler(), 1, encoder);
+  EXPECT_TRUE(handler(get("br"), "127.0.0.1").provisional) << "refused: the queue is full";
+  release.set_value();
+  encoder->wait_idle();
+  EXPECT_TRUE(handler(get("br"), "127.0.0.1").provisional) << "asked for again";
+  encoder->wait_idle();
+  auto kept = handler(get("br"), "127.0.0.1");
+  EXPECT_FALSE(kept.provisional);
+  EXPECT_EQ(kept.body(), brotli_compressed(site.body, kept_brotli_quality));
+}
+
+// A crawl over more forms than memory holds: the forms memory had to let go come back from the
+// disk, so a second pass encodes nothing again. A file that changes has its new form made, and
+// no request gets the old one.
+TEST(Compress, ACrawlOverMoreThanMemoryHoldsEncodesNothingTwice) {
+  test_support::TempFolder folder{"orbelune-compression-test"};
+  constexpr int count = 12;
+  std::vector<std::string> contents;
+  for (int i = 0; i < count; ++i) {
+    contents.push_back(sample_text() + "/* file " + std::to_string(i) + " */");
+    test_support::write_file(folder / (std::to_string(i) + ".css"), contents.back());
+  }
+  StaticFolder files(folder.path());
+  std::string name;
+  auto site = [&](const Request& request, const std::string& peer) {
+    return static_site(files, name, "text/css")(request, peer);
+  };
+  auto encoder = std::make_shared<BackgroundEncoder>();
+  auto one_form = brotli_compressed(contents[0], kept_brotli_quality)->size();
+  auto cache =
+      std::make_shared<CompressedCache>(3 * one_form, std::make_shared<CompressedFormStore>());
+  auto handler = compress(site, 1, encoder, cache);
+  auto crawl = [&] {
+    for (int i = 0; i < count; ++i) {
+      name = std::to_string(i) + ".css";
+      auto answer = handler(get("br"), "127.0.0.1");
+      EXPECT_EQ(brotli_decompressed(to_response(answer).body()), contents[i]) << name;
+    }
+    encoder->wait_idle();
+  };
+  crawl();
+  auto made = encoder->finished();
+  EXPECT_EQ(made, static_cast<std::size_t>(count));
+  crawl();
+  EXPECT_EQ(encoder->finished(), made) << "forms made again";
+  EXPECT_LE(cache->size(), 3 * one_form);
+
+  contents[0] += "/* changed */";
+  test_support::write_file(folder / "0.css", contents[0]);
+  name = "0.css";
+  EXPECT_EQ(brotli_decompressed(to_response(handler(get("br"), "127.0.0.1")).body()), contents[0]);
+  encoder->wait_idle();
+  auto kept = handler(get("br"), "127.0.0.1");
+  EXPECT_FALSE(kept.provisional);
+  EXPECT_EQ(brotli_decompressed(to_response(kept).body()), contents[0]);
+}
+
 }  // namespace

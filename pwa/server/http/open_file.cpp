@@ -77,15 +77,31 @@ std::optional<FileIdentity> identify_file(const std::filesystem::path& path) {
 
 std::shared_ptr<const OpenFile> OpenFile::open_inside(const std::filesystem::path& root,
                                                       const std::filesystem::path& relative) {
+  std::error_code ignored;
+  return open_inside(root, relative, ignored);
+}
+
+std::shared_ptr<const OpenFile> OpenFile::open_inside(const std::filesystem::path& root,
+                                                      const std::filesystem::path& relative,
+                                                      std::error_code& error) {
+  error.clear();
   int fd = open_beneath(root, relative);
   if (fd < 0 && errno == ENOSYS) fd = open_checked(root, relative);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    error = std::error_code(errno, std::generic_category());
+    return nullptr;
+  }
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    error = std::make_error_code(std::errc::no_such_file_or_directory);
     ::close(fd);
     return nullptr;
   }
   return std::shared_ptr<const OpenFile>(new OpenFile(fd, identity_of(status)));
+}
+
+bool OpenFile::out_of_resources(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOMEM;
 }
 
 std::shared_ptr<const OpenFile> OpenFile::holding(std::string_view bytes) {

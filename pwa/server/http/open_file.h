@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace pwa::server {
 
@@ -38,6 +39,14 @@ class OpenFile {
   // points outside); links that stay inside are followed.
   static std::shared_ptr<const OpenFile> open_inside(const std::filesystem::path& root,
                                                      const std::filesystem::path& relative);
+  // The same, and with null `error` tells why: out_of_resources when the process or the system
+  // has no descriptor or memory left, which says nothing of whether the file is there.
+  static std::shared_ptr<const OpenFile> open_inside(const std::filesystem::path& root,
+                                                     const std::filesystem::path& relative,
+                                                     std::error_code& error);
+  // Whether `error` (an errno value) means the process or the system is out of descriptors or
+  // memory: a passing state, not an answer about the file.
+  static bool out_of_resources(int error);
   // A file without a name holding `bytes`, for bytes made once and then sent often: the kernel
   // sends them from its pages, as it does any file, with no copy per answer. It lies in the
   // temporary folder, where only this process can reach it, or else in memory, sealed so that

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +45,8 @@ struct ChildSetup {
   std::map<std::string, std::string> set = {};  // added after the drops
   std::filesystem::path error_file = {};
   bool output_to_error_file = false;  // stdout goes to /dev/null otherwise
+  // Set: the child's descriptor limit (RLIMIT_NOFILE, soft and hard), as a host's sets it.
+  std::optional<rlim_t> descriptor_limit = {};
 };
 
 // Whether something accepts connections on the loopback `port`.
@@ -107,6 +110,9 @@ class ChildProcess {
     std::string program = setup.program.string();
     char* argv[] = {program.data(), nullptr};
     std::string folder = setup.folder.string();
+    std::optional<rlimit> descriptors;
+    if (setup.descriptor_limit)
+      descriptors = rlimit{*setup.descriptor_limit, *setup.descriptor_limit};
 
     // The exec closes `exec_done`'s write end: until then the child holds copies of the test's
     // descriptors (its listening sockets too), so the constructor returns only once the program
@@ -129,6 +135,7 @@ class ChildProcess {
       // Nothing but the three standard streams reaches the program.
       ::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
       if (::chdir(folder.c_str()) != 0) ::_exit(126);
+      if (descriptors && ::setrlimit(RLIMIT_NOFILE, &*descriptors) != 0) ::_exit(126);
       ::execve(program.c_str(), argv, envp.data());
       ::_exit(127);
     }
