@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "pwa/base/text.h"
 #include "pwa/context.h"
 #include "pwa/event.h"
 
@@ -14,7 +15,7 @@ using pwa::Node;
 
 void TablePage::append(std::size_t count) {
   rows_.reserve(rows_.size() + count);
-  for (std::size_t i = 0; i < count; ++i) rows_.push_back({next_id_++, labels_.next()});
+  for (std::size_t i = 0; i < count; ++i) rows_.push_back({next_id_++, labels_.next(), {}});
 }
 
 void TablePage::run() {
@@ -92,6 +93,19 @@ Node TableRow::render() {
             pwa::elem("td").cls("col-md-6"));
 }
 
+// Keyed by id inside the build, so that the node kept is the keyed one.
+Node TablePage::row_node(const Row& r) {
+  return r.shown(r.label, [&] {
+    TableRow row;
+    row.Iid = r.id;
+    row.Ilabel = r.label;
+    row.Iselection = &selection_;
+    row.Ion_select = [this](std::uint32_t id) { select(id); };
+    row.Ion_remove = [this](std::uint32_t id) { remove(id); };
+    return Node(row).with_key(pwa::decimal(r.id));
+  });
+}
+
 Node TablePage::render() {
   return pwa::div()
       .cls("container")
@@ -110,17 +124,8 @@ Node TablePage::render() {
                             button("swaprows", "Swap Rows", &TablePage::swap_rows, this))))),
             pwa::elem("table")
                 .cls("table table-hover table-striped test-data")
-                .body(pwa::elem("tbody").id("tbody").body(pwa::range(
-                    rows_, [](const Row& r) { return r.id; },
-                    [this](std::size_t, const Row& r) {
-                      TableRow row;
-                      row.Iid = r.id;
-                      row.Ilabel = r.label;
-                      row.Iselection = &selection_;
-                      row.Ion_select = [this](std::uint32_t id) { select(id); };
-                      row.Ion_remove = [this](std::uint32_t id) { remove(id); };
-                      return row;
-                    }))),
+                .body(pwa::elem("tbody").id("tbody").body(
+                    pwa::range(rows_, [this](std::size_t, const Row& r) { return row_node(r); }))),
             pwa::span().cls("preloadicon glyphicon glyphicon-remove").attr("aria-hidden", "true"));
 }
 

@@ -11,6 +11,7 @@
 #include "examples/table-bench/labels.h"
 #include "pwa/base/shared_text.h"
 #include "pwa/component.h"
+#include "pwa/kept_node.h"
 #include "pwa/selection.h"
 
 namespace table_bench {
@@ -18,6 +19,9 @@ namespace table_bench {
 struct Row {
   std::uint32_t id = 0;
   pwa::SharedText label;  // shared with the row's component, not copied into it
+  // The row's node, built again when its label changes: the table's other changes (rows
+  // exchanged, taken out, added) give the engine the nodes it shows for the rows they leave.
+  pwa::KeptNode<pwa::SharedText> shown;
 };
 
 // One row of the table. A component of its own, so that a change to the table renders again
@@ -58,6 +62,7 @@ class TablePage final : public pwa::ComponentOf<TablePage> {
 
  private:
   void append(std::size_t count);
+  pwa::Node row_node(const Row& r);
 
   std::vector<Row> rows_;
   std::uint32_t next_id_ = 1;
