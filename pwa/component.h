@@ -7,6 +7,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <new>
@@ -27,6 +28,8 @@ class Reconciler;
 
 namespace detail {
 
+class Readers;
+
 // The browser engine's mount of one component instance while it is on the page. A copy of the
 // instance is another instance, which is not on the page: copying leaves this out.
 struct MountOf {
@@ -42,6 +45,18 @@ struct MountOf {
 bool& default_hook_ran();
 
 }  // namespace detail
+
+// When a component renders again as its parent does.
+enum class Rerender : std::uint8_t {
+  // The default: only when one of its configuration fields changed. What else its render
+  // reads has its own way to render it again (its handlers and hooks, an observed key, a
+  // Selection, invalidate()).
+  when_configuration_changes,
+  // At every render of its parent, for a render that reads what its parent holds through a
+  // pointer and nothing tells it when that changes:
+  //   static constexpr auto rerender = pwa::Rerender::with_every_parent_render;
+  with_every_parent_render,
+};
 
 // What a page puts in the document's head. An empty field keeps the shell's value.
 struct PageHead {
@@ -74,6 +89,11 @@ class Component {
   // the navigation hooks, at the first load and after every navigation.
   virtual PageHead head() const { return {}; }
 
+  // Asks for this component to render again in the current update pass (or the next one, when
+  // none runs), from wherever its state was changed: a method that a child's handler called
+  // through a callback or a pointer, say. Does nothing while it is not on a page in the browser.
+  void invalidate();
+
   // A node holding a fresh copy, to stand in a tree.
   virtual Node copy_node() const = 0;
   // One value per component type.
@@ -94,6 +114,7 @@ class Component {
 
  private:
   friend class engine::Reconciler;
+  friend class detail::Readers;
   // Kept with the instance, as the engine finds the mount of a handler's component at every
   // event: no table of the mounted instances to search.
   detail::MountOf mounted_;
@@ -118,7 +139,8 @@ struct field_of<T C::*> : std::true_type {
 }  // namespace detail
 
 // A configuration field: a data member whose values compare with == (so that an unchanged
-// parent render leaves the child alone), or a callback, which never compares equal.
+// parent render leaves the child alone). A pwa::Callback compares equal when it names the same
+// function of the same object (see callback.h); a std::function never does.
 template <class Member>
 concept configuration_field = detail::field_of<Member>::value &&
     (detail::is_function<typename detail::field_of<Member>::type>::value ||
@@ -134,10 +156,15 @@ requires(configuration_field<Members>&&...) constexpr std::tuple<Members...> fie
 
 namespace detail {
 
-// Callbacks cannot be compared: two set callbacks count as different, so the fresh one is taken.
+template <class T>
+struct is_std_function : std::false_type {};
+template <class R, class... A>
+struct is_std_function<std::function<R(A...)>> : std::true_type {};
+
+// A std::function cannot be compared: two set ones count as different, so the fresh one is taken.
 template <class T>
 bool field_equal(const T& a, const T& b) {
-  if constexpr (is_function<T>::value) {
+  if constexpr (is_std_function<T>::value) {
     return !a && !b;
   } else {
     return a == b;
@@ -181,6 +208,9 @@ class ComponentOf : public Base {
  protected:
   bool configure(const Component& other_component, bool take) override {
     bool differs = false;
+    if constexpr (requires { Derived::rerender; }) {
+      differs = Derived::rerender == Rerender::with_every_parent_render;
+    }
     if constexpr (requires { Derived::configuration(); }) {
       auto& self = static_cast<Derived&>(*this);
       const auto& other = static_cast<const Derived&>(other_component);

@@ -177,7 +177,14 @@ Node guestbook::render() {
                                         .flag("required")
                                         .on_change(store(message))),
                           div().cls("submit-field").body(send_button()))),
-      when(gbModalOpen, [this] { return newGuestbookAlertModal([this] { gbModalOpen = false; }); }),
+      // The modal's handler renders the modal; the state it closes is the book's.
+      when(gbModalOpen,
+           [this] {
+             return newGuestbookAlertModal([this] {
+               gbModalOpen = false;
+               invalidate();
+             });
+           }),
       // Keyed by id, so that a new comment on top is one node more.
       div().body(range(
           comments, [](const Comment& c) { return c.ID; },

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "pwa/base/text.h"
 #include "pwa/context.h"
 #include "pwa/event.h"
 
@@ -14,19 +15,19 @@ using pwa::Node;
 
 void TablePage::append(std::size_t count) {
   rows_.reserve(rows_.size() + count);
-  for (std::size_t i = 0; i < count; ++i) rows_.push_back({next_id_++, labels_.next()});
+  for (std::size_t i = 0; i < count; ++i) rows_.push_back({next_id_++, labels_.next(), {}});
 }
 
 void TablePage::run() {
   rows_.clear();
   append(1000);
-  selected_ = 0;
+  selection_.select(0);
 }
 
 void TablePage::run_lots() {
   rows_.clear();
   append(10000);
-  selected_ = 0;
+  selection_.select(0);
 }
 
 void TablePage::add() {
@@ -39,20 +40,23 @@ void TablePage::update() {
 
 void TablePage::clear() {
   rows_.clear();
-  selected_ = 0;
+  selection_.select(0);
 }
 
 void TablePage::swap_rows() {
   if (rows_.size() > 998) std::swap(rows_[1], rows_[998]);
 }
 
+// Renders the row that was selected and the one that is, not the table.
 void TablePage::select(std::uint32_t id) {
-  selected_ = id;
+  selection_.select(id);
 }
 
 void TablePage::remove(std::uint32_t id) {
   auto found = std::find_if(rows_.begin(), rows_.end(), [id](const Row& r) { return r.id == id; });
   if (found != rows_.end()) rows_.erase(found);
+  // Called by a row's handler, which renders the row only.
+  invalidate();
 }
 
 namespace {
@@ -71,24 +75,35 @@ pwa::Element button(std::string id, std::string title, void (TablePage::*act)(),
 }  // namespace
 
 Node TableRow::render() {
-  TablePage* page = Ipage;
-  std::uint32_t id = Iid;
   return pwa::elem("tr")
-      .cls(Iselected ? "danger" : "")
-      .body(pwa::elem("td").cls("col-md-1").text(std::to_string(id)),
+      .cls(Iselection->is(Iid) ? "danger" : "")
+      .body(pwa::elem("td").cls("col-md-1").text(std::to_string(Iid)),
             pwa::elem("td")
                 .cls("col-md-4")
                 .body(pwa::a()
-                          .on_click([page, id](Context&, Event&) { page->select(id); })
+                          .on_click([this](Context&, Event&) { Ion_select(Iid); })
                           .text(Ilabel.str())),
             pwa::elem("td")
                 .cls("col-md-1")
                 .body(pwa::a()
-                          .on_click([page, id](Context&, Event&) { page->remove(id); })
+                          .on_click([this](Context&, Event&) { Ion_remove(Iid); })
                           .body(pwa::span()
                                     .cls("glyphicon glyphicon-remove")
                                     .attr("aria-hidden", "true"))),
             pwa::elem("td").cls("col-md-6"));
+}
+
+// Keyed by id inside the build, so that the node kept is the keyed one.
+Node TablePage::row_node(const Row& r) {
+  return r.shown(r.label, [&] {
+    TableRow row;
+    row.Iid = r.id;
+    row.Ilabel = r.label;
+    row.Iselection = &selection_;
+    row.Ion_select = [this](std::uint32_t id) { select(id); };
+    row.Ion_remove = [this](std::uint32_t id) { remove(id); };
+    return Node(row).with_key(pwa::decimal(r.id));
+  });
 }
 
 Node TablePage::render() {
@@ -109,16 +124,8 @@ Node TablePage::render() {
                             button("swaprows", "Swap Rows", &TablePage::swap_rows, this))))),
             pwa::elem("table")
                 .cls("table table-hover table-striped test-data")
-                .body(pwa::elem("tbody").id("tbody").body(pwa::range(
-                    rows_, [](const Row& r) { return r.id; },
-                    [this](std::size_t, const Row& r) {
-                      TableRow row;
-                      row.Iid = r.id;
-                      row.Ilabel = r.label;
-                      row.Iselected = r.id == selected_;
-                      row.Ipage = this;
-                      return row;
-                    }))),
+                .body(pwa::elem("tbody").id("tbody").body(
+                    pwa::range(rows_, [this](std::size_t, const Row& r) { return row_node(r); }))),
             pwa::span().cls("preloadicon glyphicon glyphicon-remove").attr("aria-hidden", "true"));
 }
 

@@ -11,29 +11,36 @@
 #include "examples/table-bench/labels.h"
 #include "pwa/base/shared_text.h"
 #include "pwa/component.h"
+#include "pwa/kept_node.h"
+#include "pwa/selection.h"
 
 namespace table_bench {
 
 struct Row {
   std::uint32_t id = 0;
   pwa::SharedText label;  // shared with the row's component, not copied into it
+  // The row's node, built again when its label changes: the table's other changes (rows
+  // exchanged, taken out, added) give the engine the nodes it shows for the rows they leave.
+  pwa::KeptNode<pwa::SharedText> shown;
 };
 
-class TablePage;
-
 // One row of the table. A component of its own, so that a change to the table renders again
-// only the rows whose configuration changed.
+// only the rows whose configuration changed, and a change of the selected row only the two
+// rows it concerns: each row asks the table's selection about its own id.
 class TableRow final : public pwa::ComponentOf<TableRow> {
  public:
   pwa::Node render() override;
   static auto configuration() {
-    return pwa::fields(&TableRow::Iid, &TableRow::Ilabel, &TableRow::Iselected, &TableRow::Ipage);
+    return pwa::fields(&TableRow::Iid, &TableRow::Ilabel, &TableRow::Iselection,
+                       &TableRow::Ion_select, &TableRow::Ion_remove);
   }
 
   std::uint32_t Iid = 0;
   pwa::SharedText Ilabel;
-  bool Iselected = false;
-  TablePage* Ipage = nullptr;  // whose select and remove the row's links call
+  const pwa::Selection<std::uint32_t>* Iselection = nullptr;
+  // The table's, the same at every render of it, so they leave the row's configuration equal.
+  pwa::Callback<void(std::uint32_t)> Ion_select;
+  pwa::Callback<void(std::uint32_t)> Ion_remove;
 };
 
 class TablePage final : public pwa::ComponentOf<TablePage> {
@@ -51,14 +58,15 @@ class TablePage final : public pwa::ComponentOf<TablePage> {
   void remove(std::uint32_t id);
 
   const std::vector<Row>& rows() const { return rows_; }
-  std::uint32_t selected() const { return selected_; }
+  std::uint32_t selected() const { return selection_.value(); }
 
  private:
   void append(std::size_t count);
+  pwa::Node row_node(const Row& r);
 
   std::vector<Row> rows_;
   std::uint32_t next_id_ = 1;
-  std::uint32_t selected_ = 0;
+  pwa::Selection<std::uint32_t> selection_;  // 0: none
   Labels labels_;
 };
 

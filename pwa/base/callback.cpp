@@ -1,5 +1,7 @@
 #include "pwa/base/callback.h"
 
+#include <cstring>
+
 namespace pwa::detail {
 
 void copy(CallbackState& to, const CallbackState& from) {
@@ -19,6 +21,14 @@ void release(CallbackState& state) {
   if (block->destroy) block->destroy(block);
   // The rest of the block is trivially destructible; its storage came from plain new.
   ::operator delete(static_cast<void*>(block));
+}
+
+bool same(const CallbackState& a, const CallbackState& b) {
+  if (a.call != b.call || a.block != b.block) return false;
+  // A lambda kept in place is its captures: the same bytes call the same function of the same
+  // objects. The bytes past a small lambda are zero in every callback. Padding between captures
+  // may differ, which makes equal callbacks count as different, never the other way round.
+  return a.block || std::memcmp(a.local, b.local, sizeof a.local) == 0;
 }
 
 }  // namespace pwa::detail

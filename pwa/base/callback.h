@@ -7,6 +7,11 @@
 // type there is one call function, and a destroy function only when the captures need one.
 // Copies of a kept-apart lambda share it, so a mutable lambda's captures may be the same for
 // every copy. Calling an empty Callback does nothing and returns a value-initialized result.
+//
+// Two callbacks compare equal when they are sure to do the same: both empty, copies of one kept
+// apart, or the same function (a lambda type, a function pointer) with the same bytes in place,
+// which is how a lambda that captures `this`, a pointer or an id names the same function of the
+// same object at every render. Anything else counts as different, which at worst costs a render.
 
 #include <atomic>
 #include <concepts>
@@ -37,6 +42,7 @@ struct CallbackState {
 void copy(CallbackState& to, const CallbackState& from);
 void move(CallbackState& to, CallbackState& from);
 void release(CallbackState& state);
+bool same(const CallbackState& a, const CallbackState& b);
 
 }  // namespace detail
 
@@ -88,6 +94,7 @@ class Callback<R(Args...)> {
   ~Callback() { detail::release(state_); }
 
   explicit operator bool() const { return state_.call != nullptr; }
+  bool operator==(const Callback& other) const { return detail::same(state_, other.state_); }
 
   R operator()(Args... args) const {
     if (!state_.call) return R();

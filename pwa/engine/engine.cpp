@@ -13,7 +13,7 @@ Engine::Engine(Host& host, const Router& router, GlobalHandlers global_handlers)
       queue_(host, *this),
       bus_(std::move(global_handlers)),
       store_(queue_),
-      reconciler_(host, listeners_, *this) {
+      reconciler_(host, listeners_, *this, queue_) {
   host_.set_events(this);
 }
 
@@ -157,9 +157,10 @@ bool Engine::on_event(ListenerId listener, const EventData& data) {
   if (data.has_pointer) pointer_ = {data.client_x, data.client_y};
   Event event(data.value, data.client_x, data.client_y, data.checked, data.key);
   record.handler(*make_ref<ComponentContext>(*this, mount), event);
-  for (auto* enclosing = mount.get(); enclosing; enclosing = enclosing->parent) {
-    queue_.mark_dirty(*enclosing);
-  }
+  // The handler changed its own component's state; a change it made elsewhere is told apart
+  // (a state key's observers, a Selection's readers, invalidate(), update_enclosing()), so a
+  // click in one row of a long list renders that row, not the list.
+  queue_.mark_dirty(*mount);
   queue_.flush();
   return event.default_prevented();
 }

@@ -92,6 +92,7 @@ Ref<ComponentMount> Reconciler::mount_component(const Node& node, MountedNode* s
   mount->component = mount->description.component();
   mount->parent = parent;
   mount->depth = parent ? parent->depth + 1 : 0;
+  mount->queue = &queue_;
   mount->component->mounted_.mount = mount.get();
 
   // Taking over the server's page, the first render starts where the server's did, so that
@@ -99,6 +100,7 @@ Ref<ComponentMount> Reconciler::mount_component(const Node& node, MountedNode* s
   if (taking_over_) hooks_.call_pre_render(mount);
   Node rendered;
   {
+    ++mount->renders;
     RenderScope scope(mount->component);
     rendered = root_of(mount->component->render());
   }

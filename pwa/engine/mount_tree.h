@@ -16,6 +16,7 @@
 namespace pwa::engine {
 
 struct ComponentMount;
+class UpdateQueue;
 
 struct MountedNode {
   Node node;  // the description shown
@@ -40,6 +41,10 @@ struct ComponentMount : RefCounted {
   std::unique_ptr<MountedNode> root;  // what its render gives
   bool alive = true;
   bool dirty = false;
+  // Where the component asks to render again from outside a hook or handler
+  // (Component::invalidate, a Selection it read).
+  UpdateQueue* queue = nullptr;
+  unsigned renders = 0;  // counted as each render starts, so that a read names its render
 };
 
 // A hook or step run for one component, with that component's context.

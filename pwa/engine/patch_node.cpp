@@ -20,6 +20,7 @@ bool same_kind(const Node& a, const Node& b) {
 
 void Reconciler::render(ComponentMount& mount) {
   mount.dirty = false;
+  ++mount.renders;
   Node rendered;
   {
     RenderScope scope(mount.component);

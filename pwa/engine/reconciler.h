@@ -14,6 +14,7 @@
 #include "pwa/engine/host.h"
 #include "pwa/engine/listener_table.h"
 #include "pwa/engine/mount_tree.h"
+#include "pwa/engine/update_queue.h"
 #include "pwa/node.h"
 
 namespace pwa::engine {
@@ -41,8 +42,8 @@ class Reconciler {
     virtual void call_pre_render(const Ref<ComponentMount>& mount) = 0;
   };
 
-  Reconciler(Host& host, ListenerTable& listeners, Hooks& hooks)
-      : host_(host), listeners_(listeners), hooks_(hooks) {}
+  Reconciler(Host& host, ListenerTable& listeners, Hooks& hooks, UpdateQueue& queue)
+      : host_(host), listeners_(listeners), hooks_(hooks), queue_(queue) {}
   Reconciler(const Reconciler&) = delete;
   Reconciler& operator=(const Reconciler&) = delete;
 
@@ -98,6 +99,7 @@ class Reconciler {
   Host& host_;
   ListenerTable& listeners_;
   Hooks& hooks_;
+  UpdateQueue& queue_;
   Takeover* takeover_ = nullptr;  // the level of the server's page being taken over
   bool taking_over_ = false;      // in the first render, which takes over the server's page
 };

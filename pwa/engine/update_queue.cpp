@@ -78,3 +78,11 @@ void UpdateQueue::render_dirty() {
 }
 
 }  // namespace pwa::engine
+
+namespace pwa {
+
+void Component::invalidate() {
+  if (auto* mount = mounted_.mount; mount && mount->queue) mount->queue->mark_dirty(*mount);
+}
+
+}  // namespace pwa

@@ -66,9 +66,40 @@ void BM_Update(benchmark::State& state) {
 void BM_Replace(benchmark::State& state) {
   run_clicks(state, button("#run"), button("#run"));
 }
+// Removes the fifth row at each click; a fresh table of 1,000 rows, made outside the timed part,
+// stands in for the removed ones every 500 clicks.
+void BM_Remove(benchmark::State& state) {
+  pwa::App app;
+  app.fallback(table_bench::TablePage());
+  FakeBrowser browser;
+  browser.open(app, "/");
+  auto fresh_table = [&browser] {
+    browser.click(browser.find("#run"));
+    browser.run_until_idle();
+  };
+  fresh_table();
+  auto remove_link = [&browser] {
+    return browser.find_all("#tbody tr")[4]->children.at(2)->children.at(0);
+  };
+  std::size_t clicks = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (++clicks % 500 == 0) fresh_table();
+    FakeNode* link = remove_link();
+    state.ResumeTiming();
+    browser.click(link);
+    browser.run_until_idle();
+  }
+  browser.reset_writes();
+  browser.click(remove_link());
+  browser.run_until_idle();
+  state.counters["dom_writes"] =
+      browser.writes("move") + browser.writes("remove") + browser.writes("set_text");
+}
 BENCHMARK(BM_Replace)->Name("TableApp/replace_1000_rows");
 BENCHMARK(BM_Select)->Name("TableApp/select_row_of_1000");
 BENCHMARK(BM_Swap)->Name("TableApp/swap_2_of_1000_rows");
 BENCHMARK(BM_Update)->Name("TableApp/update_every_10th_of_1000");
+BENCHMARK(BM_Remove)->Name("TableApp/remove_row_of_1000");
 
 }  // namespace

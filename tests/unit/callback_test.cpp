@@ -68,4 +68,50 @@ TEST(Callbacks, KeptInPlaceOrApartTheyCallTheSameAfterCopiesAndMoves) {
   }
 }
 
+struct Page {
+  int selected = 0;
+  void select(int id) { selected = id; }
+  // The same lambda at every call, as a render makes it for each child.
+  Callback<void(int)> on_select() {
+    return [this](int id) { select(id); };
+  }
+  Callback<void(int)> on_select_twice() {
+    return [this](int id) { select(2 * id); };
+  }
+};
+
+void twice(int& n) {
+  n *= 2;
+}
+void thrice(int& n) {
+  n *= 3;
+}
+
+TEST(Callbacks, CompareEqualOnlyWhenTheyNameTheSameFunctionOfTheSameObject) {
+  Page page, other_page;
+  std::string text = "text";
+  Callback<void(int)> kept_apart = [text](int) {};
+  struct Case {
+    const char* what;
+    Callback<void(int)> a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"both empty", nullptr, nullptr, true},
+      {"one empty", page.on_select(), nullptr, false},
+      {"one lambda of one object, made twice", page.on_select(), page.on_select(), true},
+      {"one lambda of two objects", page.on_select(), other_page.on_select(), false},
+      {"two lambdas of one object", page.on_select(), page.on_select_twice(), false},
+      {"copies of one kept apart", kept_apart, kept_apart, true},
+      {"two kept apart alike", [text](int) {}, [text](int) {}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.a == c.b, c.equal) << c.what;
+    EXPECT_EQ(c.b == c.a, c.equal) << c.what;
+  }
+  Callback<void(int&)> free_function = &twice;
+  EXPECT_TRUE(free_function == Callback<void(int&)>(&twice));
+  EXPECT_FALSE(free_function == Callback<void(int&)>(&thrice));
+}
+
 }  // namespace

@@ -96,12 +96,14 @@ TEST_F(EngineTest, AComponentRendersAgainAfterItsOwnHooksOnly) {
   EXPECT_EQ(home().renders, before);
 }
 
-TEST_F(EngineTest, AnEventRendersItsComponentAndTheEnclosingOnesOncePerPass) {
+TEST_F(EngineTest, AnEventRendersItsOwnComponentOnceAndNotTheEnclosingOnes) {
   browser.open(app, "/");
   int before = home().renders;
+  journal = {};
   browser.click(browser.find("span.counter"));
   EXPECT_EQ(*browser.find("span.counter")->attribute("data-clicks"), "1");
-  EXPECT_EQ(home().renders, before + 1);
+  EXPECT_EQ(journal.count("render counter a"), 1);
+  EXPECT_EQ(home().renders, before);
 }
 
 TEST_F(EngineTest, AParentsRenderCopiesConfigurationAndKeepsState) {
@@ -109,15 +111,19 @@ TEST_F(EngineTest, AParentsRenderCopiesConfigurationAndKeepsState) {
   browser.click(browser.find("span.counter"));
   journal = {};
   home().label = "b";
-  browser.click(browser.find("span.counter"));  // renders the page, which hands down "b"
+  home().invalidate();  // renders the page, which hands down "b"
+  browser.run_until_idle();
   EXPECT_EQ(browser.find("span.counter")->inner_text(), "b");
-  EXPECT_EQ(*browser.find("span.counter")->attribute("data-clicks"), "2");
+  EXPECT_EQ(*browser.find("span.counter")->attribute("data-clicks"), "1");
   EXPECT_EQ(journal.count("update counter b"), 1);
   EXPECT_EQ(journal.count("mount counter b"), 0);
 
   journal = {};
-  browser.click(browser.find("span.counter"));  // the same label again: no update hook
+  home().invalidate();  // the same label again: neither the hook nor a render of the counter
+  browser.run_until_idle();
+  EXPECT_EQ(journal.count("render home"), 1);
   EXPECT_EQ(journal.count("update counter b"), 0);
+  EXPECT_EQ(journal.count("render counter b"), 0);
 }
 
 TEST_F(EngineTest, AnUnchangedAttributeIsNeverWrittenAgain) {

@@ -27,8 +27,10 @@ if (baseline) {
   apps.push({ name: "baseline", path: "/baseline/index.html", folder: path.resolve(baseline), files: appFiles });
 }
 
-// Each operation: what is done before the clock starts, the element clicked, and the DOM's
-// state that says it is done. What comes first includes five untimed rounds of the operation
+// Each operation: what is done before the clock starts, the element clicked, the DOM's state
+// that says it is done, and the CPU slowdown the standard harness measures it under (Chromium's
+// CPU throttling, for the timed click alone: the operations that take a few milliseconds on a
+// fast machine are read as a slow phone would run them, where a framework's own cost shows). What comes first includes five untimed rounds of the operation
 // itself, as the standard harness does: timed clicks then measure code that both the JavaScript
 // and the WebAssembly engine have compiled with their optimizing tiers, not first calls.
 const warmups = 5;
@@ -47,23 +49,23 @@ let operations = [
   { name: "replace all rows", setup: repeat(warmups + 1, [run]), click: "#run",
     done: `${cell(1, 1)}.textContent === "${(warmups + 1) * 1000 + 1}"` },
   { name: "partial update", setup: [run, ...repeat(warmups, [["#update", "true"]])],
-    click: "#update", done: `${cell(991, 2)}.textContent.endsWith("${" !!!".repeat(warmups + 1)}")` },
+    click: "#update", slowdown: 4, done: `${cell(991, 2)}.textContent.endsWith("${" !!!".repeat(warmups + 1)}")` },
   { name: "select row",
     setup: [run, ...Array.from({ length: warmups }, (_, i) => [labelLink(5 + i), selected(5 + i)])],
-    click: labelLink(2), done: selected(2) },
+    click: labelLink(2), done: selected(2), slowdown: 4 },
   // An even number of rounds leaves the rows as they were.
   { name: "swap rows", setup: [run, ...repeat(warmups - 1, [["#swaprows", "true"]])],
-    click: "#swaprows",
+    click: "#swaprows", slowdown: 4,
     done: `${cell(2, 1)}.textContent === "999" && ${cell(999, 1)}.textContent === "2"` },
   { name: "remove row", setup: [run, ...repeat(warmups, [[removeLink(10), "true"]])],
-    click: removeLink(2),
+    click: removeLink(2), slowdown: 2,
     done: `${rowCount(1000 - warmups - 1)} && ${cell(2, 1)}.textContent === "3"` },
   { name: "create 10,000 rows", setup: repeat(warmups, [run, clear]), click: "#runlots",
     done: rowCount(10000) },
   { name: "append 1,000 rows", setup: [...repeat(warmups, [run, ["#add", rowCount(2000)]]), run],
     click: "#add", done: rowCount(2000) },
   { name: "clear rows", setup: [...repeat(warmups, [run, clear]), run], click: "#clear",
-    done: rowCount(0) },
+    done: rowCount(0), slowdown: 4 },
 ];
 
 // TABLE_BENCH_OPERATIONS narrows the run to the operations whose names hold one of its
@@ -106,6 +108,20 @@ async function tracedClick(browser, page, step) {
   await page.evaluate(timedClick, step);
   const trace = JSON.parse((await browser.stopTracing()).toString());
   return scriptTime(trace);
+}
+
+// Slows the page's CPU down `rate` times until unthrottle, when the operation asks for it.
+async function throttle(page, rate) {
+  if (!rate) return null;
+  const session = await page.context().newCDPSession(page);
+  await session.send("Emulation.setCPUThrottlingRate", { rate });
+  return session;
+}
+
+async function unthrottle(session) {
+  if (!session) return;
+  await session.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+  await session.detach();
 }
 
 async function load(page, base, app) {
@@ -151,12 +167,14 @@ async function main() {
           if (index === 0) live[which].push(ttl);
           for (const step of operation.setup) await page.evaluate(timedClick, step);
           const step = [operation.click, operation.done];
+          const cpu = await throttle(page, operation.slowdown);
           // Runs take turns: one measures the total, the next the script time.
           if (run % 2 === 0) {
             times[which][index].push(await page.evaluate(timedClick, step));
           } else {
             scripts[which][index].push(await tracedClick(browser.browser, page, step));
           }
+          await unthrottle(cpu);
         }
       }
     }
@@ -172,7 +190,9 @@ async function main() {
   const totalRuns = Math.ceil(runs / 2);
   console.log(`median of ${totalRuns} runs for the totals and of ${runs - totalRuns} traced runs for ` +
               `the script time, after ${warmups} untimed rounds each; total: ms from just before ` +
-              "the click to the frame after the result; script: ms of it spent running script");
+              "the click to the frame after the result; script: ms of it spent running script; " +
+              "the CPU slowed down as the standard harness does: " +
+              operations.filter((o) => o.slowdown).map((o) => `${o.name} ${o.slowdown}x`).join(", "));
   // One table per build of the framework's app, each against plain JavaScript (index 1), and
   // the script time of this build over the baseline's when there is one.
   const compare = (ours, against, title) => {
@@ -194,8 +214,8 @@ async function main() {
     return [geomean(ratios), geomean(scriptRatios)];
   };
   const [total, script] = compare(0, 1, "");
-  console.log(`geometric mean of the ${operations.length === allOperations.length ? "" : "listed "}ratios: total ${total.toFixed(2)} (goal 1.15 or less), ` +
-              `script ${script.toFixed(2)} (goal 2.50 or less)`);
+  console.log(`geometric mean of the ${operations.length === allOperations.length ? "" : "listed "}ratios: total ${total.toFixed(2)} (goal 1.10 or less), ` +
+              `script ${script.toFixed(2)} (goal 2.00 or less)`);
   if (baseline) {
     const [baseTotal, baseScript] = compare(2, 1, `\nthe baseline build (${baseline}) in the same runs:`);
     console.log(`geometric mean of the ratios: total ${baseTotal.toFixed(2)}, script ${baseScript.toFixed(2)}`);
