@@ -1,11 +1,16 @@
 # Orbelune: `make run` serves the site on port 8000, `make test` builds both builds and runs
-# every test, `make dev` serves it and rebuilds and restarts on every saved change. All install
-# whatever is missing first.
+# every test, `make dev` serves it and rebuilds and restarts on every saved change (`make dev
+# APP=examples/hello` does the same for an app), `make new-app NAME=...` makes an app in apps/.
+# All install whatever is missing first.
 
 JOBS ?= $(shell nproc)
 export NODE_PATH := /usr/share/nodejs
 # Seconds that `make fuzz` gives each fuzz target.
 FUZZ_SECONDS ?= 30
+# The app `make dev` serves instead of the site (a folder, as in APP=apps/NAME), and the address
+# it serves at (ADDRESS=:8080; ORBELUNE_ADDRESS says the same).
+APP ?=
+ADDRESS ?=
 # ON turns compiler warnings into errors; `make test` (and so CI) sets it. Left unset, a build
 # keeps whatever its folder was configured with.
 WERROR ?=
@@ -13,7 +18,7 @@ werror_flag = $(if $(WERROR),-DORBELUNE_WERROR=$(WERROR))
 # What the sanitizer builds' tests run with (CMakeLists.txt gives ctest the same).
 ubsan_options = halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/sanitizer/ubsan.supp
 
-.PHONY: all deps native browser build run dev test unit e2e bench lighthouse format clean \
+.PHONY: all deps native browser build run dev new-app test unit e2e bench lighthouse format clean \
 	asan unit-asan fuzz-build fuzz-regression fuzz lint checks package
 
 all: build
@@ -40,7 +45,10 @@ package: build
 	@cd build/native && cpack -G DEB
 
 dev: deps
-	@JOBS=$(JOBS) scripts/dev
+	@JOBS=$(JOBS) APP=$(APP) $(if $(ADDRESS),ORBELUNE_ADDRESS=$(ADDRESS)) scripts/dev
+
+new-app:
+	@scripts/new-app "$(NAME)"
 
 # Everything CI checks: both builds with warnings as errors, the unit tests plain and under
 # ASan + UBSan, the end-to-end tests, every fuzz target over its corpus, and the lint. The

@@ -1,4 +1,5 @@
-# pwa_add_app(NAME SOURCES source... [TEST source...] [MODULE_NAME name] [WEB folder])
+# pwa_add_app(NAME SOURCES source... [TEST source...] [E2E file.test.js...] [MODULE_NAME name]
+#             [WEB folder])
 #
 # An application on pwa/ in one line: its sources (the one named main.cpp is the entry point
 # that both builds share), its native test, the name its shell gives the browser module
@@ -7,8 +8,10 @@
 #   native:  the server NAME, a library NAME_pages of the other sources, the test NAME_test
 #   browser: NAME_web/, the app's static folder with app.wasm and app-runtime.js beside its own
 #            files, ready to be served as /web/ (the server's working folder holds it as web/)
+# Each E2E file is a Chromium test (node --test) that ctest runs in the native build as
+# NAME_e2e_<file>, against the server and the browser build's NAME_web/ (see tests/e2e/lib/app.js).
 function(pwa_add_app name)
-  cmake_parse_arguments(PARSE_ARGV 1 APP "" "MODULE_NAME;WEB" "SOURCES;TEST")
+  cmake_parse_arguments(PARSE_ARGV 1 APP "" "MODULE_NAME;WEB" "SOURCES;TEST;E2E")
   if(NOT APP_SOURCES)
     message(FATAL_ERROR "pwa_add_app(${name}): no SOURCES")
   endif()
@@ -50,4 +53,29 @@ function(pwa_add_app name)
     target_link_libraries(${name}_test PRIVATE ${name}_pages pwa_server pwa_testing GTest::gtest_main)
     gtest_discover_tests(${name}_test)
   endif()
+
+  if(APP_E2E)
+    pwa_add_app_e2e_tests(${name} ${APP_E2E})
+  endif()
+endfunction()
+
+# Where the native build's Chromium tests find the browser build's static folders.
+set(PWA_BROWSER_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/browser CACHE PATH
+    "The browser build that the apps' Chromium tests serve")
+
+# Each file runs through tests/e2e/lib, whose resolver gives it `pwa-e2e` and playwright-core
+# wherever the file is; the app is started by the test on ports the system gives.
+function(pwa_add_app_e2e_tests name)
+  find_program(NODE node REQUIRED)
+  file(RELATIVE_PATH folder ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  string(TOUPPER "${name}_ADDRESS" address_setting)
+  foreach(file IN LISTS ARGN)
+    get_filename_component(stem ${file} NAME_WE)
+    add_test(NAME ${name}_e2e_${stem}
+             COMMAND ${NODE} --import ${CMAKE_SOURCE_DIR}/tests/e2e/lib/app_imports.js
+                     --test ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    set_tests_properties(${name}_e2e_${stem} PROPERTIES
+      LABELS chromium TIMEOUT 300
+      ENVIRONMENT "PWA_APP_SERVER=$<TARGET_FILE:${name}>;PWA_APP_WEB=${PWA_BROWSER_BUILD_DIR}/${folder}/${name}_web;PWA_APP_ADDRESS_SETTING=${address_setting}")
+  endforeach()
 endfunction()

@@ -3,6 +3,7 @@
 #include "pwa/server/access_log.h"
 #include "pwa/server/answer_cache.h"
 #include "pwa/server/compression.h"
+#include "pwa/server/environment.h"
 #include "pwa/server/http/http_server.h"
 #include "pwa/server/site.h"
 #include "pwa/server/site_address_files.h"
@@ -10,9 +11,24 @@
 
 namespace pwa::server {
 
+namespace {
+
+// The app edit loop (scripts/dev with APP) runs any app in its mode through the environment,
+// so that an app needs no code of its own to follow the loop.
+Shell following_edit_loop(Shell shell) {
+  std::string_view status = environment_setting("PWA_DEV_STATUS");
+  if (status.empty()) return shell;
+  shell.reload_on_new_version = true;
+  shell.dev_status_file = status;
+  return shell;
+}
+
+}  // namespace
+
 struct Server::Impl {
   Impl(const Router& router, Shell shell, std::string_view content_folder)
-      : site(router, std::move(shell), "web", content_folder), handler(site.handler()) {}
+      : site(router, following_edit_loop(std::move(shell)), "web", content_folder),
+        handler(site.handler()) {}
   Site site;
   Handler handler;  // the site, behind the compression layer once it is put there
   AnswerObserver observer;

@@ -2,6 +2,8 @@
 // that a save that does not compile leaves the page and the server as they were. Run by hand
 // (`node tests/bench/dev_reload.js [rounds]`, both builds there): it edits src/about_page.cpp
 // and puts it back, and ends by putting the release browser build back in web/.
+// With --new-app it times an app's loop instead, in a fresh clone of the repository's last
+// commit (./new_app_loop.js).
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { appendFileSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -9,7 +11,13 @@ import path from "node:path";
 import { launchBrowser, waitLive } from "../e2e/lib/browser.js";
 import { freePort, makeTempDir, pollUntil, repoRoot } from "../e2e/lib/process.js";
 
-const rounds = Number(process.argv[2] ?? 5);
+const newApp = process.argv.includes("--new-app");
+const rounds = Number(process.argv.slice(2).find((word) => !word.startsWith("--")) ?? 5);
+if (newApp) {
+  const { benchNewAppLoop } = await import("./new_app_loop.js");
+  await benchNewAppLoop(rounds);
+  process.exit(0);
+}
 const pageSource = path.join(repoRoot, "src/about_page.cpp");
 const webFile = path.join(repoRoot, "web/dev-reload-bench.txt");
 const original = readFileSync(pageSource, "utf8");

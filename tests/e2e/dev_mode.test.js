@@ -3,14 +3,15 @@
 // open page at once instead of offering the update. The edit loop's status, written by the
 // loop's own functions (scripts/dev-status.sh), swaps a saved style sheet in without a reload
 // and shows a failed build's first error over the page until the next good build; a release
-// visitor's page holds none of that code.
+// visitor's page holds none of that code. An app's server follows the loop the same way when
+// its environment names the status file (PWA_DEV_STATUS, as `make dev APP=...` runs it).
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { appendFileSync, writeFileSync } from "node:fs";
+import { appendFileSync, cpSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { launchBrowser, waitLive } from "./lib/browser.js";
-import { makeTempDir, removeTempDir, repoRoot } from "./lib/process.js";
+import { freePort, makeTempDir, removeTempDir, repoRoot, ServerProcess } from "./lib/process.js";
 import { startSite } from "./lib/site.js";
 import { startSiteWithout } from "./lib/trimmed_site.js";
 
@@ -140,5 +141,67 @@ test("a release visitor's page holds none of the edit loop's code", async () => 
               "the check would see the code");
   } finally {
     await release.dispose();
+  }
+});
+
+test("an app's server in the loop's mode reloads its open page when restarted and swaps its own style sheet",
+     { timeout: 60000 }, async () => {
+  loopSays("write_dev_status", "0", "");
+  // The hello example, from a copy of its static folder (module included) so that its style
+  // sheet can be saved.
+  const dir = makeTempDir("orbelune-dev-app-");
+  cpSync(path.join(repoRoot, "examples/hello/web"), path.join(dir, "web"), { recursive: true });
+  const port = await freePort();
+  const app = new ServerProcess({ program: "build/native/examples/hello/hello", cwd: dir, port,
+                                  env: { HELLO_ADDRESS: `127.0.0.1:${port}`, PWA_DEV_STATUS: statusFile } });
+  await app.start();
+  try {
+    const { context, page, errors } = await env.browser.newPage();
+    await page.goto(`${app.url}/about`);
+    await page.locator("#app-wasm-loader").waitFor({ state: "hidden" });
+    await page.evaluate(() => { window.__marker = "kept"; });
+    const probe = () => page.evaluate(() =>
+      getComputedStyle(document.documentElement).getPropertyValue("--dev-loop-probe").trim());
+    appendFileSync(path.join(dir, "web/hello.css"), "\n:root { --dev-loop-probe: saved; }\n");
+    loopSays("dev_styles_saved");
+    await page.waitForFunction(() =>
+      getComputedStyle(document.documentElement).getPropertyValue("--dev-loop-probe").trim() === "saved",
+                               null, { polling: 10 });
+    assert.equal(await page.evaluate(() => window.__marker), "kept", "no reload for a style sheet");
+
+    const firstVersion = await page.evaluate(() => window.pwa.version);
+    await app.stop();
+    await app.start();
+    await page.waitForFunction((version) => !window.__marker && window.pwa?.version &&
+                                            window.pwa.version !== version,
+                               firstVersion, { polling: 50 });
+    await page.locator("#app-wasm-loader").waitFor({ state: "hidden" });
+    assert.equal(new URL(page.url()).pathname, "/about", "the reload stays on the page");
+    assert.equal(await probe(), "saved");
+    const restarting = /^console: Failed to load resource: net::ERR_CONNECTION_REFUSED \(.*\/app-dev-status:0\)$/;
+    errors.list.splice(0, errors.list.length, ...errors.list.filter((line) => !restarting.test(line)));
+    errors.assertNone("the app while developing");
+    await context.close();
+  } finally {
+    await app.stop();
+    removeTempDir(dir);
+  }
+});
+
+test("an app's server outside the loop follows none of it", async () => {
+  const dir = makeTempDir("orbelune-app-release-");
+  cpSync(path.join(repoRoot, "examples/hello/web"), path.join(dir, "web"), { recursive: true });
+  const port = await freePort();
+  const app = new ServerProcess({ program: "build/native/examples/hello/hello", cwd: dir, port,
+                                  env: { HELLO_ADDRESS: `127.0.0.1:${port}`, PWA_DEV_STATUS: "" } });
+  await app.start();
+  try {
+    const status = await fetch(`${app.url}/app-dev-status`);
+    await status.arrayBuffer();
+    assert.equal(status.status, 404);
+    assert.ok(!(await (await fetch(`${app.url}/app.js`)).text()).includes("app-dev-status"));
+  } finally {
+    await app.stop();
+    removeTempDir(dir);
   }
 });

@@ -44,7 +44,8 @@ struct Shell {
   // reach); none when empty.
   std::string content_security_policy;
   // For the edit loop only: the page keeps no offline copy and reloads itself as soon as the
-  // server runs a new version, instead of offering the update.
+  // server runs a new version, instead of offering the update. Server sets this and
+  // dev_status_file itself when the environment names the status file as PWA_DEV_STATUS.
   bool reload_on_new_version = false;
   // With reload_on_new_version: the file in which the edit loop tells the open page of saved
   // style sheets and failed builds (dev_status_path says its form); empty when it tells nothing.
