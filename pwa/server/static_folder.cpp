@@ -54,9 +54,10 @@ std::optional<std::filesystem::path> StaticFolder::locate(std::string_view decod
   return roots_.front() / *relative;
 }
 
-std::shared_ptr<const OpenFile> StaticFolder::open(
-    const std::filesystem::path& relative, std::filesystem::path& found_at,
-    std::vector<std::filesystem::path>& shadows, std::error_code& error) const {
+std::shared_ptr<const OpenFile> StaticFolder::open(const std::filesystem::path& relative,
+                                                   std::filesystem::path& found_at,
+                                                   std::vector<std::filesystem::path>& shadows,
+                                                   std::error_code& error) const {
   shadows.clear();
   for (const auto& root : roots_) {
     if (auto file = OpenFile::open_inside(root, relative, error)) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <memory>
@@ -44,19 +45,30 @@ TEST_F(DeadlinesTest, PassInTheOrderOfTheirTimesAndNoEarlier) {
   auto idle = make("idle 120");
   auto later_header = make("header 60 set second");
   auto shorter = make("short 20");
-  idle->expires_after(120ms);
-  header->expires_after(60ms);
-  later_header->expires_after(60ms);
-  shorter->expires_after(20ms);  // ends before the deadline the timer waits for
+  // Each one's time, as the test saw it when setting it: a busy machine may let tens of
+  // milliseconds go by between two lines, and the order owed is that of the times.
+  struct Set {
+    std::string name;
+    Clock::time_point due;
+  };
+  std::vector<Set> set;
+  auto expire = [&](Deadline& deadline, const std::string& name, std::chrono::milliseconds in) {
+    auto before = Clock::now();
+    deadline.expires_after(in);
+    set.push_back({name, before + in});
+  };
+  expire(*idle, "idle 120", 120ms);
+  expire(*header, "header 60", 60ms);
+  expire(*later_header, "header 60 set second", 60ms);
+  expire(*shorter, "short 20", 20ms);  // ends before the deadline the timer waits for
   run();
+  std::stable_sort(set.begin(), set.end(),
+                   [](const Set& a, const Set& b) { return a.due < b.due; });
   ASSERT_EQ(passed_.size(), 4u);
-  EXPECT_EQ(passed_[0].name, "short 20");
-  EXPECT_EQ(passed_[1].name, "header 60");
-  EXPECT_EQ(passed_[2].name, "header 60 set second");
-  EXPECT_EQ(passed_[3].name, "idle 120");
-  EXPECT_GE(passed_[0].after, 20ms);
-  EXPECT_GE(passed_[1].after, 60ms);
-  EXPECT_GE(passed_[3].after, 120ms);
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    EXPECT_EQ(passed_[i].name, set[i].name) << i;
+    EXPECT_GE(start_ + passed_[i].after, set[i].due) << set[i].name << " passed early";
+  }
   EXPECT_FALSE(idle->armed());
 }
 
