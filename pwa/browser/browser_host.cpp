@@ -28,7 +28,8 @@ EM_JS(std::uint32_t*, js_setting, (const char* name, std::size_t length), {
 
 EM_JS(int, js_window_width, (), { return window.innerWidth; });
 EM_JS(std::uint32_t*, js_page_url, (), { return Module.pwaBridge.put(location.href); });
-EM_JS(std::uint32_t*, js_page_path, (), { return Module.pwaBridge.put(location.pathname); });
+// Paths are routed percent-decoded, as the server routes them.
+EM_JS(std::uint32_t*, js_page_path, (), { return Module.pwaBridge.put(Module.pwaDecodedPath(location.pathname)); });
 // A newer version's worker may still be waiting, and the old one would answer the reload with
 // the old version: the loader lets the newer one take over first.
 EM_JS(void, js_reload, (), {
@@ -115,6 +116,13 @@ EM_JS(void, js_console_log, (const char* text, std::size_t length), {
 // the document and in the bubbling phase, so element handlers have had their say first.
 EM_JS(void, js_install_host, (), {
   const bridge = Module.pwaBridge;
+  Module.pwaDecodedPath = (path) => {
+    try {
+      return decodeURIComponent(path);
+    } catch (err) {
+      return path;  // a stray "%": routed as it stands
+    }
+  };
   // DOM nodes by the handles the host gives out, and the names of the edit buffer.
   bridge.nodes = [undefined];
   bridge.names = [];
@@ -180,13 +188,13 @@ EM_JS(void, js_install_host, (), {
       return;
     }
     if (url.origin !== location.origin) return;
-    if (_pwa_on_link(bridge.put(url.pathname))) {
+    if (_pwa_on_link(bridge.put(Module.pwaDecodedPath(url.pathname)))) {
       event.preventDefault();
       history.pushState({}, "", url.href);
     }
   });
   window.addEventListener("popstate", () => {
-    _pwa_on_history(bridge.put(location.pathname));
+    _pwa_on_history(bridge.put(Module.pwaDecodedPath(location.pathname)));
   });
   window.addEventListener("resize", () => { _pwa_on_resize(); });
   window.addEventListener("pwa-app-update", () => { _pwa_on_app_update(); });

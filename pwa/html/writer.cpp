@@ -160,6 +160,7 @@ void write_html(std::string& out, const Node& node, Context& context) {
     case Node::Kind::component: {
       auto& component = *node.component();
       RenderScope scope(&component);
+      component.on_route(context);
       component.on_pre_render(context);
       write_html(out, component.render(), context);
       return;

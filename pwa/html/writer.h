@@ -11,8 +11,8 @@ namespace pwa {
 
 class Context;
 
-// Appends the HTML of `node`. Each component in the tree gets its pre-render hook run with
-// `context` and is then rendered, parents before children, in document order.
+// Appends the HTML of `node`. Each component in the tree gets its route and pre-render hooks
+// run with `context` and is then rendered, parents before children, in document order.
 void write_html(std::string& out, const Node& node, Context& context);
 
 void append_escaped_text(std::string& out, std::string_view text);

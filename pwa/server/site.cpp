@@ -7,6 +7,7 @@
 
 #include "pwa/server/compression.h"
 #include "pwa/server/content_type.h"
+#include "pwa/server/render_context.h"
 #include "pwa/server/shell/page_document.h"
 #include "pwa/server/shell/shell_resources.h"
 #include "pwa/server/shell/version.h"
@@ -227,8 +228,8 @@ Answer Site::addressed_file(const std::string& decoded, const Request& request) 
 }
 
 Answer Site::page(std::string_view path, const Request& request, const Generated& g) {
-  auto component = router_.page_for(path);
-  if (!component) return not_found(request);
+  auto routed = router_.route_for(path);
+  if (!routed.page) return not_found(request);
   // og:url names the address as requested; the document writer escapes it like any attribute.
   // A target in absolute form names its own authority.
   std::string_view target = request.target();
@@ -240,9 +241,11 @@ Answer Site::page(std::string_view path, const Request& request, const Generated
     url += request[http::field::host];
     url += target;
   }
-  auto response = text_response(request, http::status::ok,
-                                page_document(g.shell, url, Node(std::move(component))),
-                                "text/html; charset=utf-8");
+  RenderContext context(url, std::move(routed.params));
+  auto document = page_document(g.shell, url, Node(std::move(routed.page)), context);
+  bool found = routed.kind != RouteKind::not_found && !context.page_not_found();
+  auto response = text_response(request, found ? http::status::ok : http::status::not_found,
+                                std::move(document), "text/html; charset=utf-8");
   response.set(http::field::link, g.preload);
   if (!g.shell.content_security_policy.empty()) {
     response.set("Content-Security-Policy", g.shell.content_security_policy);

@@ -91,8 +91,13 @@ Node loading_indicator(const Shell& shell) {
 }  // namespace
 
 std::string page_document(const Shell& shell, std::string_view page_url, const Node& page) {
+  RenderContext context(std::string(page_url), {});
+  return page_document(shell, page_url, page, context);
+}
+
+std::string page_document(const Shell& shell, std::string_view page_url, const Node& page,
+                          RenderContext& context) {
   // The page first: its head is known once its pre-render hook has run.
-  RenderContext context;
   std::string page_html;
   write_html(page_html, page, context);
   PageHead own = page.is(Node::Kind::component) ? page.component()->head() : PageHead{};
