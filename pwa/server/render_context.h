@@ -13,12 +13,15 @@
 
 namespace pwa::server {
 
+class Endpoints;
+
 class RenderContext final : public Context {
  public:
   RenderContext() = default;
   // `page_url` is the whole address asked for, query included.
-  RenderContext(std::string page_url, RouteParams params)
-      : page_url_(std::move(page_url)), params_(std::move(params)) {}
+  // Requests to `endpoints` on the page's own origin are answered at once.
+  RenderContext(std::string page_url, RouteParams params, const Endpoints* endpoints = nullptr)
+      : page_url_(std::move(page_url)), params_(std::move(params)), endpoints_(endpoints) {}
 
   // Whether a hook said the address names nothing (see Context::not_found).
   bool page_not_found() const { return not_found_; }
@@ -38,9 +41,8 @@ class RenderContext final : public Context {
   Result<bool> local_storage_set(const std::string&, const std::string&) override {
     return Error{"local storage is not available on the server"};
   }
-  void fetch(HttpRequest, HttpCallback done) override {
-    done(Error{"no requests are sent while rendering on the server"});
-  }
+  // Only the app's own endpoints answer during a render, in place; nothing is sent.
+  void fetch(HttpRequest request, HttpCallback done) override;
   void sha256(std::string, Callback<void(Result<std::string>)> done) override {
     done(Error{"no digests are made while rendering on the server"});
   }
@@ -69,6 +71,7 @@ class RenderContext final : public Context {
  private:
   std::string page_url_;
   RouteParams params_;
+  const Endpoints* endpoints_ = nullptr;
   bool not_found_ = false;
   std::map<std::string, std::any> state_;
 };

@@ -3,6 +3,7 @@
 #include "pwa/server/access_log.h"
 #include "pwa/server/answer_cache.h"
 #include "pwa/server/compression.h"
+#include "pwa/server/endpoints.h"
 #include "pwa/server/http/http_server.h"
 #include "pwa/server/site.h"
 #include "pwa/server/static_export.h"
@@ -11,9 +12,12 @@ namespace pwa::server {
 
 struct Server::Impl {
   Impl(const Router& router, Shell shell)
-      : site(router, std::move(shell)), handler(site.handler()) {}
+      : site(router, std::move(shell)), handler(with_endpoints(endpoints, site.handler())) {
+    site.set_endpoints(&endpoints);
+  }
+  Endpoints endpoints;
   Site site;
-  Handler handler;  // the site, behind the compression layer once it is put there
+  Handler handler;  // endpoints and site, behind the compression layer once it is put there
   AnswerObserver observer;
   std::unique_ptr<AccessLog> access_log;  // outlives the connections that write to it
 };
@@ -28,8 +32,13 @@ std::string Server::write_static_copy(std::string_view directory, std::string_vi
                               public_url);
 }
 
+Endpoints& Server::endpoints() {
+  return impl_->endpoints;
+}
+
 void Server::compress(int level) {
-  impl_->handler = pwa::server::compress(impl_->site.handler(), level);
+  impl_->handler =
+      pwa::server::compress(with_endpoints(impl_->endpoints, impl_->site.handler()), level);
 }
 
 void Server::observe_answers(AnswerObserver observer) {

@@ -241,7 +241,7 @@ Answer Site::page(std::string_view path, const Request& request, const Generated
     url += request[http::field::host];
     url += target;
   }
-  RenderContext context(url, std::move(routed.params));
+  RenderContext context(url, std::move(routed.params), endpoints_);
   auto document = page_document(g.shell, url, Node(std::move(routed.page)), context);
   bool found = routed.kind != RouteKind::not_found && !context.page_not_found();
   auto response = text_response(request, found ? http::status::ok : http::status::not_found,

@@ -19,9 +19,14 @@
 
 namespace pwa::server {
 
+class Endpoints;
+
 class Site {
  public:
   Site(const Router& router, Shell shell, std::filesystem::path static_root = "web");
+
+  // The app's endpoints, which pages may call while they render; none unless set.
+  void set_endpoints(const Endpoints* endpoints) { endpoints_ = endpoints; }
 
   // Safe to call from many threads at once.
   Answer handle(const Request& request);
@@ -63,6 +68,7 @@ class Site {
   Answer page(std::string_view path, const Request& request, const Generated& generated);
 
   const Router& router_;
+  const Endpoints* endpoints_ = nullptr;
   Shell settings_;
   StaticFolder static_folder_;
   std::once_flag initialised_;

@@ -113,7 +113,7 @@ struct ServerAnswer {
 ServerAnswer served(const App& app, const char* target) {
   server::Site site(app.router(), server::Shell{}, "no-static-folder");
   auto answer = server::to_response(site.handle(server::Request{http::verb::get, target, 11}));
-  return {answer.result_int(), answer.body()};
+  return {static_cast<int>(answer.result_int()), answer.body()};
 }
 
 TEST(RoutesOnServer, APageReadsItsParametersAndTheAddressAskedFor) {
