@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 
@@ -75,6 +76,10 @@ class Component {
   virtual void on_resize(Context&) { detail::default_hook_ran() = true; }
   virtual void on_app_update(Context&) { detail::default_hook_ran() = true; }
   virtual void on_dismount() {}
+
+  // An error boundary's (pwa/error_boundary.h): takes the failure of a component inside it,
+  // reported with Context::fail, and returns true to show its fallback from its next render.
+  virtual bool catch_failure(std::string_view /*message*/) { return false; }
 
   // The document's title and description while this component is the page: asked by the
   // server after the pre-render hook (the static export included), and by the browser after

@@ -125,6 +125,11 @@ class Context : public Services {
   // status 404; the browser, which has no status to give, shows it as rendered.
   virtual void not_found() = 0;
 
+  // Says that the component cannot show what it should: the nearest error boundary around it
+  // (pwa/error_boundary.h) shows its fallback in place of everything inside it, and `message`
+  // goes to the log, boundary or not.
+  virtual void fail(std::string_view message) = 0;
+
   // Calls the resize hook of every component inside this one, then renders it again.
   virtual void resize_children() = 0;
 

@@ -28,6 +28,33 @@ EM_JS(std::uint32_t*, js_setting, (const char* name, std::size_t length), {
 
 EM_JS(int, js_window_width, (), { return window.innerWidth; });
 EM_JS(std::uint32_t*, js_page_url, (), { return Module.pwaBridge.put(location.href); });
+// The answer the server's render got to the same request, taken out of those the page carries
+// (see engine/server_answers.h), or null.
+EM_JS(std::uint32_t*, js_take_server_answer, (const char* method, std::size_t method_length,
+                                              const char* url, std::size_t url_length,
+                                              const char* body, std::size_t body_length,
+                                              int* status), {
+  const bridge = Module.pwaBridge;
+  if (bridge.serverAnswers === undefined) {
+    const element = document.getElementById("pwa-server-answers");
+    try {
+      bridge.serverAnswers = element ? JSON.parse(element.textContent) : [];
+    } catch (err) {
+      bridge.serverAnswers = [];
+    }
+  }
+  const wanted = {
+    method: bridge.text(method, method_length),
+    path: new URL(bridge.text(url, url_length), location.href).pathname,
+    body: bridge.text(body, body_length),
+  };
+  const at = bridge.serverAnswers.findIndex(
+      (a) => a.method === wanted.method && a.path === wanted.path && a.body === wanted.body);
+  if (at < 0) return 0;
+  const answer = bridge.serverAnswers.splice(at, 1)[0];
+  HEAP32[status >> 2] = answer.status;
+  return bridge.put(String(answer.answer));
+});
 // Paths are routed percent-decoded, as the server routes them.
 EM_JS(std::uint32_t*, js_page_path, (), { return Module.pwaBridge.put(Module.pwaDecodedPath(location.pathname)); });
 // A newer version's worker may still be waiting, and the old one would answer the reload with
@@ -337,6 +364,13 @@ std::uint32_t BrowserHost::await_promise(Settle settle) {
 }
 
 void BrowserHost::fetch(HttpRequest request, HttpCallback done) {
+  if (!shown_) {
+    int status = 0;
+    auto answer = take_block(js_take_server_answer(
+        request.method.data(), request.method.size(), request.url.data(), request.url.size(),
+        request.body.data(), request.body.size(), &status));
+    if (answer) return done(HttpResponse{status, std::move(*answer)});
+  }
   auto id = await_promise([done = std::move(done)](int status, std::string bytes) {
     if (status < 0) {
       done(Error{std::move(bytes)});

@@ -1,8 +1,13 @@
 #include "pwa/server/render_context.h"
 
+#include "pwa/engine/server_answers.h"
+#include "pwa/html/writer.h"
 #include "pwa/server/endpoints.h"
+#include "pwa/server/http/error_log.h"
 
 namespace pwa::server {
+
+using engine::server_answer_json;
 
 namespace {
 
@@ -15,6 +20,11 @@ std::string_view origin_of(std::string_view url) {
 
 }  // namespace
 
+void RenderContext::fail(std::string_view message) {
+  detail::report_failure(message);
+  log_error("rendering " + page_url_ + ": " + std::string(message));
+}
+
 void RenderContext::fetch(HttpRequest request, HttpCallback done) {
   auto origin = origin_of(page_url_);
   std::string_view url = request.url;
@@ -23,6 +33,8 @@ void RenderContext::fetch(HttpRequest request, HttpCallback done) {
     auto path = url.substr(origin.size());
     path = path.substr(0, path.find_first_of("?#"));
     if (auto answer = endpoints_->answer(request.method, path, request.body)) {
+      answers_ += answers_.empty() ? '[' : ',';
+      answers_ += server_answer_json(request.method, path, request.body, *answer);
       return done(std::move(*answer));
     }
   }

@@ -25,6 +25,9 @@ class RenderContext final : public Context {
 
   // Whether a hook said the address names nothing (see Context::not_found).
   bool page_not_found() const { return not_found_; }
+  // The answers the app's endpoints gave this render, as the page hands them to the browser's
+  // takeover (see engine::ServerAnswers): a JSON array, or "" when there were none.
+  const std::string& answers_json() const { return answers_; }
 
   void post_action(Action) override {}
   void set_state(const std::string& key, std::any value) override {
@@ -60,6 +63,8 @@ class RenderContext final : public Context {
   void observe(const std::string&, StateReceiver, Condition) override {}
   std::string route_param(std::string_view name) override { return std::string(params_.get(name)); }
   void not_found() override { not_found_ = true; }
+  // Logged on the server's error log; the boundary around the component shows its fallback.
+  void fail(std::string_view message) override;
   void resize_children() override {}
   int window_width() override { return 0; }
   std::pair<int, int> pointer_position() override { return {0, 0}; }
@@ -72,6 +77,7 @@ class RenderContext final : public Context {
   std::string page_url_;
   RouteParams params_;
   const Endpoints* endpoints_ = nullptr;
+  std::string answers_;
   bool not_found_ = false;
   std::map<std::string, std::any> state_;
 };

@@ -133,7 +133,9 @@ TEST_F(Endpoints_, AnswerJsonInFrontOfTheSite) {
     auto answer = ask(c.method, c.target, c.body);
     EXPECT_EQ(answer.result_int(), c.status) << c.target << " " << c.body;
     EXPECT_EQ(answer[http::field::content_type], "application/json");
-    if (c.answer) EXPECT_EQ(answer.body(), c.answer) << c.body;
+    if (c.answer) {
+      EXPECT_EQ(answer.body(), c.answer) << c.body;
+    }
   }
   EXPECT_EQ(ask(http::verb::get, "/api/greet")[http::field::allow], "POST");
   EXPECT_EQ(ask(http::verb::get, "/").result_int(), 200) << "the site still answers";
