@@ -46,20 +46,21 @@ class Resource {
     unsigned ticket = ++ticket_;
     // Outlives the call: an answer that comes later must not read the call's frame.
     auto calling = make_ref<Calling>();
-    call_endpoint(context, endpoint, request,
-                  [this, &context, ticket, calling, then](EndpointResult<T> answer) {
-                    // Answered within the call (on the server, or from the server's answers at
-                    // takeover): the component is the one calling, and still here.
-                    auto keep = [this, ticket, then, answer = std::move(answer)](Context& c) {
-                      if (ticket != ticket_) return;
-                      take(answer);
-                      then(c);
-                    };
-                    if (calling->now) return keep(context);
-                    // Later: the context was kept alive by the request, and the dispatch is
-                    // dropped if the component is gone by now.
-                    context.dispatch(std::move(keep));
-                  });
+    call_endpoint(
+        context, endpoint, request,
+        [this, &context, ticket, calling, then = std::move(then)](EndpointResult<T> answer) {
+          // Answered within the call (on the server, or from the server's answers at
+          // takeover): the component is the one calling, and still here.
+          auto keep = [this, ticket, then, answer = std::move(answer)](Context& c) {
+            if (ticket != ticket_) return;
+            take(answer);
+            then(c);
+          };
+          if (calling->now) return keep(context);
+          // Later: the context was kept alive by the request, and the dispatch is
+          // dropped if the component is gone by now.
+          context.dispatch(std::move(keep));
+        });
     calling->now = false;
   }
 

@@ -43,17 +43,16 @@ EM_JS(std::uint32_t*, js_take_server_answer, (const char* method, std::size_t me
       bridge.serverAnswers = [];
     }
   }
-  const wanted = {
-    method: bridge.text(method, method_length),
-    path: new URL(bridge.text(url, url_length), location.href).pathname,
-    body: bridge.text(body, body_length),
-  };
-  const at = bridge.serverAnswers.findIndex(
-      (a) => a.method === wanted.method && a.path === wanted.path && a.body === wanted.body);
+  // Quoted names: the script's minifier renames the others, and these come from JSON.
+  const wantedMethod = bridge.text(method, method_length);
+  const wantedPath = new URL(bridge.text(url, url_length), location.href).pathname;
+  const wantedBody = bridge.text(body, body_length);
+  const at = bridge.serverAnswers.findIndex((a) => a["method"] === wantedMethod &&
+                                            a["path"] === wantedPath && a["body"] === wantedBody);
   if (at < 0) return 0;
   const answer = bridge.serverAnswers.splice(at, 1)[0];
-  HEAP32[status >> 2] = answer.status;
-  return bridge.put(String(answer.answer));
+  HEAP32[status >> 2] = answer["status"];
+  return bridge.put(String(answer["answer"]));
 });
 // Paths are routed percent-decoded, as the server routes them.
 EM_JS(std::uint32_t*, js_page_path, (), { return Module.pwaBridge.put(Module.pwaDecodedPath(location.pathname)); });

@@ -99,9 +99,10 @@ Answer Site::handle(const Request& request) {
   } else {
     answer = this->answer(request, g);
   }
-  // Only the edit loop's status says otherwise: it changes from one request to the next.
+  // Only the edit loop's status and the pages that hold endpoints' answers say otherwise: they
+  // change from one request to the next, so no cache keeps them and no version names them.
   if (!answer.has_field("Cache-Control")) answer.add_field("Cache-Control", "no-cache");
-  answer.add_field("ETag", g.etag);
+  if (answer.field("Cache-Control") != "no-store") answer.add_field("ETag", g.etag);
   return answer;
 }
 
@@ -247,6 +248,7 @@ Answer Site::page(std::string_view path, const Request& request, const Generated
   auto response = text_response(request, found ? http::status::ok : http::status::not_found,
                                 std::move(document), "text/html; charset=utf-8");
   response.set(http::field::link, g.preload);
+  if (!context.answers_json().empty()) response.set(http::field::cache_control, "no-store");
   if (!g.shell.content_security_policy.empty()) {
     response.set("Content-Security-Policy", g.shell.content_security_policy);
   }

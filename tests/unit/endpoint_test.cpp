@@ -162,6 +162,11 @@ TEST_F(Endpoints_, AnswerAPagesRenderInPlaceOnTheServer) {
   auto page = ask(http::verb::get, "/");
   EXPECT_NE(page.body().find(R"(<p class="said">Hello, server</p>)"), std::string::npos)
       << page.body();
+  // Its data is the endpoints' of the moment: no cache keeps the page, nor names its version.
+  EXPECT_EQ(page[http::field::cache_control], "no-store");
+  EXPECT_EQ(page.count(http::field::etag), 0U);
+  auto script = page.body().find(R"(<script type="application/json" id="pwa-server-answers">)");
+  EXPECT_NE(script, std::string::npos) << "the answers go with the page for the takeover";
 }
 
 TEST_F(Endpoints_, AreCalledFromTheBrowserWithTypedValuesAndTypedErrors) {
