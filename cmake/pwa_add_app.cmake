@@ -1,17 +1,20 @@
-# pwa_add_app(NAME SOURCES source... [TEST source...] [E2E file.test.js...] [MODULE_NAME name]
-#             [WEB folder])
+# pwa_add_app(NAME SOURCES source... [SERVER_SOURCES source...] [TEST source...]
+#             [E2E file.test.js...] [MODULE_NAME name] [WEB folder])
 #
 # An application on pwa/ in one line: its sources (the one named main.cpp is the entry point
-# that both builds share), its native test, the name its shell gives the browser module
-# (Shell::module_name, OrbeluneModule unless given) and its static folder (web/ beside the
-# sources unless given). Everything built goes to the build tree:
-#   native:  the server NAME, a library NAME_pages of the other sources, the test NAME_test
+# that both builds share), the sources only its server compiles (the handlers of its endpoints,
+# its pwa::server::serve_app: whatever needs the server's libraries), its native test, the name
+# its shell gives the browser module (Shell::module_name, Module unless given, as the shell's
+# own default) and its static folder (web/ beside the sources unless given). Everything built
+# goes to the build tree:
+#   native:  the server NAME, a library NAME_pages of the other sources, a library NAME_server
+#            of the server sources, the test NAME_test (linked with both)
 #   browser: NAME_web/, the app's static folder with app.wasm and app-runtime.js beside its own
 #            files, ready to be served as /web/ (the server's working folder holds it as web/)
 # Each E2E file is a Chromium test (node --test) that ctest runs in the native build as
 # NAME_e2e_<file>, against the server and the browser build's NAME_web/ (see tests/e2e/lib/app.js).
 function(pwa_add_app name)
-  cmake_parse_arguments(PARSE_ARGV 1 APP "" "MODULE_NAME;WEB" "SOURCES;TEST;E2E")
+  cmake_parse_arguments(PARSE_ARGV 1 APP "" "MODULE_NAME;WEB" "SOURCES;SERVER_SOURCES;TEST;E2E")
   if(NOT APP_SOURCES)
     message(FATAL_ERROR "pwa_add_app(${name}): no SOURCES")
   endif()
@@ -27,7 +30,7 @@ function(pwa_add_app name)
     set(APP_WEB ${CMAKE_CURRENT_SOURCE_DIR}/web)
   endif()
   if(NOT APP_MODULE_NAME)
-    set(APP_MODULE_NAME OrbeluneModule)
+    set(APP_MODULE_NAME Module)
   endif()
 
   if(ORBELUNE_BROWSER)
@@ -44,13 +47,19 @@ function(pwa_add_app name)
   add_library(${name}_pages STATIC ${pages})
   target_link_libraries(${name}_pages PUBLIC pwa_core)
   add_executable(${name} ${entry})
-  target_link_libraries(${name} PRIVATE ${name}_pages pwa_server)
+  set(server_libraries ${name}_pages pwa_server)
+  if(APP_SERVER_SOURCES)
+    add_library(${name}_server STATIC ${APP_SERVER_SOURCES})
+    target_link_libraries(${name}_server PUBLIC ${name}_pages pwa_server)
+    list(PREPEND server_libraries ${name}_server)
+  endif()
+  target_link_libraries(${name} PRIVATE ${server_libraries})
 
   if(APP_TEST AND TARGET pwa_testing)
     find_package(GTest REQUIRED)
     include(GoogleTest)
     add_executable(${name}_test ${APP_TEST})
-    target_link_libraries(${name}_test PRIVATE ${name}_pages pwa_server pwa_testing GTest::gtest_main)
+    target_link_libraries(${name}_test PRIVATE ${server_libraries} pwa_testing GTest::gtest_main)
     gtest_discover_tests(${name}_test)
   endif()
 

@@ -28,6 +28,12 @@ class App {
     router_.fallback(page);
   }
 
+  // The page answered with 404 at any path that has no route of its own (see Router::not_found).
+  template <class Page>
+  void not_found(const Page& page) {
+    router_.not_found(page);
+  }
+
   // Runs `handler` as an asynchronous task each time `action` is posted; binding an action again
   // replaces its handler.
   void handle(std::string action, GlobalActionHandler handler) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 
@@ -74,7 +75,14 @@ class Component {
 
   virtual Node render() = 0;
 
-  // Server only: runs before the render of each request.
+  // Runs before the first render of a page for a new address, for the page and every component
+  // in that render: on the server for each request, in the browser when it takes over the
+  // server's page and after every navigation (a link followed in place, back, forward). The
+  // place to read the address (Context::route_param, page_url) and start loading what it names.
+  virtual void on_route(Context&) {}
+  // Runs where a render must match the server's: on the server for each request, after on_route,
+  // and in the browser before the first render, which takes over the server's page; not after
+  // a navigation in the browser.
   virtual void on_pre_render(Context&) {}
   // Browser only.
   virtual void on_mount(Context&) { detail::default_hook_ran() = true; }
@@ -83,6 +91,10 @@ class Component {
   virtual void on_resize(Context&) { detail::default_hook_ran() = true; }
   virtual void on_app_update(Context&) { detail::default_hook_ran() = true; }
   virtual void on_dismount() {}
+
+  // An error boundary's (pwa/error_boundary.h): takes the failure of a component inside it,
+  // reported with Context::fail, and returns true to show its fallback from its next render.
+  virtual bool catch_failure(std::string_view /*message*/) { return false; }
 
   // The document's title and description while this component is the page: asked by the
   // server after the pre-render hook (the static export included), and by the browser after

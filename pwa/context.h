@@ -64,7 +64,8 @@ class Services {
   // The SHA-256 digest of `data`, as 32 raw bytes.
   virtual void sha256(std::string data, Callback<void(Result<std::string>)> done) = 0;
 
-  // The address of the page open in the browser.
+  // The address of the page: the one open in the browser, or on the server the one asked for,
+  // query included.
   virtual std::string page_url() = 0;
   // A setting the server hands to the browser through the shell (Shell::settings); empty when
   // there is none.
@@ -116,6 +117,18 @@ class Context : public Services {
         std::move(condition));
   }
   virtual void observe(const std::string& key, StateReceiver receive, Condition condition) = 0;
+
+  // The parameter `name` that the page's route captured from the address ("/book/:id" at
+  // "/book/7": "7"); "" when the route has none of that name.
+  virtual std::string route_param(std::string_view name) = 0;
+  // Says that the address names nothing this page can show: the server answers the page with
+  // status 404; the browser, which has no status to give, shows it as rendered.
+  virtual void not_found() = 0;
+
+  // Says that the component cannot show what it should: the nearest error boundary around it
+  // (pwa/error_boundary.h) shows its fallback in place of everything inside it, and `message`
+  // goes to the log, boundary or not.
+  virtual void fail(std::string_view message) = 0;
 
   // Calls the resize hook of every component inside this one, then renders it again.
   virtual void resize_children() = 0;

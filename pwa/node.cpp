@@ -300,11 +300,20 @@ Element aside() {
 Element audio() {
   return Element("audio");
 }
+Element button() {
+  return Element("button");
+}
 Element div() {
   return Element("div");
 }
 Element form() {
   return Element("form");
+}
+Element h1() {
+  return Element("h1");
+}
+Element h2() {
+  return Element("h2");
 }
 Element img() {
   return Element("img");
@@ -318,8 +327,14 @@ Element label() {
 Element li() {
   return Element("li");
 }
+Element option() {
+  return Element("option");
+}
 Element p() {
   return Element("p");
+}
+Element select() {
+  return Element("select");
 }
 Element span() {
   return Element("span");

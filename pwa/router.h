@@ -1,6 +1,7 @@
 #pragma once
 
-// Exact-path routing from request paths to page component types.
+// Routing from request paths to page component types: exact paths, and patterns whose
+// segments may capture a parameter (":id", one segment) or the rest of the path ("*rest").
 
 #include <concepts>
 #include <memory>
@@ -9,13 +10,32 @@
 #include <vector>
 
 #include "pwa/component.h"
+#include "pwa/route_params.h"
 
 namespace pwa {
+
+// How a path found its page.
+enum class RouteKind {
+  none,       // no page: nothing matched, and there is neither fallback nor not-found page
+  route,      // a route's path or pattern
+  fallback,   // the page for every path without a route
+  not_found,  // the page answered with 404 for every path without a route
+};
+
+// A fresh page for a path, with what its route's pattern captured.
+struct RoutedPage {
+  std::unique_ptr<Component> page;
+  RouteParams params;
+  RouteKind kind = RouteKind::none;
+};
 
 class Router {
  public:
   // Binds `path` to the page type `Page`: every render gets a fresh page of that type with all
-  // fields empty, so no page is built to name it.
+  // fields empty, so no page is built to name it. A segment ":name" matches any one segment that
+  // is not empty, and a last segment "*name" the rest of the path, empty or not; each is then
+  // read with Context::route_param(name). A path bound exactly wins over every pattern; patterns
+  // are tried in the order they were bound.
   template <class Page>
   requires std::derived_from<Page, Component> && std::default_initializable<Page>
   // Paths are literals: taken as `const char*`, each call passes one address rather than building
@@ -33,13 +53,20 @@ class Router {
   requires std::derived_from<Page, Component> && std::default_initializable<Page>
   void fallback(const Page& /*page*/) { fallback_ = &make_page<Page>; }
 
-  // A fresh page for `path`, or the fallback's (nullptr without one) when no route has exactly
-  // that path.
+  // The page shown, with status 404 on the server, at every path that no route has (when there
+  // is no fallback). Without one, such a path gets the server's plain 404 answer.
+  template <class Page>
+  requires std::derived_from<Page, Component> && std::default_initializable<Page>
+  void not_found(const Page& /*page*/) { not_found_ = &make_page<Page>; }
+
+  // A fresh page for `path` with the parameters its route captured.
+  RoutedPage route_for(std::string_view path) const;
+  // A fresh page for `path`, or nullptr when route_for gives none.
   std::unique_ptr<Component> page_for(std::string_view path) const;
   // Whether page_for(path) would give a page, without building it.
-  bool has_page(std::string_view path) const { return make_for(path) != nullptr; }
+  bool has_page(std::string_view path) const;
 
-  // The routed paths, in the order they were bound.
+  // The paths bound exactly, in the order they were bound: what a static copy can hold.
   std::vector<std::string> paths() const;
 
  private:
@@ -55,13 +82,15 @@ class Router {
   struct Route {
     std::string path;
     MakePage make;
+    bool pattern;  // holds a ":name" or "*name" segment
   };
 
   void add(const char* path, MakePage make);
-  MakePage make_for(std::string_view path) const;
+  MakePage make_for(std::string_view path, RouteParams* params, RouteKind* kind) const;
 
   std::vector<Route> routes_;
   MakePage fallback_ = nullptr;
+  MakePage not_found_ = nullptr;
 };
 
 }  // namespace pwa

@@ -16,7 +16,7 @@ void AboutPage::on_nav(Context& context) {
   // The task runs on the UI thread after this pass and may not touch the page; it hands the
   // text back in a step, which is dropped if the visitor has left the page by then.
   context.async([self = this, url = *address](TaskContext& task) {
-    task.fetch(HttpRequest::get(url), [self, &task](Result<HttpResponse> answer) {
+    task.fetch(HttpRequest::get(url), [self, &task](const Result<HttpResponse>& answer) {
       if (!answer || answer->status != 200) return;
       task.dispatch([self, text = answer->body](Context&) { self->about = text; });
     });

@@ -69,7 +69,7 @@ void fetch_motd(TaskContext& task, const Action& action) {
   if (!address) return task.log_error(address.error());
   // The answer comes later, still inside this task; the state store hands it to every
   // component that observes the key, on the UI thread.
-  task.fetch(HttpRequest::get(*address), [&task](Result<HttpResponse> answer) {
+  task.fetch(HttpRequest::get(*address), [&task](const Result<HttpResponse>& answer) {
     if (!answer) return task.log_error(answer.error());
     if (answer->status == 200) task.set_state(motd_key, answer->body);
   });

@@ -28,7 +28,34 @@ EM_JS(std::uint32_t*, js_setting, (const char* name, std::size_t length), {
 
 EM_JS(int, js_window_width, (), { return window.innerWidth; });
 EM_JS(std::uint32_t*, js_page_url, (), { return Module.pwaBridge.put(location.href); });
-EM_JS(std::uint32_t*, js_page_path, (), { return Module.pwaBridge.put(location.pathname); });
+// The answer the server's render got to the same request, taken out of those the page carries
+// (see engine/server_answers.h), or null.
+EM_JS(std::uint32_t*, js_take_server_answer, (const char* method, std::size_t method_length,
+                                              const char* url, std::size_t url_length,
+                                              const char* body, std::size_t body_length,
+                                              int* status), {
+  const bridge = Module.pwaBridge;
+  if (bridge.serverAnswers === undefined) {
+    const element = document.getElementById("pwa-server-answers");
+    try {
+      bridge.serverAnswers = element ? JSON.parse(element.textContent) : [];
+    } catch (err) {
+      bridge.serverAnswers = [];
+    }
+  }
+  // Quoted names: the script's minifier renames the others, and these come from JSON.
+  const wantedMethod = bridge.text(method, method_length);
+  const wantedPath = new URL(bridge.text(url, url_length), location.href).pathname;
+  const wantedBody = bridge.text(body, body_length);
+  const at = bridge.serverAnswers.findIndex((a) => a["method"] === wantedMethod &&
+                                            a["path"] === wantedPath && a["body"] === wantedBody);
+  if (at < 0) return 0;
+  const answer = bridge.serverAnswers.splice(at, 1)[0];
+  HEAP32[status >> 2] = answer["status"];
+  return bridge.put(String(answer["answer"]));
+});
+// Paths are routed percent-decoded, as the server routes them.
+EM_JS(std::uint32_t*, js_page_path, (), { return Module.pwaBridge.put(Module.pwaDecodedPath(location.pathname)); });
 // A newer version's worker may still be waiting, and the old one would answer the reload with
 // the old version: the loader lets the newer one take over first.
 EM_JS(void, js_reload, (), {
@@ -115,6 +142,13 @@ EM_JS(void, js_console_log, (const char* text, std::size_t length), {
 // the document and in the bubbling phase, so element handlers have had their say first.
 EM_JS(void, js_install_host, (), {
   const bridge = Module.pwaBridge;
+  Module.pwaDecodedPath = (path) => {
+    try {
+      return decodeURIComponent(path);
+    } catch (err) {
+      return path;  // a stray "%": routed as it stands
+    }
+  };
   // DOM nodes by the handles the host gives out, and the names of the edit buffer.
   bridge.nodes = [undefined];
   bridge.names = [];
@@ -180,13 +214,13 @@ EM_JS(void, js_install_host, (), {
       return;
     }
     if (url.origin !== location.origin) return;
-    if (_pwa_on_link(bridge.put(url.pathname))) {
+    if (_pwa_on_link(bridge.put(Module.pwaDecodedPath(url.pathname)))) {
       event.preventDefault();
       history.pushState({}, "", url.href);
     }
   });
   window.addEventListener("popstate", () => {
-    _pwa_on_history(bridge.put(location.pathname));
+    _pwa_on_history(bridge.put(Module.pwaDecodedPath(location.pathname)));
   });
   window.addEventListener("resize", () => { _pwa_on_resize(); });
   window.addEventListener("pwa-app-update", () => { _pwa_on_app_update(); });
@@ -329,6 +363,13 @@ std::uint32_t BrowserHost::await_promise(Settle settle) {
 }
 
 void BrowserHost::fetch(HttpRequest request, HttpCallback done) {
+  if (!shown_) {
+    int status = 0;
+    auto answer = take_block(js_take_server_answer(
+        request.method.data(), request.method.size(), request.url.data(), request.url.size(),
+        request.body.data(), request.body.size(), &status));
+    if (answer) return done(HttpResponse{status, std::move(*answer)});
+  }
   auto id = await_promise([done = std::move(done)](int status, std::string bytes) {
     if (status < 0) {
       done(Error{std::move(bytes)});

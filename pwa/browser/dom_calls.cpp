@@ -445,6 +445,7 @@ void BrowserHost::release(DomNode node) {
 }
 
 void BrowserHost::show_page(DomNode root) {
+  shown_ = true;  // the server's answers were for the takeover only
   edits_.op(EditOp::show_page);
   edits_.word(root);
 }

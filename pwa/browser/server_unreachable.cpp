@@ -30,6 +30,12 @@ std::string Server::log_access(std::string_view) {
 std::string Server::listen_and_serve(std::string_view) {
   std::abort();
 }
+Endpoints& Server::endpoints() {
+  std::abort();
+}
+int serve_app(const App&) {
+  std::abort();
+}
 void log_error(std::string_view) {
   std::abort();
 }

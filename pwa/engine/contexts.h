@@ -69,6 +69,20 @@ class ComponentContext final : public EngineServices<Context, ComponentContext> 
   void observe(const std::string& key, StateReceiver receive, Condition condition) override {
     engine_.observe(mount_, key, std::move(receive), std::move(condition));
   }
+  std::string route_param(std::string_view name) override {
+    return std::string(engine_.route_params().get(name));
+  }
+  // The browser has no status to give a page.
+  void not_found() override {}
+  void fail(std::string_view message) override {
+    engine_.host().log_error(message);
+    for (auto* mount = mount_->parent; mount; mount = mount->parent) {
+      if (mount->alive && mount->component->catch_failure(message)) {
+        engine_.mark_dirty(*mount);
+        return;
+      }
+    }
+  }
   void resize_children() override { engine_.resize_children(*mount_); }
   int window_width() override { return engine_.window_width(); }
   std::pair<int, int> pointer_position() override { return engine_.pointer_position(); }

@@ -27,13 +27,17 @@ void Engine::start() {
 }
 
 bool Engine::navigate(std::string_view path, bool take_over) {
-  auto component = router_.page_for(path);
-  if (!component) return false;
+  auto routed = router_.route_for(path);
+  if (!routed.page) return false;
 
   auto previous = std::move(page_);
-  Node page(std::move(component));
+  Node page(std::move(routed.page));
+  route_params_ = std::move(routed.params);
+  routing_ = true;
+  taking_over_ = take_over;
   page_ =
       take_over ? reconciler_.take_over(page) : reconciler_.mount_component(page, nullptr, nullptr);
+  routing_ = taking_over_ = false;
   host_.show_page(page_->root->dom);
   if (previous) {
     reconciler_.dismount(*previous);
@@ -59,11 +63,14 @@ void Engine::call_hook(const Ref<ComponentMount>& mount, const Hook& hook) {
   if (!std::exchange(default_ran, enclosing)) queue_.mark_dirty(*mount);
 }
 
-void Engine::call_pre_render(const Ref<ComponentMount>& mount) {
-  // Its first render comes next, so nothing is marked to render again.
+void Engine::before_first_render(const Ref<ComponentMount>& mount) {
+  if (!routing_) return;
+  // Its first render comes next, so nothing is marked to render again. Taking over, the hooks
+  // see what the server's saw: a window of width 0.
   auto context = make_ref<ComponentContext>(*this, mount);
-  bool enclosing = std::exchange(pre_rendering_, true);
-  mount->component->on_pre_render(*context);
+  bool enclosing = std::exchange(pre_rendering_, taking_over_);
+  mount->component->on_route(*context);
+  if (taking_over_) mount->component->on_pre_render(*context);
   pre_rendering_ = enclosing;
 }
 

@@ -44,6 +44,8 @@ class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
 
   // What contexts ask for.
   Host& host() { return host_; }
+  // What the route of the page on show captured from its address.
+  const RouteParams& route_params() const { return route_params_; }
   // 0 while a pre-render hook runs, as on the server.
   int window_width() { return pre_rendering_ ? 0 : host_.window_width(); }
   void post_action(Action action);
@@ -85,7 +87,7 @@ class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
   void render(ComponentMount& mount) override { reconciler_.render(mount); }
   // Reconciler::Hooks: runs the hook, after which the component renders again.
   void call_hook(const Ref<ComponentMount>& mount, const Hook& hook) override;
-  void call_pre_render(const Ref<ComponentMount>& mount) override;
+  void before_first_render(const Ref<ComponentMount>& mount) override;
 
   Host& host_;
   const Router& router_;
@@ -99,6 +101,11 @@ class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
   std::optional<std::string> title_;
   PageHead head_;  // empty: the shell's, as the server wrote it
   bool pre_rendering_ = false;
+  // While a page for a new address mounts: its components' route hooks run, and with
+  // `taking_over_` their pre-render hooks too.
+  bool routing_ = false;
+  bool taking_over_ = false;
+  RouteParams route_params_;
   std::optional<std::pair<std::string, std::string>> background_;
 };
 

@@ -123,7 +123,9 @@ class Host {
   // Runs `callback` later on the UI thread, after the current one has returned.
   virtual void post(Callback<void()> callback) = 0;
 
-  // I/O.
+  // I/O. Until the first show_page, a request that the app's endpoints answered for the
+  // server's render of this page (the page carries those answers: server_answers.h) gets the
+  // same answer at once, within the call, so that the takeover renders what the server did.
   virtual void fetch(HttpRequest request, HttpCallback done) = 0;
   virtual void sha256(std::string data, Callback<void(Result<std::string>)> done) = 0;
   virtual Result<std::optional<std::string>> local_storage_get(const std::string& key) = 0;

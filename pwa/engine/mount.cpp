@@ -97,7 +97,7 @@ Ref<ComponentMount> Reconciler::mount_component(const Node& node, MountedNode* s
 
   // Taking over the server's page, the first render starts where the server's did, so that
   // it shows what the server wrote; the mount hooks then move it on as they do any page.
-  if (taking_over_) hooks_.call_pre_render(mount);
+  hooks_.before_first_render(mount);
   Node rendered;
   {
     ++mount->renders;

@@ -38,8 +38,9 @@ class Reconciler {
    public:
     virtual ~Hooks() = default;
     virtual void call_hook(const Ref<ComponentMount>& mount, const Hook& hook) = 0;
-    // Runs the component's pre-render hook as the server does before it renders.
-    virtual void call_pre_render(const Ref<ComponentMount>& mount) = 0;
+    // Runs the hooks due before a component's first render: the route hook while a page is
+    // mounted for a new address, and the pre-render hook too while it takes over the server's.
+    virtual void before_first_render(const Ref<ComponentMount>& mount) = 0;
   };
 
   Reconciler(Host& host, ListenerTable& listeners, Hooks& hooks, UpdateQueue& queue)

@@ -111,7 +111,43 @@ void write_element(std::string& out, const Node& node, Context& context) {
   out += '>';
 }
 
+// The components being written, innermost first, for a failure to find its boundary.
+struct WrittenComponent {
+  explicit WrittenComponent(Component& written) : component(written), outer(innermost()) {
+    innermost() = this;
+  }
+  ~WrittenComponent() { innermost() = outer; }
+  WrittenComponent(const WrittenComponent&) = delete;
+  WrittenComponent& operator=(const WrittenComponent&) = delete;
+
+  static WrittenComponent*& innermost() {
+    thread_local WrittenComponent* current = nullptr;
+    return current;
+  }
+
+  Component& component;
+  WrittenComponent* outer;
+  bool failed = false;
+};
+
 }  // namespace
+
+namespace detail {
+
+bool report_failure(std::string_view message) {
+  // The failing component's own frame is the innermost: a boundary takes only what fails
+  // inside it.
+  auto* frame = WrittenComponent::innermost();
+  for (frame = frame ? frame->outer : nullptr; frame; frame = frame->outer) {
+    if (frame->component.catch_failure(message)) {
+      frame->failed = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace detail
 
 void append_escaped_text(std::string& out, std::string_view text) {
   append_escaped(out, text, false);
@@ -160,8 +196,17 @@ void write_html(std::string& out, const Node& node, Context& context) {
     case Node::Kind::component: {
       auto& component = *node.component();
       RenderScope scope(&component);
+      WrittenComponent written(component);
+      component.on_route(context);
       component.on_pre_render(context);
+      auto start = out.size();
       write_html(out, component.render(), context);
+      // A boundary that took a failure from inside shows its fallback instead: what it wrote
+      // is taken back and its render written again.
+      if (written.failed) {
+        out.resize(start);
+        write_html(out, component.render(), context);
+      }
       return;
     }
   }

@@ -11,9 +11,17 @@ namespace pwa {
 
 class Context;
 
-// Appends the HTML of `node`. Each component in the tree gets its pre-render hook run with
-// `context` and is then rendered, parents before children, in document order.
+// Appends the HTML of `node`. Each component in the tree gets its route and pre-render hooks
+// run with `context` and is then rendered, parents before children, in document order.
 void write_html(std::string& out, const Node& node, Context& context);
+
+namespace detail {
+
+// Hands a failure that a component being written reports (Context::fail) to the innermost
+// error boundary around it; false when none encloses it.
+bool report_failure(std::string_view message);
+
+}  // namespace detail
 
 void append_escaped_text(std::string& out, std::string_view text);
 void append_escaped_attribute(std::string& out, std::string_view value);

@@ -1,16 +1,34 @@
 #pragma once
 
-// The context of one server-side render. Only pre-render hooks run there: they see a window of
-// width 0, and the browser's services have nothing to serve during a single render.
+// The context of one server-side render. Only the route and pre-render hooks run there: they
+// see the address asked for and a window of width 0, and the browser's services have nothing
+// to serve during a single render.
 
 #include <map>
+#include <string>
+#include <utility>
 
 #include "pwa/context.h"
+#include "pwa/route_params.h"
 
 namespace pwa::server {
 
+class Endpoints;
+
 class RenderContext final : public Context {
  public:
+  RenderContext() = default;
+  // `page_url` is the whole address asked for, query included.
+  // Requests to `endpoints` on the page's own origin are answered at once.
+  RenderContext(std::string page_url, RouteParams params, const Endpoints* endpoints = nullptr)
+      : page_url_(std::move(page_url)), params_(std::move(params)), endpoints_(endpoints) {}
+
+  // Whether a hook said the address names nothing (see Context::not_found).
+  bool page_not_found() const { return not_found_; }
+  // The answers the app's endpoints gave this render, as the page hands them to the browser's
+  // takeover (see engine::ServerAnswers): a JSON array, or "" when there were none.
+  const std::string& answers_json() const { return answers_; }
+
   void post_action(Action) override {}
   void set_state(const std::string& key, std::any value) override {
     state_[key] = std::move(value);
@@ -26,13 +44,12 @@ class RenderContext final : public Context {
   Result<bool> local_storage_set(const std::string&, const std::string&) override {
     return Error{"local storage is not available on the server"};
   }
-  void fetch(HttpRequest, HttpCallback done) override {
-    done(Error{"no requests are sent while rendering on the server"});
-  }
+  // Only the app's own endpoints answer during a render, in place; nothing is sent.
+  void fetch(HttpRequest request, HttpCallback done) override;
   void sha256(std::string, Callback<void(Result<std::string>)> done) override {
     done(Error{"no digests are made while rendering on the server"});
   }
-  std::string page_url() override { return {}; }
+  std::string page_url() override { return page_url_; }
   std::string setting(std::string_view) override { return {}; }
   void log_error(std::string_view) override {}
   void print(std::string_view) override {}
@@ -44,6 +61,10 @@ class RenderContext final : public Context {
   void async(Task) override {}
   void handle_action(std::string, ActionHandler) override {}
   void observe(const std::string&, StateReceiver, Condition) override {}
+  std::string route_param(std::string_view name) override { return std::string(params_.get(name)); }
+  void not_found() override { not_found_ = true; }
+  // Logged on the server's error log; the boundary around the component shows its fallback.
+  void fail(std::string_view message) override;
   void resize_children() override {}
   int window_width() override { return 0; }
   std::pair<int, int> pointer_position() override { return {0, 0}; }
@@ -53,6 +74,11 @@ class RenderContext final : public Context {
   void set_background(std::string_view, std::string_view) override {}
 
  private:
+  std::string page_url_;
+  RouteParams params_;
+  const Endpoints* endpoints_ = nullptr;
+  std::string answers_;
+  bool not_found_ = false;
   std::map<std::string, std::any> state_;
 };
 

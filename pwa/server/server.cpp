@@ -3,6 +3,7 @@
 #include "pwa/server/access_log.h"
 #include "pwa/server/answer_cache.h"
 #include "pwa/server/compression.h"
+#include "pwa/server/endpoints.h"
 #include "pwa/server/environment.h"
 #include "pwa/server/http/http_server.h"
 #include "pwa/server/site.h"
@@ -28,9 +29,12 @@ Shell following_edit_loop(Shell shell) {
 struct Server::Impl {
   Impl(const Router& router, Shell shell, std::string_view content_folder)
       : site(router, following_edit_loop(std::move(shell)), "web", content_folder),
-        handler(site.handler()) {}
+        handler(with_endpoints(endpoints, site.handler())) {
+    site.set_endpoints(&endpoints);
+  }
+  Endpoints endpoints;
   Site site;
-  Handler handler;  // the site, behind the compression layer once it is put there
+  Handler handler;  // endpoints and site, behind the compression layer once it is put there
   AnswerObserver observer;
   std::unique_ptr<AccessLog> access_log;  // outlives the connections that write to it
 };
@@ -55,8 +59,13 @@ std::string Server::serve_as(std::string_view public_url) {
   return "";
 }
 
+Endpoints& Server::endpoints() {
+  return impl_->endpoints;
+}
+
 void Server::compress(int level) {
-  impl_->handler = pwa::server::compress(impl_->site.handler(), level);
+  impl_->handler =
+      pwa::server::compress(with_endpoints(impl_->endpoints, impl_->site.handler()), level);
 }
 
 void Server::observe_answers(AnswerObserver observer) {

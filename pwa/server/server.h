@@ -13,11 +13,17 @@
 #include "pwa/server/http/session_settings.h"
 #include "pwa/server/shell/shell.h"
 
+namespace pwa {
+class App;
+}
+
 namespace pwa::server {
+
+class Endpoints;
 
 class Server {
  public:
-  // The largest request body the site takes (413 beyond); it reads none.
+  // The largest request body the site takes (413 beyond); only endpoints read one.
   static constexpr std::size_t site_body_limit = 8 * 1024;
 
   // `content_folder`, when not empty, is laid over the static folder "web": a file there
@@ -39,6 +45,12 @@ class Server {
   // address is not one, "" otherwise.
   std::string serve_as(std::string_view public_url);
 
+  // The app's own JSON endpoints (pwa/server/endpoints.h), answered in front of the site:
+  // behind the same compression, body limit and security fields as the pages, never kept by
+  // the answer cache, and answered at once to the requests a page makes while it renders.
+  // Registered before listen_and_serve or write_static_copy.
+  Endpoints& endpoints();
+
   // Puts the compression layer, at `level`, in front of the site.
   void compress(int level);
 
@@ -59,5 +71,11 @@ class Server {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// What the server build of an app with server-only sources (pwa_add_app's SERVER_SOURCES)
+// does once run_when_on_browser() has returned: the app defines it there, and its entry point,
+// the same in both builds, ends with `return pwa::server::serve_app(app);`. The browser build
+// never gets that far and links the framework's stand-in, so no server code reaches it.
+int serve_app(const App& app);
 
 }  // namespace pwa::server

@@ -9,6 +9,7 @@
 
 #include "pwa/server/compression.h"
 #include "pwa/server/content_type.h"
+#include "pwa/server/render_context.h"
 #include "pwa/server/shell/page_document.h"
 #include "pwa/server/shell/shell_resources.h"
 #include "pwa/server/shell/version.h"
@@ -142,9 +143,10 @@ Answer Site::handle(const Request& request) {
   } else {
     answer = this->answer(request, address, g);
   }
-  // Only the edit loop's status says otherwise: it changes from one request to the next.
+  // Only the edit loop's status and the pages that hold endpoints' answers say otherwise: they
+  // change from one request to the next, so no cache keeps them and no version names them.
   if (!answer.has_field("Cache-Control")) answer.add_field("Cache-Control", "no-cache");
-  answer.add_field("ETag", etag);
+  if (answer.field("Cache-Control") != "no-store") answer.add_field("ETag", etag);
   return answer;
 }
 
@@ -302,8 +304,8 @@ Answer Site::addressed_file(const std::string& decoded, const Request& request) 
 }
 
 Answer Site::page(std::string_view path, const Request& request, const Generated& g) {
-  auto component = router_.page_for(path);
-  if (!component) return not_found(request);
+  auto routed = router_.route_for(path);
+  if (!routed.page) return not_found(request);
   // og:url names the address as requested; the document writer escapes it like any attribute.
   // A target in absolute form names its own authority.
   std::string_view target = request.target();
@@ -325,10 +327,13 @@ Answer Site::page(std::string_view path, const Request& request, const Generated
     url += request[http::field::host];
     url += target;
   }
-  auto response = text_response(request, http::status::ok,
-                                page_document(g.shell, url, Node(std::move(component))),
-                                "text/html; charset=utf-8");
+  RenderContext context(url, std::move(routed.params), endpoints_);
+  auto document = page_document(g.shell, url, Node(std::move(routed.page)), context);
+  bool found = routed.kind != RouteKind::not_found && !context.page_not_found();
+  auto response = text_response(request, found ? http::status::ok : http::status::not_found,
+                                std::move(document), "text/html; charset=utf-8");
   response.set(http::field::link, g.preload);
+  if (!context.answers_json().empty()) response.set(http::field::cache_control, "no-store");
   if (!g.shell.content_security_policy.empty()) {
     response.set("Content-Security-Policy", g.shell.content_security_policy);
   }

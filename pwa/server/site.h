@@ -22,11 +22,16 @@
 
 namespace pwa::server {
 
+class Endpoints;
+
 class Site {
  public:
   // `content_root`, when not empty, is laid over `static_root`: a file there wins.
   Site(const Router& router, Shell shell, std::filesystem::path static_root = "web",
        std::filesystem::path content_root = {});
+
+  // The app's endpoints, which pages may call while they render; none unless set.
+  void set_endpoints(const Endpoints* endpoints) { endpoints_ = endpoints; }
 
   // Safe to call from many threads at once.
   Answer handle(const Request& request);
@@ -81,6 +86,7 @@ class Site {
   Answer page(std::string_view path, const Request& request, const Generated& generated);
 
   const Router& router_;
+  const Endpoints* endpoints_ = nullptr;
   Shell settings_;
   StaticFolder static_folder_;
   std::string public_origin_;

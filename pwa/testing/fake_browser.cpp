@@ -36,6 +36,7 @@ void FakeBrowser::load(std::string url) {
   for (auto* written : document_.parse(page_markup_))
     FakeDocument::append(page_container_, written);
   url_ = std::move(url);
+  taken_over_answers_.read(server_answers_);
   engine_ = std::make_unique<engine::Engine>(*this, app_->router(), app_->global_handlers());
   engine_->start();
   run_until_idle();
@@ -341,6 +342,7 @@ int FakeBrowser::writes_when_shown(const std::string& what) const {
 
 void FakeBrowser::show_page(engine::DomNode root) {
   writes_when_shown_ = writes_;
+  taken_over_answers_.clear();
   if (page_container_->children.size() == 1 && page_container_->children.front() == node(root))
     return;
   for (auto* child : std::vector<FakeNode*>(page_container_->children)) FakeDocument::detach(child);
@@ -416,6 +418,16 @@ void FakeBrowser::type(FakeNode* input, std::string value) {
   input->properties["value"] = std::move(value);
   dispatch(input, EventKind::input, {});
   dispatch(input, EventKind::change, {});
+  run_until_idle();
+}
+
+void FakeBrowser::choose(FakeNode* select, const std::string& value) {
+  for (auto* option : query_all(select, "option")) {
+    option->properties["selected"] = option->value() == value ? "true" : "";
+  }
+  select->properties["value"] = value;
+  dispatch(select, EventKind::input, {});
+  dispatch(select, EventKind::change, {});
   run_until_idle();
 }
 
@@ -514,6 +526,7 @@ int FakeBrowser::count_requests(const std::string& url) const {
 }
 
 void FakeBrowser::fetch(HttpRequest request, HttpCallback done) {
+  if (auto answered = taken_over_answers_.take(request)) return done(std::move(*answered));
   auto& sent = requests_.emplace_back();
   sent.request = request;
   sent.answer = [this, &sent, done = std::move(done)](Result<HttpResponse> result) {

@@ -17,6 +17,7 @@
 #include "pwa/app.h"
 #include "pwa/engine/engine.h"
 #include "pwa/engine/host.h"
+#include "pwa/engine/server_answers.h"
 #include "pwa/testing/fake_dom.h"
 
 namespace pwa::testing {
@@ -39,6 +40,9 @@ class FakeBrowser final : public engine::Host {
   // What the server wrote into the page's container for every later load, which the engine
   // then takes over; none (as by default) starts each page from an empty container.
   void serve_page_markup(std::string html) { page_markup_ = std::move(html); }
+  // What the page carries of the server's endpoint answers for every later load (see
+  // engine/server_answers.h): the text of its element of that id; none by default.
+  void serve_server_answers(std::string json) { server_answers_ = std::move(json); }
   // Loads the current address again with a fresh engine, keeping local storage.
   void reload_page();
 
@@ -51,6 +55,9 @@ class FakeBrowser final : public engine::Host {
   bool click(FakeNode* node);
   // Sets the control's text as a user would: an input event, then a change event.
   void type(FakeNode* input, std::string value);
+  // Picks the option of `select` whose value is `value`, as a user would: that option selected
+  // and the others not, then an input event and a change event.
+  void choose(FakeNode* select, const std::string& value);
   // A key pressed and let go on `node`: key_down, then key_up, each with `key` ("Enter").
   void press_key(FakeNode* node, const std::string& key);
   // Focus moves to `node` (a blur on the one that had it first), or away from the page.
@@ -174,6 +181,9 @@ class FakeBrowser final : public engine::Host {
   FakeDocument document_;
   FakeNode* page_container_;
   std::string page_markup_;
+  std::string server_answers_;
+  // What the page being taken over carries, until it is shown.
+  engine::ServerAnswers taken_over_answers_;
   std::vector<FakeNode*> handles_ = {nullptr};
   std::map<FakeNode*, engine::DomNode> handle_by_node_;
   engine::HostEvents* events_ = nullptr;

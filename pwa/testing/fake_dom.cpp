@@ -78,7 +78,7 @@ bool matches(const FakeNode& node, std::string_view selector) {
   if (node.is_text) return false;
   std::string_view tag = selector;
   std::string_view rest;
-  auto mark = selector.find_first_of(".#");
+  auto mark = selector.find_first_of(".#[");
   if (mark != std::string_view::npos) {
     tag = selector.substr(0, mark);
     rest = selector.substr(mark);
@@ -87,7 +87,23 @@ bool matches(const FakeNode& node, std::string_view selector) {
   while (!rest.empty()) {
     char kind = rest[0];
     rest.remove_prefix(1);
-    auto next = rest.find_first_of(".#");
+    if (kind == '[') {
+      // [name] or [name=value], the value bare or in double quotes.
+      auto end = rest.find(']');
+      auto inside = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      auto equals = inside.find('=');
+      const auto* value = node.attribute(inside.substr(0, equals));
+      if (!value) return false;
+      if (equals == std::string_view::npos) continue;
+      auto wanted = inside.substr(equals + 1);
+      if (wanted.size() >= 2 && wanted.front() == '"' && wanted.back() == '"') {
+        wanted = wanted.substr(1, wanted.size() - 2);
+      }
+      if (*value != wanted) return false;
+      continue;
+    }
+    auto next = rest.find_first_of(".#[");
     auto name = rest.substr(0, next);
     rest = next == std::string_view::npos ? std::string_view() : rest.substr(next);
     if (kind == '.' && !node.has_class(name)) return false;

@@ -68,7 +68,8 @@ class FakeDocument {
 };
 
 // Every element below `root` (itself included) that matches: "tag", ".class", "#id",
-// "tag.class", and descendants of those with blanks between ("form .input"), in document order.
+// "[name]", "[name=value]", those together ("input.new[type=checkbox]"), and descendants of
+// those with blanks between ("form .input"), in document order. A value holds no blank.
 std::vector<FakeNode*> query_all(FakeNode* root, std::string_view selector);
 FakeNode* query(FakeNode* root, std::string_view selector);
 

@@ -47,4 +47,31 @@ TEST(FakeDom, InlineStylesBecomeOrderedDeclarations) {
   EXPECT_EQ(top[0]->outer_html(), "<div style=\"color:red;width:1px;\" id=\"a\">x</div>");
 }
 
+TEST(FakeDom, SelectorsFindElementsByTagClassIdAndAttribute) {
+  FakeDocument document;
+  auto* root = document.create_element("div");
+  for (auto* node : document.parse(R"(<form id="f"><input class="a" type="checkbox" checked>)"
+                                   R"(<input class="a" type="text" name="who"><button disabled>)"
+                                   R"(Go</button></form><input type="checkbox">)")) {
+    FakeDocument::append(root, node);
+  }
+  struct Case {
+    const char* selector;
+    std::size_t found;
+  };
+  for (auto [selector, found] : {
+           Case{"input", 3},
+           Case{"[type=checkbox]", 2},
+           Case{R"([type="checkbox"])", 2},
+           Case{"input.a[type=checkbox]", 1},
+           Case{"[checked]", 1},
+           Case{"button[disabled]", 1},
+           Case{"#f [name=who]", 1},
+           Case{"#f [type=radio]", 0},
+           Case{"[name]", 1},
+       }) {
+    EXPECT_EQ(pwa::testing::query_all(root, selector).size(), found) << selector;
+  }
+}
+
 }  // namespace

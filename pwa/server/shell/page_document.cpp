@@ -1,6 +1,7 @@
 #include "pwa/server/shell/page_document.h"
 
 #include "pwa/component.h"
+#include "pwa/engine/server_answers.h"
 #include "pwa/html/writer.h"
 #include "pwa/server/render_context.h"
 
@@ -91,8 +92,13 @@ Node loading_indicator(const Shell& shell) {
 }  // namespace
 
 std::string page_document(const Shell& shell, std::string_view page_url, const Node& page) {
+  RenderContext context(std::string(page_url), {});
+  return page_document(shell, page_url, page, context);
+}
+
+std::string page_document(const Shell& shell, std::string_view page_url, const Node& page,
+                          RenderContext& context) {
   // The page first: its head is known once its pre-render hook has run.
-  RenderContext context;
   std::string page_html;
   write_html(page_html, page, context);
   PageHead own = page.is(Node::Kind::component) ? page.component()->head() : PageHead{};
@@ -108,6 +114,14 @@ std::string page_document(const Shell& shell, std::string_view page_url, const N
   constexpr std::string_view container_end = R"(<div id="app-pre-render"></div>)";
   auto at = out.rfind(container_end);
   out.insert(at + container_end.size() - std::string_view("</div>").size(), page_html);
+  // What the page's endpoints answered, for the takeover to render the same without asking
+  // again. JSON text escapes "<", so nothing in it ends the element.
+  if (const auto& answers = context.answers_json(); !answers.empty()) {
+    std::string element = R"(<script type="application/json" id=")";
+    element += engine::server_answers_id;
+    element += R"(">)" + answers + "]</script>";
+    out.insert(out.rfind("</body>"), element);
+  }
   return out;
 }
 
