@@ -2,7 +2,17 @@
 
 #include "pwa/json/records.h"
 
-using namespace pwa;
+namespace orbelune {
+
+using pwa::Error;
+using pwa::HttpRequest;
+using pwa::HttpResponse;
+using pwa::json_type_name;
+using pwa::JsonObjectWriter;
+using pwa::parse_json;
+using pwa::read_member;
+using pwa::Result;
+using pwa::Services;
 
 std::string ApiURL(Services& context) {
   return context.setting("apiUrl");
@@ -50,3 +60,5 @@ void postComment(Services& context, const Comment& comment, pwa::Callback<void(R
     done(response->status);
   });
 }
+
+}  // namespace orbelune

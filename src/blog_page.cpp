@@ -5,7 +5,12 @@
 #include "src/html.h"
 #include "src/page.h"
 
-using namespace pwa;
+namespace orbelune {
+
+using pwa::Action;
+using pwa::Context;
+using pwa::Node;
+using pwa::when;
 
 BlogPage NewBlogPage() {
   return {};
@@ -33,3 +38,5 @@ Node BlogPage::render() {
     return newBlogReader().Src(currentPostPath).Post(currentPost);
   }));
 }
+
+}  // namespace orbelune

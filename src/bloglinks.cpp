@@ -5,7 +5,19 @@
 #include "src/api.h"
 #include "src/block.h"
 
-using namespace pwa;
+namespace orbelune {
+
+using pwa::Action;
+using pwa::Context;
+using pwa::Event;
+using pwa::Node;
+using pwa::p;
+using pwa::range;
+using pwa::read_local_bytes;
+using pwa::Result;
+using pwa::Step;
+using pwa::TaskContext;
+using pwa::write_local_bytes;
 
 namespace {
 
@@ -72,3 +84,5 @@ Node blogLinks::render() {
                     });
               }));
 }
+
+}  // namespace orbelune

@@ -8,5 +8,9 @@
 #include <string>
 #include <string_view>
 
+namespace orbelune {
+
 // The policy for a site whose API lies at `api_url` (empty: the site's own origin).
 std::string content_security_policy(std::string_view api_url);
+
+}  // namespace orbelune

@@ -7,7 +7,27 @@
 #include "src/api.h"
 #include "src/guestbook_comment.h"
 
-using namespace pwa;
+namespace orbelune {
+
+using pwa::Action;
+using pwa::Context;
+using pwa::div;
+using pwa::Element;
+using pwa::Event;
+using pwa::EventHandler;
+using pwa::form;
+using pwa::hex_lower;
+using pwa::input;
+using pwa::label;
+using pwa::Node;
+using pwa::range;
+using pwa::read_local_bytes;
+using pwa::Result;
+using pwa::Step;
+using pwa::TaskContext;
+using pwa::textarea;
+using pwa::when;
+using pwa::write_local_bytes;
 
 namespace {
 
@@ -183,3 +203,5 @@ Node guestbook::render() {
           comments, [](const Comment& c) { return c.ID; },
           [](std::size_t, const Comment& c) { return newGuestbookComment(c); })));
 }
+
+}  // namespace orbelune

@@ -4,6 +4,8 @@
 
 #include "src/http.h"
 
+namespace orbelune {
+
 std::string htmlState(const std::string& src) {
   return src;
 }
@@ -34,3 +36,5 @@ void handleGetHTML(pwa::TaskContext& context, const pwa::Action& action) {
     context.set_state(key, record);
   });
 }
+
+}  // namespace orbelune

@@ -1,6 +1,13 @@
 #include "src/html_doc.h"
 
-using namespace pwa;
+namespace orbelune {
+
+using pwa::Action;
+using pwa::Context;
+using pwa::div;
+using pwa::Node;
+using pwa::raw;
+using pwa::when;
 
 htmlDoc newHTMLDoc() {
   return {};
@@ -41,3 +48,5 @@ void remoteHTMLDoc::on_update(Context& context) {
 Node remoteHTMLDoc::render() {
   return div().body(when(html.Status == loaded, [this] { return newHTMLDoc().HTML(html.Data); }));
 }
+
+}  // namespace orbelune

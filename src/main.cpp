@@ -20,23 +20,24 @@ using pwa::server::environment_setting;
 
 int main(int argc, char** argv) {
   pwa::App app;
-  app.route<Homepage>("/");
-  app.route<AboutPage>("/about");
-  app.route<GalaxiesPage>("/galaxies");
-  app.route<UndertalePage>("/undertale");
-  app.route<BlogPage>("/blog");
-  app.route<MusicPage>("/music");
+  app.route<orbelune::Homepage>("/");
+  app.route<orbelune::AboutPage>("/about");
+  app.route<orbelune::GalaxiesPage>("/galaxies");
+  app.route<orbelune::UndertalePage>("/undertale");
+  app.route<orbelune::BlogPage>("/blog");
+  app.route<orbelune::MusicPage>("/music");
 
-  app.handle("/html/get", handleGetHTML);
+  app.handle("/html/get", orbelune::handleGetHTML);
 
   app.run_when_on_browser();
 
   // `--help` and `--version` answer and end here, before anything is written or served.
-  if (auto exit_status = pwa::server::handle_command_line(argc, argv, orbelune_program())) {
+  if (auto exit_status =
+          pwa::server::handle_command_line(argc, argv, orbelune::orbelune_program())) {
     return *exit_status;
   }
 
-  pwa::server::Server server(app.router(), orbelune_shell());
+  pwa::server::Server server(app.router(), orbelune::orbelune_shell());
   // The copy's pages name themselves at the address it will be served at.
   std::string_view public_url = environment_setting("ORBELUNE_PUBLIC_URL");
   auto copy_error = server.write_static_copy(
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     pwa::server::log_error(error);
     return 1;
   }
-  if (auto error = server.listen_and_serve(serving_address()); !error.empty()) {
+  if (auto error = server.listen_and_serve(orbelune::serving_address()); !error.empty()) {
     pwa::server::log_error(error);
     return 1;
   }

@@ -3,7 +3,17 @@
 #include "pwa/event.h"
 #include "src/song_files.h"
 
-using namespace pwa;
+namespace orbelune {
+
+using pwa::Action;
+using pwa::audio;
+using pwa::Context;
+using pwa::div;
+using pwa::Event;
+using pwa::Node;
+using pwa::p;
+using pwa::range;
+using pwa::span;
 
 song newSong() {
   return {};
@@ -75,3 +85,5 @@ Node musicPlayer::render() {
   return div().body(p().cls("p-h3").text("Currently playing: " + playing.ITitle),
                     audio().attr("src", playing.IURL).flag("controls").flag("autoplay"), list);
 }
+
+}  // namespace orbelune

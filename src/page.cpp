@@ -4,7 +4,14 @@
 #include "src/header.h"
 #include "src/navbar.h"
 
-using namespace pwa;
+namespace orbelune {
+
+using pwa::Action;
+using pwa::append_class;
+using pwa::Context;
+using pwa::div;
+using pwa::Node;
+using pwa::write_html;
 
 page newPage() {
   return {};
@@ -60,3 +67,5 @@ Node page::render() {
       newHeader(), div().cls("left").body(newNavbar(), IleftBar),
       div().style("display", visible(hideRightContent)).cls("right").id("right").body(Imain));
 }
+
+}  // namespace orbelune

@@ -23,13 +23,13 @@ const std::vector<RoutedPage>& routed_pages() {
 const pwa::App& orbelune_app() {
   static const pwa::App app = [] {
     pwa::App made;
-    made.route("/", NewHomepage());
-    made.route("/about", NewAboutPage());
-    made.route("/galaxies", NewGalaxiesPage());
-    made.route("/undertale", NewUndertalePage());
-    made.route("/blog", NewBlogPage());
-    made.route("/music", NewMusicPage());
-    made.handle("/html/get", handleGetHTML);
+    made.route("/", orbelune::NewHomepage());
+    made.route("/about", orbelune::NewAboutPage());
+    made.route("/galaxies", orbelune::NewGalaxiesPage());
+    made.route("/undertale", orbelune::NewUndertalePage());
+    made.route("/blog", orbelune::NewBlogPage());
+    made.route("/music", orbelune::NewMusicPage());
+    made.handle("/html/get", orbelune::handleGetHTML);
     return made;
   }();
   return app;

@@ -54,7 +54,7 @@ class AnswerCacheTest : public testing::Test {
 
   test_support::TempFolder folder_{"site-responder-test"};
   Router router_;
-  Site site_{router_, orbelune_shell(), folder_ / "web"};
+  Site site_{router_, orbelune::orbelune_shell(), folder_ / "web"};
   AnswerCache cache_{compress(site_.handler(), 1), revalidation};
 };
 

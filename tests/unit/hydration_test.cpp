@@ -21,6 +21,7 @@
 
 namespace {
 
+using namespace orbelune;
 using namespace pwa;
 using pwa::testing::FakeBrowser;
 using pwa::testing::FakeNode;

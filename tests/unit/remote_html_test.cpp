@@ -16,6 +16,7 @@
 
 namespace {
 
+using namespace orbelune;
 using namespace pwa;
 using FakeBrowser = pwa::testing::FakeBrowser;
 

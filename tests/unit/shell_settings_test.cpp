@@ -23,7 +23,7 @@ TEST(ShellSettings, AliasesAndTheModuleNameComeFromTheShell) {
   test_support::write_file(folder / "web" / "app.wasm", "\0asm");
   pwa::Router router;
   Site bare(router, Shell{}, folder / "web");
-  Site orbelune(router, orbelune_shell(), folder / "web");
+  Site orbelune(router, orbelune::orbelune_shell(), folder / "web");
   auto status = [](Site& site, const char* target) {
     return site.handle(Request{http::verb::get, target, 11}).status;
   };
@@ -34,13 +34,13 @@ TEST(ShellSettings, AliasesAndTheModuleNameComeFromTheShell) {
   }
 
   EXPECT_THAT(loader_script(Shell{}.resolved()), HasSubstr("moduleName: \"Module\","));
-  EXPECT_THAT(loader_script(orbelune_shell().resolved()),
+  EXPECT_THAT(loader_script(orbelune::orbelune_shell().resolved()),
               HasSubstr("moduleName: \"OrbeluneModule\","));
 }
 
 // The pages may reach the songs' host and the API's origin, and nothing else of another site.
 TEST(ContentSecurityPolicy, NamesTheSongHostAndTheApisOrigin) {
-  std::string songs = "https://" + std::string(song_host);
+  std::string songs = "https://" + std::string(orbelune::song_host);
   struct Case {
     std::string api_url;
     std::string connect;
@@ -51,7 +51,7 @@ TEST(ContentSecurityPolicy, NamesTheSongHostAndTheApisOrigin) {
            {"https://api.example/base/", "connect-src 'self' " + songs + " https://api.example;"},
        }) {
     SCOPED_TRACE(c.api_url);
-    auto policy = content_security_policy(c.api_url);
+    auto policy = orbelune::content_security_policy(c.api_url);
     EXPECT_THAT(policy, HasSubstr(c.connect));
     EXPECT_THAT(policy, HasSubstr("media-src 'self' " + songs + ";"));
     EXPECT_THAT(policy, HasSubstr("script-src 'self' 'wasm-unsafe-eval' " +
@@ -69,12 +69,12 @@ TEST(ContentSecurityPolicy, GoesWithThePagesOnly) {
     pwa::Node render() override { return pwa::elem("main").text("a page"); }
   };
   router.route("/", Page{});
-  Site site(router, orbelune_shell(), folder / "web");
+  Site site(router, orbelune::orbelune_shell(), folder / "web");
   auto policy = [&](const char* target) {
     return std::string(
         site.handle(Request{http::verb::get, target, 11}).field("Content-Security-Policy"));
   };
-  EXPECT_EQ(policy("/"), orbelune_shell().content_security_policy);
+  EXPECT_EQ(policy("/"), orbelune::orbelune_shell().content_security_policy);
   EXPECT_NE(policy("/"), "");
   EXPECT_EQ(policy("/web/note.txt"), "");
   EXPECT_EQ(policy("/app.js"), "");

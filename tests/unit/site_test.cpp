@@ -172,7 +172,7 @@ class SiteTest : public testing::Test {
 
   test_support::TempFolder folder_{"site-test"};
   Router router_;
-  Site site_{router_, orbelune_shell(), folder_ / "web"};
+  Site site_{router_, orbelune::orbelune_shell(), folder_ / "web"};
 };
 
 TEST_F(SiteTest, RoutesMatchExactlyAndEverythingElseIs404) {
@@ -403,7 +403,7 @@ TEST_F(SiteTest, TheVersionIsOneForTheWholeSiteAndNewForEachSite) {
   for (int round = 0; round < 3; ++round) EXPECT_EQ(etag(), tag);
 
   // A fresh site asked by many threads at once still settles on one version, its own.
-  Site fresh(router_, orbelune_shell(), web());
+  Site fresh(router_, orbelune::orbelune_shell(), web());
   std::vector<std::thread> threads;
   std::vector<std::set<std::string>> seen(8);
   for (auto& tags : seen) {
@@ -423,7 +423,7 @@ TEST_F(SiteTest, TheVersionIsOneForTheWholeSiteAndNewForEachSite) {
   EXPECT_NE(fresh_tag, tag);
 
   // A version set in the shell is used as it is.
-  auto fixed = orbelune_shell();
+  auto fixed = orbelune::orbelune_shell();
   fixed.version = "0123456789abcdef0123456789abcdef01234567";
   Site pinned(router_, fixed, web());
   EXPECT_EQ(pinned.handle(Request{http::verb::get, "/nothing", 11}).field("ETag"),
@@ -467,7 +467,7 @@ TEST_F(SiteTest, AMatchingIfNoneMatchGets304OnEveryPath) {
 
   // Anything but the exact tag gets the full answer.
   auto version = tag.substr(1, tag.size() - 2);
-  Site other(router_, orbelune_shell(), web());
+  Site other(router_, orbelune::orbelune_shell(), web());
   auto other_tag = std::string(other.handle(Request{http::verb::get, "/", 11}).field("ETag"));
   for (const auto& stale : {version, "W/" + tag, other_tag, std::string("\"\""), std::string()}) {
     SCOPED_TRACE(stale);
@@ -633,7 +633,7 @@ TEST_F(SiteTest, PagesAskForTheModuleAndTheStyleSheetsAhead) {
   auto link = std::string(get("/about")[http::field::link]);
   std::string expected =
       "</web/app.wasm>; rel=preload; as=fetch; crossorigin, </app.css>; rel=preload; as=style";
-  for (const auto& style : orbelune_shell().styles)
+  for (const auto& style : orbelune::orbelune_shell().styles)
     expected += ", <" + style + ">; rel=preload; as=style";
   EXPECT_EQ(link, expected);
   EXPECT_EQ(get("/app.js").count(http::field::link), 0u);

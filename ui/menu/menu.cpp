@@ -3,9 +3,18 @@
 #include "pwa/base/text.h"
 #include "pwa/style_classes.h"
 
-using namespace pwa;
-
 namespace ui {
+
+using pwa::Action;
+using pwa::append_class;
+using pwa::Context;
+using pwa::div;
+using pwa::Event;
+using pwa::menu_button_class;
+using pwa::Node;
+using pwa::Nodes;
+using pwa::nodes;
+using pwa::when;
 
 responsiveMenu Menu() {
   return {};
