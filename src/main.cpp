@@ -2,33 +2,16 @@
 
 #include <string_view>
 
-#include "pwa/app.h"
 #include "pwa/server/command_line.h"
 #include "pwa/server/environment.h"
 #include "pwa/server/server.h"
-#include "src/about_page.h"
-#include "src/blog_page.h"
 #include "src/command_line.h"
-#include "src/galaxies_page.h"
-#include "src/homepage.h"
-#include "src/html.h"
-#include "src/music_page.h"
-#include "src/shell_settings.h"
-#include "src/undertale_page.h"
+#include "src/orbelune_app.h"
 
 using pwa::server::environment_setting;
 
 int main(int argc, char** argv) {
-  pwa::App app;
-  app.route<orbelune::Homepage>("/");
-  app.route<orbelune::AboutPage>("/about");
-  app.route<orbelune::GalaxiesPage>("/galaxies");
-  app.route<orbelune::UndertalePage>("/undertale");
-  app.route<orbelune::BlogPage>("/blog");
-  app.route<orbelune::MusicPage>("/music");
-
-  app.handle("/html/get", orbelune::handleGetHTML);
-
+  pwa::App app = orbelune::orbelune_app();
   app.run_when_on_browser();
 
   // `--help` and `--version` answer and end here, before anything is written or served.

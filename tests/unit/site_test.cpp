@@ -18,6 +18,7 @@
 
 #include "pwa/html/writer.h"
 #include "src/shell_settings.h"
+#include "src/song_files.h"
 #include "tests/unit/support/temp_folder.h"
 
 namespace {
@@ -675,60 +676,95 @@ TEST_F(SiteTest, TheManifestDescribesTheApp) {
   EXPECT_EQ(icons, expected);
 }
 
-TEST_F(SiteTest, TheWorkerInstallsTheWholeAppInOrder) {
-  auto worker = get("/app-worker.js").body();
+// What the framework's worker keeps of every app before anything its shell names, in order.
+const std::vector<std::string> framework_offline_entries = {
+    "/app.css", "/app.js", "/manifest.webmanifest", "/app-runtime.js", "/", "/web/app.wasm"};
+
+// The list that `worker` installs, read from its script.
+std::vector<std::string> worker_resources(std::string_view worker) {
   std::string list(between(worker, "const resourcesToCache = ", ";\n"));
-  ASSERT_FALSE(list.empty()) << worker;
+  EXPECT_FALSE(list.empty()) << worker;
   // The script's list ends in a comma, which JSON doesn't allow.
   auto last_comma = list.rfind(',');
   auto last_quote = list.rfind('"');
   if (last_comma != std::string::npos && last_comma > last_quote) list.erase(last_comma, 1);
   rapidjson::Document parsed;
   parsed.Parse(list.data(), list.size());
-  ASSERT_FALSE(parsed.HasParseError()) << list;
-  ASSERT_TRUE(parsed.IsArray());
   std::vector<std::string> resources;
-  for (const auto& item : parsed.GetArray()) {
-    ASSERT_TRUE(item.IsString());
-    resources.push_back(item.GetString());
+  if (parsed.HasParseError() || !parsed.IsArray()) {
+    ADD_FAILURE() << list;
+    return resources;
   }
+  for (const auto& item : parsed.GetArray()) {
+    EXPECT_TRUE(item.IsString());
+    if (item.IsString()) resources.push_back(item.GetString());
+  }
+  return resources;
+}
 
-  const std::string songs = "https://orbelune.s3.eu-central-1.amazonaws.com/music/";
-  const std::vector<std::string> expected = {
-      "/app.css",
-      "/app.js",
-      "/manifest.webmanifest",
-      "/app-runtime.js",
-      "/",
-      "/web/app.wasm",
-      "/web/static/images/icon-small.png",
-      "/web/static/images/icon.png",
-      "/web/static/style.css",
-      "/web/static/adreena.css",
-      "/web/static/anisha.css",
-      "/web/static/havakana.css",
-      "/web/static/form.css",
-      "/web/static/images/email3.gif",
-      "/web/static/images/orbelune-banner.webp",
-      "/web/static/images/background_star.gif",
-      "/web/static/images/construction.gif",
-      "/web/static/images/new.gif",
-      "/web/static/images/globe.gif",
-      "/web/static/images/gnu-head-sm.png",
-      "/web/blocks/pages/about.html",
-      "/web/blocks/pages/intro.html",
-      "/web/blocks/snippets/bannerpanel.html",
-      songs + "Tokusya-Seizon%20Wonder-la-der%21%21%20-%20Amane%20Kanata.mp3",
-      songs + "Kegarenaki%20Barajuuji%20-%20Ariabl%27eyeS.mp3",
-      songs + "error%20-%20KAF.mp3",
-      songs + "Diamond%20City%20Lights%20-%20LazuLight.opus",
-      songs + "Tsunami%20-%20Hatsune%20Miku.opus",
-      songs + "God-ish%20-%20PinocchioP.m4a",
-      songs + "Servant%20of%20Evil%20-%20mothy.m4a",
-      songs + "I%27m%20Glad%20You%27re%20Evil%20Too%20-%20PinocchioP.m4a",
+TEST(OfflineList, HoldsTheFrameworksEntriesThenTheShellsInOrderEachOnce) {
+  struct Case {
+    const char* name;
+    Shell shell;
+    std::vector<std::string> after_framework;
   };
+  Shell named;
+  named.icon = {"/i/small.png", "/i/large.png", "/i/touch.png"};
+  named.styles = {"/s/b.css", "/s/a.css"};
+  named.cache_resources = {"/z.html", "/a.html"};
+  Shell repeating;
+  repeating.icon.default_icon = "/x.gif";
+  repeating.styles = {"/s/a.css", "/x.gif"};
+  repeating.cache_resources = {"/s/a.css", "/", "/app.js", "/y.gif", "/x.gif", "/y.gif"};
+  const Case cases[] = {
+      {"a bare shell", Shell{}, {}},
+      // The home-screen icon defaults to the default icon, which is kept once.
+      {"icons, styles and resources",
+       named,
+       {"/i/small.png", "/i/large.png", "/i/touch.png", "/s/b.css", "/s/a.css", "/z.html",
+        "/a.html"}},
+      {"repeats, kept where first named", repeating, {"/x.gif", "/s/a.css", "/y.gif"}},
+  };
+  test_support::TempFolder folder{"offline-list-test"};
+  Router router;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Site site(router, c.shell, folder / "web");
+    Request request{http::verb::get, "/app-worker.js", 11};
+    auto expected = framework_offline_entries;
+    expected.insert(expected.end(), c.after_framework.begin(), c.after_framework.end());
+    EXPECT_EQ(worker_resources(to_response(site.handle(request)).body()), expected);
+  }
+}
+
+// The site's own lists name nothing twice and nothing the framework keeps already: the worker
+// installs each of them in its place.
+TEST_F(SiteTest, TheWorkerInstallsEverythingTheSitesShellNamesInOrder) {
+  auto resources = worker_resources(get("/app-worker.js").body());
+  auto shell = orbelune::orbelune_shell();
+  auto expected = framework_offline_entries;
+  for (const auto* icon : {&shell.icon.default_icon, &shell.icon.large, &shell.icon.apple_touch}) {
+    if (!icon->empty()) expected.push_back(*icon);
+  }
+  expected.insert(expected.end(), shell.styles.begin(), shell.styles.end());
+  expected.insert(expected.end(), shell.cache_resources.begin(), shell.cache_resources.end());
   EXPECT_EQ(resources, expected);
-  EXPECT_EQ(std::set<std::string>(resources.begin(), resources.end()).size(), resources.size());
+
+  // Every song plays offline, listed by file type: MP3, then Opus, then M4A.
+  std::vector<std::string> songs;
+  for (const auto& resource : resources) {
+    if (resource.starts_with("https://" + std::string(orbelune::song_host) + "/music/")) {
+      songs.push_back(resource);
+    }
+  }
+  std::vector<std::string> by_type;
+  for (std::string_view type : {".mp3", ".opus", ".m4a"}) {
+    for (const auto& song : orbelune::song_files) {
+      if (song.file_name.ends_with(type)) by_type.push_back(orbelune::song_url(song));
+    }
+  }
+  EXPECT_EQ(by_type.size(), orbelune::song_files.size());
+  EXPECT_EQ(songs, by_type);
 }
 
 }  // namespace
