@@ -1,5 +1,6 @@
 #include "src/blog_page.h"
 
+#include "src/actions.h"
 #include "src/blog_reader.h"
 #include "src/bloglinks.h"
 #include "src/html.h"
@@ -17,14 +18,14 @@ BlogPage NewBlogPage() {
 }
 
 void BlogPage::on_mount(Context& context) {
-  context.handle_action("update-blogpost",
+  context.handle_action(actions::update_blogpost,
                         [this](Context& c, const Action& a) { onUpdateBlogPost(c, a); });
   display = false;
 }
 
 void BlogPage::onUpdateBlogPost(Context& context, const Action& action) {
   context.print("Called the update-blogpost ActionHandler\n");
-  currentPostPath = action.tag("blogpost");
+  currentPostPath = action.tag(actions::blogpost_tag);
   display = true;
   // The reader learns from this copy of the post's state whether it loaded (to keep it) or
   // failed (to show the copy kept before).

@@ -2,6 +2,7 @@
 
 #include "pwa/event.h"
 #include "pwa/storage.h"
+#include "src/actions.h"
 #include "src/api.h"
 #include "src/block.h"
 
@@ -79,8 +80,8 @@ Node blogLinks::render() {
                     .text(post.Title)
                     .on_click([this, index](Context& context, Event&) {
                       if (index >= blogposts.size()) return;
-                      context.post_action(
-                          Action("update-blogpost", {}, {{"blogpost", blogposts[index].Path}}));
+                      context.post_action(Action(actions::update_blogpost, {},
+                                                 {{actions::blogpost_tag, blogposts[index].Path}}));
                     });
               }));
 }

@@ -4,6 +4,7 @@
 
 #include "pwa/base/hex.h"
 #include "pwa/storage.h"
+#include "src/actions.h"
 #include "src/api.h"
 #include "src/guestbook_comment.h"
 
@@ -62,9 +63,9 @@ guestbook newGuestbook(SubmitComment on_submit) {
 }
 
 void guestbook::on_mount(Context& context) {
-  context.handle_action("guestbook-loadcomments",
+  context.handle_action(actions::guestbook_load_comments,
                         [this](Context& c, const Action& a) { onHandleLoadComments(c, a); });
-  context.post_action(Action("guestbook-loadcomments"));
+  context.post_action(Action(actions::guestbook_load_comments));
 }
 
 void guestbook::onHandleLoadComments(Context& context, const Action&) {
@@ -150,7 +151,7 @@ void guestbook::onSubmit(Context& context, Event& event) {
     answered.dispatch([self](Context& c) {
       self->sending = false;
       self->clear();
-      c.post_action(Action("guestbook-loadcomments"));
+      c.post_action(Action(actions::guestbook_load_comments));
     });
   };
   if (!OnSubmit) return after_send(context);

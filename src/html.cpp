@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "src/actions.h"
 #include "src/http.h"
 
 namespace orbelune {
@@ -11,7 +12,7 @@ std::string htmlState(const std::string& src) {
 }
 
 void handleGetHTML(pwa::TaskContext& context, const pwa::Action& action) {
-  std::string path = action.tag("path");
+  std::string path = action.tag(actions::path_tag);
   if (path.empty()) {
     context.log_error("getting html failed");
     return;

@@ -1,5 +1,7 @@
 #include "src/html_doc.h"
 
+#include "src/actions.h"
+
 namespace orbelune {
 
 using pwa::Action;
@@ -36,7 +38,7 @@ void remoteHTMLDoc::load(Context& context) {
   loadedSrc = src;
   // Observe before asking, so that no write of the handler can be missed.
   context.observe_state(htmlState(src), &html, [this, src] { return Isrc == src; });
-  context.post_action(Action("/html/get", {}, {{"path", src}}));
+  context.post_action(Action(actions::get_html, {}, {{actions::path_tag, src}}));
 }
 
 void remoteHTMLDoc::on_update(Context& context) {

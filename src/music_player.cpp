@@ -1,6 +1,7 @@
 #include "src/music_player.h"
 
 #include "pwa/event.h"
+#include "src/actions.h"
 #include "src/song_files.h"
 
 namespace orbelune {
@@ -39,7 +40,7 @@ musicPlayer newMusicPlayer() {
 }
 
 void musicPlayer::on_mount(Context& context) {
-  context.handle_action("switchSong",
+  context.handle_action(actions::switch_song,
                         [this](Context& c, const Action& a) { handleSwitchSong(c, a); });
   for (const auto& file : song_files) {
     auto entry =
@@ -73,7 +74,7 @@ Node musicPlayer::songEntry(const std::string& id) {
                 .on_click([this, id](Context& context, Event&) {
                   auto found = songs.find(id);
                   if (found == songs.end()) return;
-                  context.post_action(Action("switchSong", found->second.IID));
+                  context.post_action(Action(actions::switch_song, found->second.IID));
                 }));
 }
 

@@ -1,6 +1,7 @@
 #include "src/orbelune_app.h"
 
 #include "src/about_page.h"
+#include "src/actions.h"
 #include "src/blog_page.h"
 #include "src/galaxies_page.h"
 #include "src/homepage.h"
@@ -19,7 +20,7 @@ pwa::App orbelune_app() {
   app.route<BlogPage>("/blog");
   app.route<MusicPage>("/music");
 
-  app.handle("/html/get", handleGetHTML);
+  app.handle(actions::get_html, handleGetHTML);
   return app;
 }
 

@@ -2,6 +2,7 @@
 
 #include "pwa/base/text.h"
 #include "pwa/style_classes.h"
+#include "ui/menu/menu_actions.h"
 
 namespace ui {
 
@@ -64,19 +65,19 @@ void responsiveMenu::refresh(Context& context) {
   // Widening past the threshold closes an open overlay, so the main column comes back too.
   if (!narrow && showHamburgerMenu) {
     showHamburgerMenu = false;
-    context.post_action(Action("right-show"));
+    context.post_action(Action(actions::right_show));
   }
   context.defer([](Context& deferred) { deferred.resize_children(); });
 }
 
 void responsiveMenu::onHamburgerButtonClick(Context& context, Event&) {
   showHamburgerMenu = true;
-  context.post_action(Action("right-hide"));
+  context.post_action(Action(actions::right_hide));
 }
 
 void responsiveMenu::hideHamburgerMenu(Context& context, Event&) {
   showHamburgerMenu = false;
-  context.post_action(Action("right-show"));
+  context.post_action(Action(actions::right_show));
 }
 
 Node responsiveMenu::render() {
