@@ -1,5 +1,6 @@
 #include "src/bloglinks.h"
 
+#include "entity/api_contract.h"
 #include "pwa/event.h"
 #include "pwa/storage.h"
 #include "src/actions.h"
@@ -8,6 +9,7 @@
 
 namespace orbelune {
 
+using api_contract::blogpost_path;
 using pwa::Action;
 using pwa::Context;
 using pwa::Event;
@@ -50,7 +52,7 @@ void showStoredList(blogLinks* self, TaskContext& task) {
 
 void blogLinks::LoadPosts(Context& context) {
   context.async([self = this](TaskContext& task) {
-    getFromApi(task, "/blogpost", [self, &task](Result<std::string> body) {
+    getFromApi(task, blogpost_path, [self, &task](Result<std::string> body) {
       if (!body) {
         task.log_error(body.error());
         return showStoredList(self, task);

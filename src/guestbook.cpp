@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "entity/api_contract.h"
 #include "pwa/base/hex.h"
 #include "pwa/storage.h"
 #include "src/actions.h"
@@ -10,6 +11,10 @@
 
 namespace orbelune {
 
+using api_contract::comment_digest_path;
+using api_contract::comment_path;
+using api_contract::max_message_bytes;
+using api_contract::max_name_bytes;
 using pwa::Action;
 using pwa::Context;
 using pwa::div;
@@ -31,9 +36,6 @@ using pwa::when;
 using pwa::write_local_bytes;
 
 namespace {
-
-constexpr std::size_t max_name_bytes = 40;
-constexpr std::size_t max_message_bytes = 360;
 
 // The form of every stored and served digest: 64 lowercase hexadecimal digits and a line feed.
 std::string digest_line(const std::string& digest) {
@@ -98,7 +100,7 @@ void guestbook::SmartLoadComments(Context& context) {
     return LoadComments(context);
   }
   context.async([self = this, last_hash = *last_hash](TaskContext& task) {
-    getFromApi(task, "/commenthash", [self, &task, last_hash](Result<std::string> digest) {
+    getFromApi(task, comment_digest_path, [self, &task, last_hash](Result<std::string> digest) {
       if (!digest) return task.log_error(digest.error());
       if (*digest != last_hash) {
         task.print("Hash calculation is different\n");
@@ -118,7 +120,7 @@ void guestbook::LoadComments(Context& context) {
 }
 
 void guestbook::loadCommentsTask(guestbook* self, TaskContext& task) {
-  getFromApi(task, "/comment", [self, &task](Result<std::string> body) {
+  getFromApi(task, comment_path, [self, &task](Result<std::string> body) {
     if (!body) return task.log_error(body.error());
     task.dispatch(decodeStep(self, *body));
     if (auto written = write_local_bytes(task, "comments", *body); !written) {
