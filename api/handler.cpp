@@ -184,7 +184,9 @@ Response ApiHandler::post_comment(const Request& request, const std::string& cli
   if (!limiter_.try_acquire(client)) {
     Response response = text(request, http::status::too_many_requests,
                              "too many comments from your address; try again in a minute\n");
-    response.set(http::field::retry_after, "60");
+    response.set(
+        http::field::retry_after,
+        std::to_string(std::chrono::ceil<std::chrono::seconds>(limiter_.window()).count()));
     return response;
   }
   auto stored = store_.add_comment(*comment);
