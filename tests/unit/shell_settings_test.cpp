@@ -1,5 +1,5 @@
-// The names a site gives its app's files and module: the framework answers to the ones the
-// shell settings give, and to no site's names of its own.
+// The site's shell settings: the names it gives its app's files and module, which the framework
+// answers to, its pages' policy, and what its offline worker keeps.
 
 #include "src/shell_settings.h"
 
@@ -12,6 +12,7 @@
 #include "src/content_security_policy.h"
 #include "src/song_files.h"
 #include "tests/unit/support/temp_folder.h"
+#include "tests/unit/support/worker_resources.h"
 
 namespace {
 
@@ -78,6 +79,40 @@ TEST(ContentSecurityPolicy, GoesWithThePagesOnly) {
   EXPECT_NE(policy("/"), "");
   EXPECT_EQ(policy("/web/note.txt"), "");
   EXPECT_EQ(policy("/app.js"), "");
+}
+
+// The site's own lists name nothing twice and nothing the framework keeps already: the worker
+// installs each of them in its place.
+TEST(ShellSettings, TheWorkerInstallsEverythingTheShellNamesInOrder) {
+  test_support::TempFolder folder{"shell-settings-test"};
+  pwa::Router router;
+  auto shell = orbelune::orbelune_shell();
+  Site site(router, shell, folder / "web");
+  auto worker = to_response(site.handle(Request{http::verb::get, "/app-worker.js", 11}));
+  auto resources = test_support::worker_resources(worker.body());
+  auto expected = test_support::framework_offline_entries;
+  for (const auto* icon : {&shell.icon.default_icon, &shell.icon.large, &shell.icon.apple_touch}) {
+    if (!icon->empty()) expected.push_back(*icon);
+  }
+  expected.insert(expected.end(), shell.styles.begin(), shell.styles.end());
+  expected.insert(expected.end(), shell.cache_resources.begin(), shell.cache_resources.end());
+  EXPECT_EQ(resources, expected);
+
+  // Every song plays offline, listed by file type: MP3, then Opus, then M4A.
+  std::vector<std::string> songs;
+  for (const auto& resource : resources) {
+    if (resource.starts_with("https://" + std::string(orbelune::song_host) + "/music/")) {
+      songs.push_back(resource);
+    }
+  }
+  std::vector<std::string> by_type;
+  for (std::string_view type : {".mp3", ".opus", ".m4a"}) {
+    for (const auto& song : orbelune::song_files) {
+      if (song.file_name.ends_with(type)) by_type.push_back(orbelune::song_url(song));
+    }
+  }
+  EXPECT_EQ(by_type.size(), orbelune::song_files.size());
+  EXPECT_EQ(songs, by_type);
 }
 
 }  // namespace

@@ -17,9 +17,8 @@
 #include <vector>
 
 #include "pwa/html/writer.h"
-#include "src/shell_settings.h"
-#include "src/song_files.h"
 #include "tests/unit/support/temp_folder.h"
+#include "tests/unit/support/worker_resources.h"
 
 namespace {
 
@@ -142,6 +141,26 @@ std::optional<std::string> meta_property(std::string_view html, std::string_view
   return found;
 }
 
+// A shell of the tests' own, so that they hold the framework to what any app's shell says.
+Shell test_shell() {
+  Shell shell;
+  shell.name = "Testbed";
+  shell.title = "Testbed";
+  shell.loading_label = "Testbed";
+  shell.description = "Ada's test app";
+  shell.author = "Ada";
+  shell.keywords = {"Tests", "C++", "Shells"};
+  shell.icon.default_icon = "/web/static/images/icon-small.png";
+  shell.icon.large = "/web/static/images/icon.png";
+  shell.background_color = "#102030";
+  shell.theme_color = "#405060";
+  shell.styles = {"/web/static/style.css", "/web/static/second.css"};
+  shell.loader_aliases = {"/testbed.js"};
+  shell.wasm_aliases = {"/testbed.wasm"};
+  shell.module_name = "TestbedModule";
+  return shell;
+}
+
 class SiteTest : public testing::Test {
  protected:
   SiteTest() {
@@ -150,7 +169,7 @@ class SiteTest : public testing::Test {
     write_file(folder_ / "secret.txt", secret);
     write_file(folder_ / "web-private" / "secret.txt", secret);
     write_file(web() / "app.wasm", wasm_bytes);
-    write_file(web() / "app-runtime.js", "var OrbeluneModule = function() {};\n");
+    write_file(web() / "app-runtime.js", "var TestbedModule = function() {};\n");
     write_file(web() / "robots.txt", "User-agent: *\nAllow: /\n");
     write_file(web() / "sitemap.xml", "<?xml version=\"1.0\"?><urlset></urlset>\n");
     write_file(web() / "static" / "style.css", "body { color: red; }\n");
@@ -173,7 +192,7 @@ class SiteTest : public testing::Test {
 
   test_support::TempFolder folder_{"site-test"};
   Router router_;
-  Site site_{router_, orbelune::orbelune_shell(), folder_ / "web"};
+  Site site_{router_, test_shell(), folder_ / "web"};
 };
 
 TEST_F(SiteTest, RoutesMatchExactlyAndEverythingElseIs404) {
@@ -224,16 +243,15 @@ TEST_F(SiteTest, ShellResourcesAndFolderFilesHaveTheirTypesAndAliases) {
   };
   const Case cases[] = {
       {"/app.js", "text/javascript; charset=utf-8", std::nullopt},
-      {"/orbelune.js", "text/javascript; charset=utf-8", std::nullopt},
+      {"/testbed.js", "text/javascript; charset=utf-8", std::nullopt},
       {"/app-worker.js", "text/javascript; charset=utf-8", std::nullopt},
       {"/manifest.webmanifest", "application/manifest+json", std::nullopt},
       {"/manifest.json", "application/manifest+json", std::nullopt},
       {"/app.css", "text/css; charset=utf-8", std::nullopt},
       {"/app.wasm", "application/wasm", wasm_bytes},
-      {"/orbelune.wasm", "application/wasm", wasm_bytes},
+      {"/testbed.wasm", "application/wasm", wasm_bytes},
       {"/web/app.wasm", "application/wasm", wasm_bytes},
-      {"/app-runtime.js", "text/javascript; charset=utf-8",
-       "var OrbeluneModule = function() {};\n"},
+      {"/app-runtime.js", "text/javascript; charset=utf-8", "var TestbedModule = function() {};\n"},
       {"/robots.txt", "text/plain; charset=utf-8", "User-agent: *\nAllow: /\n"},
       {"/sitemap.xml", "text/xml; charset=utf-8", "<?xml version=\"1.0\"?><urlset></urlset>\n"},
       {"/web/static/style.css", "text/css; charset=utf-8", "body { color: red; }\n"},
@@ -254,7 +272,7 @@ TEST_F(SiteTest, ShellResourcesAndFolderFilesHaveTheirTypesAndAliases) {
     }
     bodies[c.target] = response.body();
   }
-  EXPECT_EQ(bodies["/orbelune.js"], bodies["/app.js"]);
+  EXPECT_EQ(bodies["/testbed.js"], bodies["/app.js"]);
   EXPECT_EQ(bodies["/manifest.json"], bodies["/manifest.webmanifest"]);
   EXPECT_NE(bodies["/app-worker.js"], bodies["/app.js"]);
 }
@@ -272,7 +290,7 @@ TEST_F(SiteTest, FolderFilesAreReadWhenAskedFor) {
   fs::remove(web() / "app.wasm");
   fs::remove(web() / "app-runtime.js");
   fs::remove(web() / "robots.txt");
-  for (auto target : {"/ads.txt", "/app.wasm", "/orbelune.wasm", "/web/app.wasm", "/app-runtime.js",
+  for (auto target : {"/ads.txt", "/app.wasm", "/testbed.wasm", "/web/app.wasm", "/app-runtime.js",
                       "/robots.txt"}) {
     SCOPED_TRACE(target);
     auto missing = get(target);
@@ -404,7 +422,7 @@ TEST_F(SiteTest, TheVersionIsOneForTheWholeSiteAndNewForEachSite) {
   for (int round = 0; round < 3; ++round) EXPECT_EQ(etag(), tag);
 
   // A fresh site asked by many threads at once still settles on one version, its own.
-  Site fresh(router_, orbelune::orbelune_shell(), web());
+  Site fresh(router_, test_shell(), web());
   std::vector<std::thread> threads;
   std::vector<std::set<std::string>> seen(8);
   for (auto& tags : seen) {
@@ -424,7 +442,7 @@ TEST_F(SiteTest, TheVersionIsOneForTheWholeSiteAndNewForEachSite) {
   EXPECT_NE(fresh_tag, tag);
 
   // A version set in the shell is used as it is.
-  auto fixed = orbelune::orbelune_shell();
+  auto fixed = test_shell();
   fixed.version = "0123456789abcdef0123456789abcdef01234567";
   Site pinned(router_, fixed, web());
   EXPECT_EQ(pinned.handle(Request{http::verb::get, "/nothing", 11}).field("ETag"),
@@ -439,13 +457,13 @@ TEST_F(SiteTest, AMatchingIfNoneMatchGets304OnEveryPath) {
       "/about/",
       "/nothing-here",
       "/app.js",
-      "/orbelune.js",
+      "/testbed.js",
       "/app-worker.js",
       "/manifest.webmanifest",
       "/manifest.json",
       "/app.css",
       "/app.wasm",
-      "/orbelune.wasm",
+      "/testbed.wasm",
       "/app-runtime.js",
       "/robots.txt",
       "/sitemap.xml",
@@ -468,7 +486,7 @@ TEST_F(SiteTest, AMatchingIfNoneMatchGets304OnEveryPath) {
 
   // Anything but the exact tag gets the full answer.
   auto version = tag.substr(1, tag.size() - 2);
-  Site other(router_, orbelune::orbelune_shell(), web());
+  Site other(router_, test_shell(), web());
   auto other_tag = std::string(other.handle(Request{http::verb::get, "/", 11}).field("ETag"));
   for (const auto& stale : {version, "W/" + tag, other_tag, std::string("\"\""), std::string()}) {
     SCOPED_TRACE(stale);
@@ -495,20 +513,17 @@ TEST_F(SiteTest, ThePageDocumentHasTheShellsHeadInOrder) {
       {"meta", {"charset=UTF-8"}},
       {"script", {}},
       {"meta", {"http-equiv=Content-Type", "content=text/html; charset=utf-8"}},
-      {"meta", {"name=author", "content=Corvash"}},
-      {"meta", {"name=description", "content=A 1990's style PWA!"}},
-      {"meta",
-       {"name=keywords",
-        "content=Based website, Cool website, PWA, Programming, C++, C plus plus, "
-        "Webassembly, WASM, Tarnwick, Corvash"}},
-      {"meta", {"name=theme-color", "content=#362730"}},
+      {"meta", {"name=author", "content=Ada"}},
+      {"meta", {"name=description", "content=Ada's test app"}},
+      {"meta", {"name=keywords", "content=Tests, C++, Shells"}},
+      {"meta", {"name=theme-color", "content=#405060"}},
       {"meta",
        {"name=viewport",
         "content=width=device-width, initial-scale=1, maximum-scale=1, "
         "user-scalable=0, viewport-fit=cover"}},
       {"meta", {"property=og:url", "content=http://example.test/about"}},
-      {"meta", {"property=og:title", "content=Orbelune"}},
-      {"meta", {"property=og:description", "content=A 1990's style PWA!"}},
+      {"meta", {"property=og:title", "content=Testbed"}},
+      {"meta", {"property=og:description", "content=Ada's test app"}},
       {"meta", {"property=og:type", "content=website"}},
       {"meta", {"property=og:image", "content="}},
       {"title", {}},
@@ -519,13 +534,10 @@ TEST_F(SiteTest, ThePageDocumentHasTheShellsHeadInOrder) {
       {"script", {"defer", "src=/app-runtime.js"}},
       {"script", {"defer", "src=/app.js"}},
       stylesheet("/web/static/style.css"),
-      stylesheet("/web/static/adreena.css"),
-      stylesheet("/web/static/anisha.css"),
-      stylesheet("/web/static/havakana.css"),
-      stylesheet("/web/static/form.css"),
+      stylesheet("/web/static/second.css"),
   };
   EXPECT_EQ(start_tags(head), expected);
-  EXPECT_THAT(std::string(head), HasSubstr("<title>Orbelune</title>"));
+  EXPECT_THAT(std::string(head), HasSubstr("<title>Testbed</title>"));
   // As it stands, unescaped: the policy allows the script by the hash of this text.
   EXPECT_THAT(
       std::string(head),
@@ -564,7 +576,7 @@ TEST_F(SiteTest, ThePageBodyShowsTheLoaderThenThePrerenderedPage) {
     // The label reads the name, the loader closes before the page, and the page sits alone in
     // its container.
     auto label_rest = between(body, "id=\"app-wasm-loader-label\"", "</p>");
-    EXPECT_EQ(label_rest.substr(label_rest.find('>') + 1), "Orbelune");
+    EXPECT_EQ(label_rest.substr(label_rest.find('>') + 1), "Testbed");
     auto aside_end = body.find("</aside>");
     auto container = body.find("<div id=\"app-pre-render\">");
     ASSERT_NE(aside_end, std::string::npos);
@@ -597,11 +609,11 @@ TEST_F(SiteTest, OgUrlIsTheRequestedAddressWrittenSafely) {
     EXPECT_EQ(html.find("<script>", html.find("<script>") + 1), std::string::npos);
     // The markup still holds the same tags: nothing was slipped in or cut off.
     auto head_tags = start_tags(between(html, "<head>", "</head>"));
-    EXPECT_EQ(head_tags.size(), 25u);
+    EXPECT_EQ(head_tags.size(), 22u);
     int scripts = 0;
     for (const auto& tag : start_tags(html)) scripts += tag.name == "script";
     EXPECT_EQ(scripts, 3);
-    EXPECT_EQ(meta_property(html, "og:title"), "Orbelune");
+    EXPECT_EQ(meta_property(html, "og:title"), "Testbed");
   }
 }
 
@@ -634,7 +646,7 @@ TEST_F(SiteTest, PagesAskForTheModuleAndTheStyleSheetsAhead) {
   auto link = std::string(get("/about")[http::field::link]);
   std::string expected =
       "</web/app.wasm>; rel=preload; as=fetch; crossorigin, </app.css>; rel=preload; as=style";
-  for (const auto& style : orbelune::orbelune_shell().styles)
+  for (const auto& style : test_shell().styles)
     expected += ", <" + style + ">; rel=preload; as=style";
   EXPECT_EQ(link, expected);
   EXPECT_EQ(get("/app.js").count(http::field::link), 0u);
@@ -651,13 +663,13 @@ TEST_F(SiteTest, TheManifestDescribesTheApp) {
     if (!manifest.HasMember(key) || !manifest[key].IsString()) return "(missing)";
     return manifest[key].GetString();
   };
-  EXPECT_EQ(text("short_name"), "Orbelune");
-  EXPECT_EQ(text("name"), "Orbelune");
-  EXPECT_EQ(text("description"), "A 1990's style PWA!");
+  EXPECT_EQ(text("short_name"), "Testbed");
+  EXPECT_EQ(text("name"), "Testbed");
+  EXPECT_EQ(text("description"), "Ada's test app");
   EXPECT_EQ(text("scope"), "/");
   EXPECT_EQ(text("start_url"), "/");
-  EXPECT_EQ(text("background_color"), "#362730");
-  EXPECT_EQ(text("theme_color"), "#362730");
+  EXPECT_EQ(text("background_color"), "#102030");
+  EXPECT_EQ(text("theme_color"), "#405060");
   EXPECT_EQ(text("display"), "standalone");
 
   ASSERT_TRUE(manifest.HasMember("icons") && manifest["icons"].IsArray());
@@ -674,32 +686,6 @@ TEST_F(SiteTest, TheManifestDescribesTheApp) {
       {{"src", "/web/static/images/icon.png"}, {"type", "image/png"}, {"sizes", "512x512"}},
   };
   EXPECT_EQ(icons, expected);
-}
-
-// What the framework's worker keeps of every app before anything its shell names, in order.
-const std::vector<std::string> framework_offline_entries = {
-    "/app.css", "/app.js", "/manifest.webmanifest", "/app-runtime.js", "/", "/web/app.wasm"};
-
-// The list that `worker` installs, read from its script.
-std::vector<std::string> worker_resources(std::string_view worker) {
-  std::string list(between(worker, "const resourcesToCache = ", ";\n"));
-  EXPECT_FALSE(list.empty()) << worker;
-  // The script's list ends in a comma, which JSON doesn't allow.
-  auto last_comma = list.rfind(',');
-  auto last_quote = list.rfind('"');
-  if (last_comma != std::string::npos && last_comma > last_quote) list.erase(last_comma, 1);
-  rapidjson::Document parsed;
-  parsed.Parse(list.data(), list.size());
-  std::vector<std::string> resources;
-  if (parsed.HasParseError() || !parsed.IsArray()) {
-    ADD_FAILURE() << list;
-    return resources;
-  }
-  for (const auto& item : parsed.GetArray()) {
-    EXPECT_TRUE(item.IsString());
-    if (item.IsString()) resources.push_back(item.GetString());
-  }
-  return resources;
 }
 
 TEST(OfflineList, HoldsTheFrameworksEntriesThenTheShellsInOrderEachOnce) {
@@ -731,40 +717,10 @@ TEST(OfflineList, HoldsTheFrameworksEntriesThenTheShellsInOrderEachOnce) {
     SCOPED_TRACE(c.name);
     Site site(router, c.shell, folder / "web");
     Request request{http::verb::get, "/app-worker.js", 11};
-    auto expected = framework_offline_entries;
+    auto expected = test_support::framework_offline_entries;
     expected.insert(expected.end(), c.after_framework.begin(), c.after_framework.end());
-    EXPECT_EQ(worker_resources(to_response(site.handle(request)).body()), expected);
+    EXPECT_EQ(test_support::worker_resources(to_response(site.handle(request)).body()), expected);
   }
-}
-
-// The site's own lists name nothing twice and nothing the framework keeps already: the worker
-// installs each of them in its place.
-TEST_F(SiteTest, TheWorkerInstallsEverythingTheSitesShellNamesInOrder) {
-  auto resources = worker_resources(get("/app-worker.js").body());
-  auto shell = orbelune::orbelune_shell();
-  auto expected = framework_offline_entries;
-  for (const auto* icon : {&shell.icon.default_icon, &shell.icon.large, &shell.icon.apple_touch}) {
-    if (!icon->empty()) expected.push_back(*icon);
-  }
-  expected.insert(expected.end(), shell.styles.begin(), shell.styles.end());
-  expected.insert(expected.end(), shell.cache_resources.begin(), shell.cache_resources.end());
-  EXPECT_EQ(resources, expected);
-
-  // Every song plays offline, listed by file type: MP3, then Opus, then M4A.
-  std::vector<std::string> songs;
-  for (const auto& resource : resources) {
-    if (resource.starts_with("https://" + std::string(orbelune::song_host) + "/music/")) {
-      songs.push_back(resource);
-    }
-  }
-  std::vector<std::string> by_type;
-  for (std::string_view type : {".mp3", ".opus", ".m4a"}) {
-    for (const auto& song : orbelune::song_files) {
-      if (song.file_name.ends_with(type)) by_type.push_back(orbelune::song_url(song));
-    }
-  }
-  EXPECT_EQ(by_type.size(), orbelune::song_files.size());
-  EXPECT_EQ(songs, by_type);
 }
 
 }  // namespace
