@@ -1,11 +1,14 @@
 #include "api/comment_form.h"
 
 #include "api/utf8.h"
+#include "entity/api_contract.h"
 #include "pwa/json/records.h"
 
 namespace api {
 
 namespace {
+
+namespace field = api_contract::comment_field;
 
 pwa::Result<bool> check_field(const char* name, const std::string& value, std::size_t least,
                               std::size_t most) {
@@ -28,16 +31,18 @@ pwa::Result<Comment> read_comment_form(std::string_view body) {
                       " into Comment"};
   }
   Comment comment;
-  for (const auto& read : {pwa::read_member(*document, "name", "Comment", comment.Name),
-                           pwa::read_member(*document, "website", "Comment", comment.Website),
-                           pwa::read_member(*document, "email", "Comment", comment.Email),
-                           pwa::read_member(*document, "message", "Comment", comment.Message)}) {
+  for (const auto& read :
+       {pwa::read_member(*document, field::name, "Comment", comment.Name),
+        pwa::read_member(*document, field::website, "Comment", comment.Website),
+        pwa::read_member(*document, field::email, "Comment", comment.Email),
+        pwa::read_member(*document, field::message, "Comment", comment.Message)}) {
     if (!read) return pwa::Error{read.error()};
   }
-  for (const auto& checked : {check_field("name", comment.Name, 1, max_name_bytes),
-                              check_field("message", comment.Message, 1, max_message_bytes),
-                              check_field("website", comment.Website, 0, max_website_bytes),
-                              check_field("email", comment.Email, 0, max_email_bytes)}) {
+  for (const auto& checked :
+       {check_field(field::name, comment.Name, 1, api_contract::max_name_bytes),
+        check_field(field::message, comment.Message, 1, api_contract::max_message_bytes),
+        check_field(field::website, comment.Website, 0, api_contract::max_website_bytes),
+        check_field(field::email, comment.Email, 0, api_contract::max_email_bytes)}) {
     if (!checked) return pwa::Error{checked.error()};
   }
   return comment;

@@ -7,6 +7,7 @@
 
 #include "api/comment_form.h"
 #include "api/comment_list.h"
+#include "entity/api_contract.h"
 #include "pwa/base/text.h"
 #include "pwa/json/records.h"
 #include "pwa/server/http/error_log.h"
@@ -105,17 +106,17 @@ ClientAnswer ApiHandler::route(const Request& request, const std::string& client
   std::string_view path = path_of(request);
 
   const char* allow = nullptr;
-  if (path == "/comment") {
+  if (path == api_contract::comment_path) {
     if (reads(request)) return served_list(request, client);
     if (request.method() == http::verb::post) return post_comment(request, client);
     allow = "GET, HEAD, POST, OPTIONS";
-  } else if (path == "/commenthash") {
+  } else if (path == api_contract::comment_digest_path) {
     if (reads(request)) return comment_digest(request);
     allow = "GET, HEAD, OPTIONS";
-  } else if (path == "/blogpost") {
+  } else if (path == api_contract::blogpost_path) {
     if (reads(request)) return served_list(request, client);
     allow = "GET, HEAD, OPTIONS";
-  } else if (path == "/checkonline") {
+  } else if (path == api_contract::check_online_path) {
     if (request.method() == http::verb::post) return check_online(request);
     allow = "POST, OPTIONS";
   } else {
@@ -137,7 +138,8 @@ ClientAnswer ApiHandler::served_list(const Request& request, const std::string& 
 }
 
 pwa::server::Answer ApiHandler::list(const Request& request) const {
-  return path_of(request) == "/comment" ? comment_list(request) : post_list(request);
+  return path_of(request) == api_contract::comment_path ? comment_list(request)
+                                                        : post_list(request);
 }
 
 pwa::server::Answer ApiHandler::comment_list(const Request& request) const {
@@ -182,7 +184,9 @@ Response ApiHandler::post_comment(const Request& request, const std::string& cli
   if (!limiter_.try_acquire(client)) {
     Response response = text(request, http::status::too_many_requests,
                              "too many comments from your address; try again in a minute\n");
-    response.set(http::field::retry_after, "60");
+    response.set(
+        http::field::retry_after,
+        std::to_string(std::chrono::ceil<std::chrono::seconds>(limiter_.window()).count()));
     return response;
   }
   auto stored = store_.add_comment(*comment);
@@ -225,13 +229,15 @@ ClientAnswer ApiHandler::check_online(const Request& request) const {
                     " into an online check\n");
   }
   std::string address;
-  if (auto read = pwa::read_member(*document, "url", "online check", address); !read) {
+  if (auto read = pwa::read_member(*document, api_contract::check_online_url_field, "online check",
+                                   address);
+      !read) {
     return text(request, http::status::bad_request, read.error() + "\n");
   }
   auto status = [](bool online) {
     std::string body;
     pwa::JsonObjectWriter writer(body);
-    writer.boolean("status", online);
+    writer.boolean(api_contract::check_online_status_field, online);
     writer.close();
     return body;
   };

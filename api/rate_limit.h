@@ -25,6 +25,8 @@ class RateLimiter {
   bool try_acquire(const std::string& client);
   // Uncounts the client's latest event, for one that did not happen after all.
   void give_back(const std::string& client);
+  // How long an event counts: a refused client may try again after it at the latest.
+  std::chrono::steady_clock::duration window() const { return window_; }
 
  private:
   void forget_idle(std::chrono::steady_clock::time_point now);

@@ -3,6 +3,8 @@
 #include "src/block.h"
 #include "src/page.h"
 
+namespace orbelune {
+
 AboutPage NewAboutPage() {
   return {};
 }
@@ -17,3 +19,5 @@ pwa::Node AboutPage::render() {
       .Main(
           newHTMLBlock().Class("right").Class("contentblock").Src("/web/blocks/pages/about.html"));
 }
+
+}  // namespace orbelune

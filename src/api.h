@@ -9,6 +9,8 @@
 #include "pwa/base/result.h"
 #include "pwa/context.h"
 
+namespace orbelune {
+
 // The base address of the site API: the server's API_URL, handed over by the loader script.
 // Empty by default, which sends every exchange to the site's own origin.
 std::string ApiURL(pwa::Services& context);
@@ -25,3 +27,5 @@ void checkOnline(pwa::Services& context, const std::string& address,
 // POST ApiURL + "/comment" with the comment as JSON: the answer's status code, body unread.
 void postComment(pwa::Services& context, const Comment& comment,
                  pwa::Callback<void(pwa::Result<int>)> done);
+
+}  // namespace orbelune

@@ -2,7 +2,11 @@
 
 #include "src/html_doc.h"
 
-using namespace pwa;
+namespace orbelune {
+
+using pwa::append_class;
+using pwa::div;
+using pwa::Node;
 
 htmlBlock newHTMLBlock() {
   return {};
@@ -49,3 +53,5 @@ uiBlock& uiBlock::ID(std::string id) {
 Node uiBlock::render() {
   return div().cls("block").cls(Iclass).id(Iid).body(Iui);
 }
+
+}  // namespace orbelune

@@ -8,6 +8,8 @@
 
 #include "pwa/component.h"
 
+namespace orbelune {
+
 class htmlBlock final : public pwa::ComponentOf<htmlBlock> {
  public:
   std::string Iclass;
@@ -49,3 +51,5 @@ class uiBlock final : public pwa::ComponentOf<uiBlock> {
 };
 
 uiBlock newUIBlock();
+
+}  // namespace orbelune

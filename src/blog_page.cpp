@@ -1,25 +1,31 @@
 #include "src/blog_page.h"
 
+#include "src/actions.h"
 #include "src/blog_reader.h"
 #include "src/bloglinks.h"
 #include "src/html.h"
 #include "src/page.h"
 
-using namespace pwa;
+namespace orbelune {
+
+using pwa::Action;
+using pwa::Context;
+using pwa::Node;
+using pwa::when;
 
 BlogPage NewBlogPage() {
   return {};
 }
 
 void BlogPage::on_mount(Context& context) {
-  context.handle_action("update-blogpost",
+  context.handle_action(actions::update_blogpost,
                         [this](Context& c, const Action& a) { onUpdateBlogPost(c, a); });
   display = false;
 }
 
 void BlogPage::onUpdateBlogPost(Context& context, const Action& action) {
   context.print("Called the update-blogpost ActionHandler\n");
-  currentPostPath = action.tag("blogpost");
+  currentPostPath = action.tag(actions::blogpost_tag);
   display = true;
   // The reader learns from this copy of the post's state whether it loaded (to keep it) or
   // failed (to show the copy kept before).
@@ -33,3 +39,5 @@ Node BlogPage::render() {
     return newBlogReader().Src(currentPostPath).Post(currentPost);
   }));
 }
+
+}  // namespace orbelune

@@ -7,6 +7,8 @@
 #include "pwa/context.h"
 #include "src/html.h"
 
+namespace orbelune {
+
 // "/blog": the list of posts in the left column and, once one is chosen, that post.
 class BlogPage final : public pwa::ComponentOf<BlogPage> {
  public:
@@ -20,3 +22,5 @@ class BlogPage final : public pwa::ComponentOf<BlogPage> {
 };
 
 BlogPage NewBlogPage();
+
+}  // namespace orbelune

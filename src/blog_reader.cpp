@@ -3,7 +3,12 @@
 #include "pwa/storage.h"
 #include "src/block.h"
 
-using namespace pwa;
+namespace orbelune {
+
+using pwa::Context;
+using pwa::Node;
+using pwa::read_local_bytes;
+using pwa::write_local_bytes;
 
 blogReader newBlogReader() {
   return {};
@@ -46,3 +51,5 @@ void blogReader::keep(Context& context) {
 Node blogReader::render() {
   return newHTMLBlock().Class("right").Class("contentblock").Src(Isrc);
 }
+
+}  // namespace orbelune

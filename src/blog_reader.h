@@ -10,6 +10,8 @@
 #include "pwa/context.h"
 #include "src/html.h"
 
+namespace orbelune {
+
 class blogReader final : public pwa::ComponentOf<blogReader> {
  public:
   std::string Isrc;
@@ -33,3 +35,5 @@ blogReader newBlogReader();
 
 // Where a post read before is kept.
 std::string storedPostKey(const std::string& src);
+
+}  // namespace orbelune

@@ -1,11 +1,26 @@
 #include "src/bloglinks.h"
 
+#include "entity/api_contract.h"
 #include "pwa/event.h"
 #include "pwa/storage.h"
+#include "src/actions.h"
 #include "src/api.h"
 #include "src/block.h"
 
-using namespace pwa;
+namespace orbelune {
+
+using api_contract::blogpost_path;
+using pwa::Action;
+using pwa::Context;
+using pwa::Event;
+using pwa::Node;
+using pwa::p;
+using pwa::range;
+using pwa::read_local_bytes;
+using pwa::Result;
+using pwa::Step;
+using pwa::TaskContext;
+using pwa::write_local_bytes;
 
 namespace {
 
@@ -37,7 +52,7 @@ void showStoredList(blogLinks* self, TaskContext& task) {
 
 void blogLinks::LoadPosts(Context& context) {
   context.async([self = this](TaskContext& task) {
-    getFromApi(task, "/blogpost", [self, &task](Result<std::string> body) {
+    getFromApi(task, blogpost_path, [self, &task](Result<std::string> body) {
       if (!body) {
         task.log_error(body.error());
         return showStoredList(self, task);
@@ -67,8 +82,10 @@ Node blogLinks::render() {
                     .text(post.Title)
                     .on_click([this, index](Context& context, Event&) {
                       if (index >= blogposts.size()) return;
-                      context.post_action(
-                          Action("update-blogpost", {}, {{"blogpost", blogposts[index].Path}}));
+                      context.post_action(Action(actions::update_blogpost, {},
+                                                 {{actions::blogpost_tag, blogposts[index].Path}}));
                     });
               }));
 }
+
+}  // namespace orbelune

@@ -10,6 +10,8 @@
 #include "pwa/component.h"
 #include "pwa/context.h"
 
+namespace orbelune {
+
 class blogLinks final : public pwa::ComponentOf<blogLinks> {
  public:
   std::vector<BlogPost> blogposts;
@@ -18,3 +20,5 @@ class blogLinks final : public pwa::ComponentOf<blogLinks> {
   void LoadPosts(pwa::Context& context);
   pwa::Node render() override;
 };
+
+}  // namespace orbelune

@@ -5,6 +5,8 @@
 #include "pwa/server/environment.h"
 #include "src/build_version.h"
 
+namespace orbelune {
+
 namespace {
 
 // The address as a browser would open it: ":8000" is every interface, reached as localhost.
@@ -53,3 +55,5 @@ pwa::server::ProgramDescription orbelune_program() {
           "                       page follows (saved style sheets, a failed build's error)\n",
   };
 }
+
+}  // namespace orbelune

@@ -5,6 +5,8 @@
 #include "pwa/server/shell/shell.h"
 #include "src/song_files.h"
 
+namespace orbelune {
+
 namespace {
 
 // "https://api.example:8443" of "https://api.example:8443/base/", or "" when `url` names no
@@ -94,3 +96,5 @@ std::string content_security_policy(std::string_view api_url) {
          "; connect-src " + connect +
          "; object-src 'none'; base-uri 'self'; form-action 'self'; frame-ancestors 'self'";
 }
+
+}  // namespace orbelune

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace orbelune {
+
 // The policy for a site whose API lies at `api_url` (empty: the site's own origin), which
 // is_api_url must have taken.
 std::string content_security_policy(std::string_view api_url);
@@ -17,3 +19,5 @@ std::string content_security_policy(std::string_view api_url);
 // Its origin goes into the policy as it is written: anything else could add a source or a
 // directive to it (a blank, a ';').
 bool is_api_url(std::string_view url);
+
+}  // namespace orbelune

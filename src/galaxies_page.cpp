@@ -5,7 +5,14 @@
 #include "src/page.h"
 #include "src/text_with_tooltip.h"
 
-using namespace pwa;
+namespace orbelune {
+
+using pwa::div;
+using pwa::img;
+using pwa::li;
+using pwa::Node;
+using pwa::p;
+using pwa::ul;
 
 GalaxiesPage NewGalaxiesPage() {
   return {};
@@ -94,3 +101,5 @@ Node GalaxiesPage::render() {
                                         "for free/libre software, not to be mixed up with open "
                                         "source. Read up on it, it's worth your time.")))))));
 }
+
+}  // namespace orbelune

@@ -2,17 +2,40 @@
 
 #include <optional>
 
+#include "entity/api_contract.h"
 #include "pwa/base/hex.h"
 #include "pwa/storage.h"
+#include "src/actions.h"
 #include "src/api.h"
 #include "src/guestbook_comment.h"
 
-using namespace pwa;
+namespace orbelune {
+
+using api_contract::comment_digest_path;
+using api_contract::comment_path;
+using api_contract::max_message_bytes;
+using api_contract::max_name_bytes;
+using pwa::Action;
+using pwa::Context;
+using pwa::div;
+using pwa::Element;
+using pwa::Event;
+using pwa::EventHandler;
+using pwa::form;
+using pwa::hex_lower;
+using pwa::input;
+using pwa::label;
+using pwa::Node;
+using pwa::range;
+using pwa::read_local_bytes;
+using pwa::Result;
+using pwa::Step;
+using pwa::TaskContext;
+using pwa::textarea;
+using pwa::when;
+using pwa::write_local_bytes;
 
 namespace {
-
-constexpr std::size_t max_name_bytes = 40;
-constexpr std::size_t max_message_bytes = 360;
 
 // The form of every stored and served digest: 64 lowercase hexadecimal digits and a line feed.
 std::string digest_line(const std::string& digest) {
@@ -42,9 +65,9 @@ guestbook newGuestbook(SubmitComment on_submit) {
 }
 
 void guestbook::on_mount(Context& context) {
-  context.handle_action("guestbook-loadcomments",
+  context.handle_action(actions::guestbook_load_comments,
                         [this](Context& c, const Action& a) { onHandleLoadComments(c, a); });
-  context.post_action(Action("guestbook-loadcomments"));
+  context.post_action(Action(actions::guestbook_load_comments));
 }
 
 void guestbook::onHandleLoadComments(Context& context, const Action&) {
@@ -77,7 +100,7 @@ void guestbook::SmartLoadComments(Context& context) {
     return LoadComments(context);
   }
   context.async([self = this, last_hash = *last_hash](TaskContext& task) {
-    getFromApi(task, "/commenthash", [self, &task, last_hash](Result<std::string> digest) {
+    getFromApi(task, comment_digest_path, [self, &task, last_hash](Result<std::string> digest) {
       if (!digest) return task.log_error(digest.error());
       if (*digest != last_hash) {
         task.print("Hash calculation is different\n");
@@ -97,7 +120,7 @@ void guestbook::LoadComments(Context& context) {
 }
 
 void guestbook::loadCommentsTask(guestbook* self, TaskContext& task) {
-  getFromApi(task, "/comment", [self, &task](Result<std::string> body) {
+  getFromApi(task, comment_path, [self, &task](Result<std::string> body) {
     if (!body) return task.log_error(body.error());
     task.dispatch(decodeStep(self, *body));
     if (auto written = write_local_bytes(task, "comments", *body); !written) {
@@ -130,7 +153,7 @@ void guestbook::onSubmit(Context& context, Event& event) {
     answered.dispatch([self](Context& c) {
       self->sending = false;
       self->clear();
-      c.post_action(Action("guestbook-loadcomments"));
+      c.post_action(Action(actions::guestbook_load_comments));
     });
   };
   if (!OnSubmit) return after_send(context);
@@ -190,3 +213,5 @@ Node guestbook::render() {
           comments, [](const Comment& c) { return c.ID; },
           [](std::size_t, const Comment& c) { return newGuestbookComment(c); })));
 }
+
+}  // namespace orbelune

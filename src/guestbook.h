@@ -14,6 +14,8 @@
 #include "pwa/context.h"
 #include "pwa/event.h"
 
+namespace orbelune {
+
 // Sends a valid comment (name, e-mail, website, message) and calls `done`, with the context it
 // was given, once the send has been answered, whatever the answer.
 using SubmitComment =
@@ -56,3 +58,5 @@ class guestbook final : public pwa::ComponentOf<guestbook> {
 };
 
 guestbook newGuestbook(SubmitComment on_submit);
+
+}  // namespace orbelune

@@ -2,7 +2,15 @@
 
 #include "pwa/event.h"
 
-using namespace pwa;
+namespace orbelune {
+
+using pwa::Context;
+using pwa::div;
+using pwa::Event;
+using pwa::format_rfc1123;
+using pwa::Node;
+using pwa::p;
+using pwa::span;
 
 guestbookComment newGuestbookComment(const ::Comment& comment) {
   guestbookComment view;
@@ -39,3 +47,5 @@ Node guestbookAlertModal::render() {
                       p().text(
                           "Your name must be <= 40 and your message must be <= 360 characters")));
 }
+
+}  // namespace orbelune

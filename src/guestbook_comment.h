@@ -8,6 +8,8 @@
 #include "pwa/base/callback.h"
 #include "pwa/component.h"
 
+namespace orbelune {
+
 class guestbookComment final : public pwa::ComponentOf<guestbookComment> {
  public:
   ::Comment Comment;
@@ -33,3 +35,5 @@ class guestbookAlertModal final : public pwa::ComponentOf<guestbookAlertModal> {
 };
 
 guestbookAlertModal newGuestbookAlertModal(pwa::Callback<void()> on_close);
+
+}  // namespace orbelune

@@ -1,5 +1,7 @@
 #include "src/header.h"
 
+namespace orbelune {
+
 header newHeader() {
   return {};
 }
@@ -7,3 +9,5 @@ header newHeader() {
 pwa::Node header::render() {
   return pwa::div().cls("header").text("Orbelune");
 }
+
+}  // namespace orbelune

@@ -2,6 +2,8 @@
 
 #include "pwa/component.h"
 
+namespace orbelune {
+
 // The site's name on top of every page.
 class header final : public pwa::ComponentOf<header> {
  public:
@@ -9,3 +11,5 @@ class header final : public pwa::ComponentOf<header> {
 };
 
 header newHeader();
+
+}  // namespace orbelune

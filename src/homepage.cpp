@@ -5,6 +5,8 @@
 #include "src/guestbook.h"
 #include "src/page.h"
 
+namespace orbelune {
+
 Homepage NewHomepage() {
   return {};
 }
@@ -40,3 +42,5 @@ void Homepage::sendComment(pwa::Context& context, const std::string& name, const
     done(context);
   });
 }
+
+}  // namespace orbelune

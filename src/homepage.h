@@ -6,6 +6,8 @@
 #include "pwa/component.h"
 #include "pwa/context.h"
 
+namespace orbelune {
+
 // "/": the banner panel, the introduction and the guestbook, whose comments it sends.
 class Homepage final : public pwa::ComponentOf<Homepage> {
  public:
@@ -19,3 +21,5 @@ class Homepage final : public pwa::ComponentOf<Homepage> {
 };
 
 Homepage NewHomepage();
+
+}  // namespace orbelune

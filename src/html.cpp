@@ -2,14 +2,17 @@
 
 #include <memory>
 
+#include "src/actions.h"
 #include "src/http.h"
+
+namespace orbelune {
 
 std::string htmlState(const std::string& src) {
   return src;
 }
 
 void handleGetHTML(pwa::TaskContext& context, const pwa::Action& action) {
-  std::string path = action.tag("path");
+  std::string path = action.tag(actions::path_tag);
   if (path.empty()) {
     context.log_error("getting html failed");
     return;
@@ -34,3 +37,5 @@ void handleGetHTML(pwa::TaskContext& context, const pwa::Action& action) {
     context.set_state(key, record);
   });
 }
+
+}  // namespace orbelune

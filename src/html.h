@@ -9,6 +9,8 @@
 #include "pwa/action.h"
 #include "pwa/context.h"
 
+namespace orbelune {
+
 enum status : int {
   neverLoaded = 0,
   loading = 1,
@@ -30,3 +32,5 @@ std::string htmlState(const std::string& src);
 // The global handler of "/html/get": fetches the fragment named by the tag "path" unless it is
 // loading or loaded already, and stores each step under its key.
 void handleGetHTML(pwa::TaskContext& context, const pwa::Action& action);
+
+}  // namespace orbelune

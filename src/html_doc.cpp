@@ -1,6 +1,15 @@
 #include "src/html_doc.h"
 
-using namespace pwa;
+#include "src/actions.h"
+
+namespace orbelune {
+
+using pwa::Action;
+using pwa::Context;
+using pwa::div;
+using pwa::Node;
+using pwa::raw;
+using pwa::when;
 
 htmlDoc newHTMLDoc() {
   return {};
@@ -29,7 +38,7 @@ void remoteHTMLDoc::load(Context& context) {
   loadedSrc = src;
   // Observe before asking, so that no write of the handler can be missed.
   context.observe_state(htmlState(src), &html, [this, src] { return Isrc == src; });
-  context.post_action(Action("/html/get", {}, {{"path", src}}));
+  context.post_action(Action(actions::get_html, {}, {{actions::path_tag, src}}));
 }
 
 void remoteHTMLDoc::on_update(Context& context) {
@@ -41,3 +50,5 @@ void remoteHTMLDoc::on_update(Context& context) {
 Node remoteHTMLDoc::render() {
   return div().body(when(html.Status == loaded, [this] { return newHTMLDoc().HTML(html.Data); }));
 }
+
+}  // namespace orbelune

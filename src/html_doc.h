@@ -9,6 +9,8 @@
 #include "pwa/context.h"
 #include "src/html.h"
 
+namespace orbelune {
+
 class htmlDoc final : public pwa::ComponentOf<htmlDoc> {
  public:
   std::string Ihtml;
@@ -42,3 +44,5 @@ class remoteHTMLDoc final : public pwa::ComponentOf<remoteHTMLDoc> {
 };
 
 remoteHTMLDoc newRemoteHTMLDoc();
+
+}  // namespace orbelune

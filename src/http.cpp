@@ -5,6 +5,8 @@
 #include "pwa/base/text.h"
 #include "pwa/base/url.h"
 
+namespace orbelune {
+
 namespace {
 
 bool has_control_character(const std::string& address) {
@@ -35,3 +37,5 @@ void get(pwa::Services& context, const std::string& path,
                   done(std::move(response->body));
                 });
 }
+
+}  // namespace orbelune

@@ -2,7 +2,15 @@
 
 #include "src/api.h"
 
-using namespace pwa;
+namespace orbelune {
+
+using pwa::a;
+using pwa::Context;
+using pwa::div;
+using pwa::Node;
+using pwa::p;
+using pwa::Result;
+using pwa::TaskContext;
 
 linkWithStatus newLinkWithStatus() {
   return {};
@@ -54,3 +62,5 @@ Node linkWithStatus::render() {
           .body(a().attr("href", Ilink).cls("p-h3").cls("m-t5").body(ILinkBody), indicator(status)),
       p().cls("m-t5").text(IText));
 }
+
+}  // namespace orbelune

@@ -8,6 +8,8 @@
 #include "pwa/component.h"
 #include "pwa/context.h"
 
+namespace orbelune {
+
 class linkWithStatus final : public pwa::ComponentOf<linkWithStatus> {
  public:
   std::string Ilink;
@@ -30,3 +32,5 @@ class linkWithStatus final : public pwa::ComponentOf<linkWithStatus> {
 };
 
 linkWithStatus newLinkWithStatus();
+
+}  // namespace orbelune

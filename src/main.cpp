@@ -3,51 +3,36 @@
 #include <string>
 #include <string_view>
 
-#include "pwa/app.h"
 #include "pwa/server/command_line.h"
 #include "pwa/server/environment.h"
 #include "pwa/server/server.h"
-#include "src/about_page.h"
-#include "src/blog_page.h"
 #include "src/command_line.h"
 #include "src/content_security_policy.h"
-#include "src/galaxies_page.h"
-#include "src/homepage.h"
-#include "src/html.h"
-#include "src/music_page.h"
-#include "src/shell_settings.h"
-#include "src/undertale_page.h"
+#include "src/orbelune_app.h"
 
 using pwa::server::environment_setting;
 
 int main(int argc, char** argv) {
-  pwa::App app;
-  app.route<Homepage>("/");
-  app.route<AboutPage>("/about");
-  app.route<GalaxiesPage>("/galaxies");
-  app.route<UndertalePage>("/undertale");
-  app.route<BlogPage>("/blog");
-  app.route<MusicPage>("/music");
-
-  app.handle("/html/get", handleGetHTML);
-
+  pwa::App app = orbelune::orbelune_app();
   app.run_when_on_browser();
 
   // `--help` and `--version` answer and end here, before anything is written or served.
-  if (auto exit_status = pwa::server::handle_command_line(argc, argv, orbelune_program())) {
+  if (auto exit_status =
+          pwa::server::handle_command_line(argc, argv, orbelune::orbelune_program())) {
     return *exit_status;
   }
 
   // The API's address goes into every page's policy and loader: one that could change what
   // they say is refused before anything is written or served.
-  if (auto api_url = environment_setting("API_URL"); !api_url.empty() && !is_api_url(api_url)) {
+  if (auto api_url = environment_setting("API_URL");
+      !api_url.empty() && !orbelune::is_api_url(api_url)) {
     pwa::server::log_error("API_URL \"" + std::string(api_url) +
                            "\" is not an http or https origin with an optional path");
     return 1;
   }
 
   // The owner's own files, kept where an install never writes, over the packaged web/.
-  pwa::server::Server server(app.router(), orbelune_shell(),
+  pwa::server::Server server(app.router(), orbelune::orbelune_shell(),
                              environment_setting("ORBELUNE_CONTENT"));
   // The copy's pages name themselves at the address it will be served at, and so do the
   // serving site's behind a proxy, whose address a request does not tell.
@@ -75,7 +60,7 @@ int main(int argc, char** argv) {
     pwa::server::log_error(error);
     return 1;
   }
-  if (auto error = server.listen_and_serve(serving_address()); !error.empty()) {
+  if (auto error = server.listen_and_serve(orbelune::serving_address()); !error.empty()) {
     pwa::server::log_error(error);
     return 1;
   }

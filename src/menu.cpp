@@ -1,6 +1,17 @@
 #include "src/menu.h"
 
-using namespace pwa;
+namespace orbelune {
+
+using pwa::a;
+using pwa::Context;
+using pwa::div;
+using pwa::Event;
+using pwa::img;
+using pwa::li;
+using pwa::Node;
+using pwa::span;
+using pwa::ul;
+using pwa::when;
 
 menu newMenu() {
   return {};
@@ -49,3 +60,5 @@ Node menuLink::render() {
       .attr("href", ILink)
       .body(div().cls("menuitem").body(span().cls("menuitem-text").text(IText)));
 }
+
+}  // namespace orbelune

@@ -9,6 +9,8 @@
 #include "pwa/context.h"
 #include "pwa/event.h"
 
+namespace orbelune {
+
 class menu final : public pwa::ComponentOf<menu> {
  public:
   bool updateAvailable = false;
@@ -33,3 +35,5 @@ class menuLink final : public pwa::ComponentOf<menuLink> {
 };
 
 menuLink newMenuLink();
+
+}  // namespace orbelune

@@ -4,7 +4,11 @@
 #include "src/music_player.h"
 #include "src/page.h"
 
-using namespace pwa;
+namespace orbelune {
+
+using pwa::div;
+using pwa::Node;
+using pwa::p;
 
 MusicPage NewMusicPage() {
   return {};
@@ -33,3 +37,5 @@ Node MusicPage::render() {
                     p().text("Just click one of the songs to play it."),
                     p().cls("p-h2").text("Songs"), newMusicPlayer())));
 }
+
+}  // namespace orbelune

@@ -1,9 +1,20 @@
 #include "src/music_player.h"
 
 #include "pwa/event.h"
+#include "src/actions.h"
 #include "src/song_files.h"
 
-using namespace pwa;
+namespace orbelune {
+
+using pwa::Action;
+using pwa::audio;
+using pwa::Context;
+using pwa::div;
+using pwa::Event;
+using pwa::Node;
+using pwa::p;
+using pwa::range;
+using pwa::span;
 
 song newSong() {
   return {};
@@ -29,7 +40,7 @@ musicPlayer newMusicPlayer() {
 }
 
 void musicPlayer::on_mount(Context& context) {
-  context.handle_action("switchSong",
+  context.handle_action(actions::switch_song,
                         [this](Context& c, const Action& a) { handleSwitchSong(c, a); });
   for (const auto& file : song_files) {
     auto entry =
@@ -63,7 +74,7 @@ Node musicPlayer::songEntry(const std::string& id) {
                 .on_click([this, id](Context& context, Event&) {
                   auto found = songs.find(id);
                   if (found == songs.end()) return;
-                  context.post_action(Action("switchSong", found->second.IID));
+                  context.post_action(Action(actions::switch_song, found->second.IID));
                 }));
 }
 
@@ -75,3 +86,5 @@ Node musicPlayer::render() {
   return div().body(p().cls("p-h3").text("Currently playing: " + playing.ITitle),
                     audio().attr("src", playing.IURL).flag("controls").flag("autoplay"), list);
 }
+
+}  // namespace orbelune

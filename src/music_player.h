@@ -10,6 +10,8 @@
 #include "pwa/component.h"
 #include "pwa/context.h"
 
+namespace orbelune {
+
 struct song {
   std::string ITitle;
   std::string IID;
@@ -36,3 +38,5 @@ class musicPlayer final : public pwa::ComponentOf<musicPlayer> {
 };
 
 musicPlayer newMusicPlayer();
+
+}  // namespace orbelune

@@ -3,6 +3,8 @@
 #include "src/menu.h"
 #include "ui/menu/menu.h"
 
+namespace orbelune {
+
 navbar newNavbar() {
   return {};
 }
@@ -10,3 +12,5 @@ navbar newNavbar() {
 pwa::Node navbar::render() {
   return ui::Menu().PaneWidth(250).Menu(newMenu()).HamburgerMenu(newMenu());
 }
+
+}  // namespace orbelune

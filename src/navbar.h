@@ -2,6 +2,8 @@
 
 #include "pwa/component.h"
 
+namespace orbelune {
+
 // The main menu in the responsive menu: a side pane when wide, an overlay when narrow.
 class navbar final : public pwa::ComponentOf<navbar> {
  public:
@@ -9,3 +11,5 @@ class navbar final : public pwa::ComponentOf<navbar> {
 };
 
 navbar newNavbar();
+
+}  // namespace orbelune

@@ -1,10 +1,18 @@
 #include "src/page.h"
 
 #include "pwa/html/writer.h"
+#include "src/actions.h"
 #include "src/header.h"
 #include "src/navbar.h"
 
-using namespace pwa;
+namespace orbelune {
+
+using pwa::Action;
+using pwa::append_class;
+using pwa::Context;
+using pwa::div;
+using pwa::Node;
+using pwa::write_html;
 
 page newPage() {
   return {};
@@ -39,8 +47,10 @@ void page::on_update(Context& context) {
 
 void page::on_mount(Context& context) {
   show_title_and_background(*this, context);
-  context.handle_action("right-hide", [this](Context& c, const Action& a) { hideRight(c, a); });
-  context.handle_action("right-show", [this](Context& c, const Action& a) { showRight(c, a); });
+  context.handle_action(actions::right_hide,
+                        [this](Context& c, const Action& a) { hideRight(c, a); });
+  context.handle_action(actions::right_show,
+                        [this](Context& c, const Action& a) { showRight(c, a); });
 }
 
 void page::hideRight(Context&, const Action&) {
@@ -60,3 +70,5 @@ Node page::render() {
       newHeader(), div().cls("left").body(newNavbar(), IleftBar),
       div().style("display", visible(hideRightContent)).cls("right").id("right").body(Imain));
 }
+
+}  // namespace orbelune

@@ -10,6 +10,8 @@
 #include "pwa/component.h"
 #include "pwa/context.h"
 
+namespace orbelune {
+
 class page final : public pwa::ComponentOf<page> {
  public:
   std::string Ititle;
@@ -53,3 +55,5 @@ page newPage();
 
 // The "display" value for a column that is hidden or not.
 std::string visible(bool hidden);
+
+}  // namespace orbelune

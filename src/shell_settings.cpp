@@ -6,6 +6,8 @@
 #include "src/content_security_policy.h"
 #include "src/song_files.h"
 
+namespace orbelune {
+
 namespace {
 
 std::vector<std::string> offline_songs() {
@@ -62,3 +64,5 @@ pwa::server::Shell orbelune_shell() {
   shell.dev_status_file = pwa::server::environment_setting("ORBELUNE_DEV_STATUS");
   return shell;
 }
+
+}  // namespace orbelune

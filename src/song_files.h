@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace orbelune {
+
 inline constexpr std::string_view song_host = "orbelune.s3.eu-central-1.amazonaws.com";
 
 struct SongFile {
@@ -39,3 +41,5 @@ inline std::string song_url(const SongFile& song) {
   url += song.file_name;
   return url;
 }
+
+}  // namespace orbelune

@@ -3,7 +3,15 @@
 #include "pwa/base/text.h"
 #include "pwa/event.h"
 
-using namespace pwa;
+namespace orbelune {
+
+using pwa::append_class;
+using pwa::Context;
+using pwa::div;
+using pwa::Event;
+using pwa::Node;
+using pwa::span;
+using pwa::when;
 
 textWithTooltip newTextWithTooltip() {
   return {};
@@ -49,3 +57,5 @@ Node textWithTooltip::render() {
                   .body(ITooltip);
             }));
 }
+
+}  // namespace orbelune

@@ -9,6 +9,8 @@
 #include "pwa/component.h"
 #include "pwa/context.h"
 
+namespace orbelune {
+
 class textWithTooltip final : public pwa::ComponentOf<textWithTooltip> {
  public:
   pwa::Node ITooltip;
@@ -32,3 +34,5 @@ class textWithTooltip final : public pwa::ComponentOf<textWithTooltip> {
 };
 
 textWithTooltip newTextWithTooltip();
+
+}  // namespace orbelune

@@ -3,6 +3,8 @@
 #include "src/block.h"
 #include "src/page.h"
 
+namespace orbelune {
+
 UndertalePage NewUndertalePage() {
   return {};
 }
@@ -21,3 +23,5 @@ pwa::Node UndertalePage::render() {
                 .Class("contentblock")
                 .Src("/web/blocks/pages/undertale.html"));
 }
+
+}  // namespace orbelune

@@ -2,9 +2,13 @@
 
 #include "pwa/component.h"
 
+namespace orbelune {
+
 class UndertalePage final : public pwa::ComponentOf<UndertalePage> {
  public:
   pwa::Node render() override;
 };
 
 UndertalePage NewUndertalePage();
+
+}  // namespace orbelune

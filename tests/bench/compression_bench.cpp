@@ -17,7 +17,8 @@ using namespace pwa::server;
 
 void compressed_target(benchmark::State& state, const std::string& target,
                        const std::string& encoding) {
-  Site site(bench::orbelune_app().router(), orbelune_shell(), std::string(bench::web_folder));
+  Site site(bench::orbelune_app().router(), orbelune::orbelune_shell(),
+            std::string(bench::web_folder));
   auto encoder = std::make_shared<BackgroundEncoder>();
   auto handler = compress(site.handler(), 1, encoder);
   Request request{http::verb::get, target, 11};

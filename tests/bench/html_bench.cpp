@@ -11,7 +11,7 @@ namespace {
 std::string galaxies_html() {
   pwa::server::RenderContext context;
   std::string out;
-  pwa::write_html(out, NewGalaxiesPage(), context);
+  pwa::write_html(out, orbelune::NewGalaxiesPage(), context);
   return out;
 }
 

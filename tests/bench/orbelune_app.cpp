@@ -1,37 +1,22 @@
 #include "tests/bench/orbelune_app.h"
 
-#include "src/about_page.h"
-#include "src/blog_page.h"
-#include "src/galaxies_page.h"
-#include "src/homepage.h"
-#include "src/html.h"
-#include "src/music_page.h"
-#include "src/undertale_page.h"
+#include "src/orbelune_app.h"
 
 namespace bench {
 
 const std::vector<RoutedPage>& routed_pages() {
-  static const std::vector<RoutedPage> pages = {{"home", "/"},
-                                                {"about", "/about"},
-                                                {"galaxies", "/galaxies"},
-                                                {"undertale", "/undertale"},
-                                                {"blog", "/blog"},
-                                                {"music", "/music"}};
+  static const std::vector<RoutedPage> pages = [] {
+    std::vector<RoutedPage> named;
+    for (const auto& path : orbelune_app().router().paths()) {
+      named.push_back({path == "/" ? "home" : path.substr(1), path});
+    }
+    return named;
+  }();
   return pages;
 }
 
 const pwa::App& orbelune_app() {
-  static const pwa::App app = [] {
-    pwa::App made;
-    made.route("/", NewHomepage());
-    made.route("/about", NewAboutPage());
-    made.route("/galaxies", NewGalaxiesPage());
-    made.route("/undertale", NewUndertalePage());
-    made.route("/blog", NewBlogPage());
-    made.route("/music", NewMusicPage());
-    made.handle("/html/get", handleGetHTML);
-    return made;
-  }();
+  static const pwa::App app = orbelune::orbelune_app();
   return app;
 }
 

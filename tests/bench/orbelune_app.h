@@ -1,6 +1,6 @@
 #pragma once
 
-// The site as the entry point puts it together, for benchmarks that serve or open its pages.
+// The site's app, for benchmarks that serve or open its pages.
 
 #include <string>
 #include <vector>
@@ -14,10 +14,10 @@ struct RoutedPage {
   std::string path;
 };
 
-// The six routed pages, in the order the entry point binds them.
+// The routed pages, in the order the app binds them, each named after its path ("home" for "/").
 const std::vector<RoutedPage>& routed_pages();
 
-// The app with every route and the global handler that the entry point registers.
+// The site's app, as the entry point runs it.
 const pwa::App& orbelune_app();
 
 }  // namespace bench

@@ -19,7 +19,8 @@ Request get(std::string_view target) {
 }
 
 void handle_target(benchmark::State& state, const std::string& target) {
-  Site site(bench::orbelune_app().router(), orbelune_shell(), std::string(bench::web_folder));
+  Site site(bench::orbelune_app().router(), orbelune::orbelune_shell(),
+            std::string(bench::web_folder));
   auto request = get(target);
   // The first answer fixes the version and the shell's resources; that is start-up work.
   auto first = site.handle(request);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "api/comment_form.h"
+#include "entity/api_contract.h"
 #include "tests/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!comment.error().empty());
     return 0;
   }
-  FUZZ_CHECK(comment->Name.size() <= api::max_name_bytes);
-  FUZZ_CHECK(comment->Message.size() <= api::max_message_bytes);
-  FUZZ_CHECK(comment->Website.size() <= api::max_website_bytes);
-  FUZZ_CHECK(comment->Email.size() <= api::max_email_bytes);
+  FUZZ_CHECK(comment->Name.size() <= api_contract::max_name_bytes);
+  FUZZ_CHECK(comment->Message.size() <= api_contract::max_message_bytes);
+  FUZZ_CHECK(comment->Website.size() <= api_contract::max_website_bytes);
+  FUZZ_CHECK(comment->Email.size() <= api_contract::max_email_bytes);
   FUZZ_CHECK(comment->ID.empty() && comment->PostDate.is_zero());
   auto encoded = encode_comment(*comment);
   FUZZ_CHECK(encoded);

@@ -55,7 +55,7 @@ class AnswerCacheTest : public testing::Test {
 
   test_support::TempFolder folder_{"site-responder-test"};
   Router router_;
-  Site site_{router_, orbelune_shell(), folder_ / "web"};
+  Site site_{router_, orbelune::orbelune_shell(), folder_ / "web"};
   AnswerCache cache_{compress(site_.handler(), 1), revalidation};
 };
 
@@ -175,7 +175,7 @@ TEST_F(AnswerCacheTest,
 // the packaged file never changed.
 TEST_F(AnswerCacheTest, AFileLaidOverAKeptOneIsServedOnceItsCheckIsDue) {
   auto content = folder_ / "content";
-  Site layered{router_, orbelune_shell(), folder_ / "web", content};
+  Site layered{router_, orbelune::orbelune_shell(), folder_ / "web", content};
   AnswerCache cache{layered.handler(), revalidation};
   auto ask = [&] {
     Request request{http::verb::get, "/web/note.txt", 11};

@@ -5,11 +5,13 @@
 #include "pwa/app.h"
 #include "pwa/testing/fake_browser.h"
 #include "src/about_page.h"
+#include "src/actions.h"
 #include "src/blog_page.h"
 #include "src/html.h"
 
 namespace {
 
+using namespace orbelune;
 using namespace pwa;
 using FakeBrowser = pwa::testing::FakeBrowser;
 
@@ -23,7 +25,7 @@ class Blog : public ::testing::Test {
   void SetUp() override {
     app.route("/blog", BlogPage{});
     app.route("/about", AboutPage{});
-    app.handle("/html/get", handleGetHTML);
+    app.handle(actions::get_html, handleGetHTML);
     browser.serve(origin + "/web/blocks/posts/a.html", 200, "<p>post a</p>");
     browser.serve(origin + "/web/blocks/posts/b.html", 200, "<p>post b</p>");
   }

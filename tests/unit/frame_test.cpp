@@ -14,6 +14,7 @@
 
 namespace {
 
+using namespace orbelune;
 using namespace pwa;
 using FakeBrowser = pwa::testing::FakeBrowser;
 using pwa::testing::FakeNode;

@@ -8,12 +8,14 @@
 #include "pwa/storage.h"
 #include "pwa/testing/fake_browser.h"
 #include "src/about_page.h"
+#include "src/actions.h"
 #include "src/homepage.h"
 #include "src/html.h"
 #include "tests/unit/support/sha256.h"
 
 namespace {
 
+using namespace orbelune;
 using namespace pwa;
 using FakeBrowser = pwa::testing::FakeBrowser;
 using pwa::testing::FakeNode;
@@ -36,7 +38,7 @@ class Guestbook : public ::testing::Test {
   void SetUp() override {
     app.route("/", Homepage{});
     app.route("/about", AboutPage{});
-    app.handle("/html/get", handleGetHTML);
+    app.handle(actions::get_html, handleGetHTML);
   }
   void visit() {
     browser.requests().clear();

@@ -10,17 +10,12 @@
 #include "pwa/html/writer.h"
 #include "pwa/server/render_context.h"
 #include "pwa/testing/fake_browser.h"
-#include "src/about_page.h"
-#include "src/blog_page.h"
-#include "src/galaxies_page.h"
-#include "src/homepage.h"
-#include "src/html.h"
-#include "src/music_page.h"
-#include "src/undertale_page.h"
+#include "src/orbelune_app.h"
 #include "tests/unit/support/server_html.h"
 
 namespace {
 
+using namespace orbelune;
 using namespace pwa;
 using pwa::testing::FakeBrowser;
 using pwa::testing::FakeNode;
@@ -54,17 +49,11 @@ bool on_page(FakeNode* node, FakeBrowser& browser) {
 
 // The site's pages at a narrow width (the server's layout) and a wide one.
 TEST(TakeOver, EverySitePageIsAdoptedWithoutMakingOrReplacingANode) {
-  App app;
-  app.route<Homepage>("/");
-  app.route<AboutPage>("/about");
-  app.route<GalaxiesPage>("/galaxies");
-  app.route<UndertalePage>("/undertale");
-  app.route<BlogPage>("/blog");
-  app.route<MusicPage>("/music");
-  app.handle("/html/get", handleGetHTML);
-  for (const char* path : {"/", "/about", "/galaxies", "/undertale", "/blog", "/music"}) {
+  App app = orbelune_app();
+  ASSERT_FALSE(app.router().paths().empty());
+  for (const auto& path : app.router().paths()) {
     for (int width : {600, 1280}) {
-      SCOPED_TRACE(std::string(path) + " at " + std::to_string(width));
+      SCOPED_TRACE(path + " at " + std::to_string(width));
       FakeBrowser fresh;
       fresh.resize(width);
       fresh.open(app, path);

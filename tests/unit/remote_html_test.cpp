@@ -8,6 +8,7 @@
 #include "pwa/server/render_context.h"
 #include "pwa/testing/fake_browser.h"
 #include "src/about_page.h"
+#include "src/actions.h"
 #include "src/block.h"
 #include "src/html.h"
 #include "src/html_doc.h"
@@ -16,6 +17,7 @@
 
 namespace {
 
+using namespace orbelune;
 using namespace pwa;
 using FakeBrowser = pwa::testing::FakeBrowser;
 
@@ -38,7 +40,7 @@ class RemoteHtml : public ::testing::Test {
     app.route("/about", AboutPage{});
     app.route("/undertale", UndertalePage{});
     app.route("/one", OneBlock{});
-    app.handle("/html/get", handleGetHTML);
+    app.handle(actions::get_html, handleGetHTML);
   }
   // The banner box (0) or the main box (1) of a page.
   std::string block_html(int index) {
@@ -112,8 +114,8 @@ TEST_F(RemoteHtml, ThePageQueryStringGoesWithEveryFragmentOfTheSite) {
 TEST_F(RemoteHtml, AnActionWithoutPathIsLoggedAndChangesNothing) {
   browser.open(app, "/one");
   browser.requests().clear();
-  browser.post_action(Action("/html/get"));
-  browser.post_action(Action("/html/get", {}, {{"path", ""}}));
+  browser.post_action(Action(actions::get_html));
+  browser.post_action(Action(actions::get_html, {}, {{actions::path_tag, ""}}));
   EXPECT_EQ(browser.errors(),
             (std::vector<std::string>{"getting html failed", "getting html failed"}));
   EXPECT_TRUE(browser.requests().empty());
@@ -122,13 +124,15 @@ TEST_F(RemoteHtml, AnActionWithoutPathIsLoggedAndChangesNothing) {
 
 TEST_F(RemoteHtml, AnAddressBeginningWithHttpIsUsedAsItIs) {
   browser.open(app, "/one");
-  browser.post_action(Action("/html/get", {}, {{"path", "https://posts.example/first.html"}}));
+  browser.post_action(
+      Action(actions::get_html, {}, {{actions::path_tag, "https://posts.example/first.html"}}));
   EXPECT_EQ(browser.count_requests("https://posts.example/first.html"), 1);
 }
 
 TEST_F(RemoteHtml, AnAddressThatCannotBeBuiltIsReportedOnTheConsole) {
   browser.open(app, "/one");
-  browser.post_action(Action("/html/get", {}, {{"path", "http://bad\n.example/"}}));
+  browser.post_action(
+      Action(actions::get_html, {}, {{actions::path_tag, "http://bad\n.example/"}}));
   EXPECT_EQ(browser.console(), std::vector<std::string>{"Error at getting html page"});
   EXPECT_EQ(stored("http://bad\n.example/").Status, loadingErr);
 }

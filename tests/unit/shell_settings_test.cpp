@@ -1,5 +1,5 @@
-// The names a site gives its app's files and module: the framework answers to the ones the
-// shell settings give, and to no site's names of its own.
+// The site's shell settings: the names it gives its app's files and module, which the framework
+// answers to, its pages' policy, and what its offline worker keeps.
 
 #include "src/shell_settings.h"
 
@@ -12,6 +12,7 @@
 #include "src/content_security_policy.h"
 #include "src/song_files.h"
 #include "tests/unit/support/temp_folder.h"
+#include "tests/unit/support/worker_resources.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ TEST(ShellSettings, AliasesAndTheModuleNameComeFromTheShell) {
   test_support::write_file(folder / "web" / "app.wasm", "\0asm");
   pwa::Router router;
   Site bare(router, Shell{}, folder / "web");
-  Site orbelune(router, orbelune_shell(), folder / "web");
+  Site orbelune(router, orbelune::orbelune_shell(), folder / "web");
   auto status = [](Site& site, const char* target) {
     return site.handle(Request{http::verb::get, target, 11}).status;
   };
@@ -34,13 +35,13 @@ TEST(ShellSettings, AliasesAndTheModuleNameComeFromTheShell) {
   }
 
   EXPECT_THAT(loader_script(Shell{}.resolved()), HasSubstr("moduleName: \"Module\","));
-  EXPECT_THAT(loader_script(orbelune_shell().resolved()),
+  EXPECT_THAT(loader_script(orbelune::orbelune_shell().resolved()),
               HasSubstr("moduleName: \"OrbeluneModule\","));
 }
 
 // The pages may reach the songs' host and the API's origin, and nothing else of another site.
 TEST(ContentSecurityPolicy, NamesTheSongHostAndTheApisOrigin) {
-  std::string songs = "https://" + std::string(song_host);
+  std::string songs = "https://" + std::string(orbelune::song_host);
   struct Case {
     std::string api_url;
     std::string connect;
@@ -51,7 +52,7 @@ TEST(ContentSecurityPolicy, NamesTheSongHostAndTheApisOrigin) {
            {"https://api.example/base/", "connect-src 'self' " + songs + " https://api.example;"},
        }) {
     SCOPED_TRACE(c.api_url);
-    auto policy = content_security_policy(c.api_url);
+    auto policy = orbelune::content_security_policy(c.api_url);
     EXPECT_THAT(policy, HasSubstr(c.connect));
     EXPECT_THAT(policy, HasSubstr("media-src 'self' " + songs + ";"));
     EXPECT_THAT(policy, HasSubstr("script-src 'self' 'wasm-unsafe-eval' " +
@@ -65,7 +66,7 @@ TEST(ContentSecurityPolicy, TakesAnApiUrlOnlyWhenItIsAnHttpOriginWithAnOptionalP
   for (std::string_view url :
        {"http://127.0.0.1:8001", "https://api.example", "https://api.example/base/",
         "https://[::1]:8443/api", "http://api-1.example.org/a/b%20c;v=1"}) {
-    EXPECT_TRUE(is_api_url(url)) << url;
+    EXPECT_TRUE(orbelune::is_api_url(url)) << url;
   }
   for (std::string_view url : {"https://api.example; script-src *",
                                "https://api.example https://evil.example",
@@ -88,7 +89,7 @@ TEST(ContentSecurityPolicy, TakesAnApiUrlOnlyWhenItIsAnHttpOriginWithAnOptionalP
                                "https://api.example/%zz",
                                "https://api.example\n",
                                "HTTPS://api.example"}) {
-    EXPECT_FALSE(is_api_url(url)) << url;
+    EXPECT_FALSE(orbelune::is_api_url(url)) << url;
   }
 }
 
@@ -101,15 +102,49 @@ TEST(ContentSecurityPolicy, GoesWithThePagesOnly) {
     pwa::Node render() override { return pwa::elem("main").text("a page"); }
   };
   router.route("/", Page{});
-  Site site(router, orbelune_shell(), folder / "web");
+  Site site(router, orbelune::orbelune_shell(), folder / "web");
   auto policy = [&](const char* target) {
     return std::string(
         site.handle(Request{http::verb::get, target, 11}).field("Content-Security-Policy"));
   };
-  EXPECT_EQ(policy("/"), orbelune_shell().content_security_policy);
+  EXPECT_EQ(policy("/"), orbelune::orbelune_shell().content_security_policy);
   EXPECT_NE(policy("/"), "");
   EXPECT_EQ(policy("/web/note.txt"), "");
   EXPECT_EQ(policy("/app.js"), "");
+}
+
+// The site's own lists name nothing twice and nothing the framework keeps already: the worker
+// installs each of them in its place.
+TEST(ShellSettings, TheWorkerInstallsEverythingTheShellNamesInOrder) {
+  test_support::TempFolder folder{"shell-settings-test"};
+  pwa::Router router;
+  auto shell = orbelune::orbelune_shell();
+  Site site(router, shell, folder / "web");
+  auto worker = to_response(site.handle(Request{http::verb::get, "/app-worker.js", 11}));
+  auto resources = test_support::worker_resources(worker.body());
+  auto expected = test_support::framework_offline_entries;
+  for (const auto* icon : {&shell.icon.default_icon, &shell.icon.large, &shell.icon.apple_touch}) {
+    if (!icon->empty()) expected.push_back(*icon);
+  }
+  expected.insert(expected.end(), shell.styles.begin(), shell.styles.end());
+  expected.insert(expected.end(), shell.cache_resources.begin(), shell.cache_resources.end());
+  EXPECT_EQ(resources, expected);
+
+  // Every song plays offline, listed by file type: MP3, then Opus, then M4A.
+  std::vector<std::string> songs;
+  for (const auto& resource : resources) {
+    if (resource.starts_with("https://" + std::string(orbelune::song_host) + "/music/")) {
+      songs.push_back(resource);
+    }
+  }
+  std::vector<std::string> by_type;
+  for (std::string_view type : {".mp3", ".opus", ".m4a"}) {
+    for (const auto& song : orbelune::song_files) {
+      if (song.file_name.ends_with(type)) by_type.push_back(orbelune::song_url(song));
+    }
+  }
+  EXPECT_EQ(by_type.size(), orbelune::song_files.size());
+  EXPECT_EQ(songs, by_type);
 }
 
 }  // namespace

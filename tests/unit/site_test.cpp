@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "pwa/html/writer.h"
-#include "src/shell_settings.h"
 #include "tests/unit/support/temp_folder.h"
+#include "tests/unit/support/worker_resources.h"
 
 namespace {
 
@@ -141,6 +141,26 @@ std::optional<std::string> meta_property(std::string_view html, std::string_view
   return found;
 }
 
+// A shell of the tests' own, so that they hold the framework to what any app's shell says.
+Shell test_shell() {
+  Shell shell;
+  shell.name = "Testbed";
+  shell.title = "Testbed";
+  shell.loading_label = "Testbed";
+  shell.description = "Ada's test app";
+  shell.author = "Ada";
+  shell.keywords = {"Tests", "C++", "Shells"};
+  shell.icon.default_icon = "/web/static/images/icon-small.png";
+  shell.icon.large = "/web/static/images/icon.png";
+  shell.background_color = "#102030";
+  shell.theme_color = "#405060";
+  shell.styles = {"/web/static/style.css", "/web/static/second.css"};
+  shell.loader_aliases = {"/testbed.js"};
+  shell.wasm_aliases = {"/testbed.wasm"};
+  shell.module_name = "TestbedModule";
+  return shell;
+}
+
 class SiteTest : public testing::Test {
  protected:
   SiteTest() {
@@ -149,7 +169,7 @@ class SiteTest : public testing::Test {
     write_file(folder_ / "secret.txt", secret);
     write_file(folder_ / "web-private" / "secret.txt", secret);
     write_file(web() / "app.wasm", wasm_bytes);
-    write_file(web() / "app-runtime.js", "var OrbeluneModule = function() {};\n");
+    write_file(web() / "app-runtime.js", "var TestbedModule = function() {};\n");
     write_file(web() / "robots.txt", "User-agent: *\nAllow: /\n");
     write_file(web() / "sitemap.xml", "<?xml version=\"1.0\"?><urlset></urlset>\n");
     write_file(web() / "static" / "style.css", "body { color: red; }\n");
@@ -172,7 +192,7 @@ class SiteTest : public testing::Test {
 
   test_support::TempFolder folder_{"site-test"};
   Router router_;
-  Site site_{router_, orbelune_shell(), folder_ / "web"};
+  Site site_{router_, test_shell(), folder_ / "web"};
 };
 
 TEST_F(SiteTest, RoutesMatchExactlyAndEverythingElseIs404) {
@@ -223,16 +243,15 @@ TEST_F(SiteTest, ShellResourcesAndFolderFilesHaveTheirTypesAndAliases) {
   };
   const Case cases[] = {
       {"/app.js", "text/javascript; charset=utf-8", std::nullopt},
-      {"/orbelune.js", "text/javascript; charset=utf-8", std::nullopt},
+      {"/testbed.js", "text/javascript; charset=utf-8", std::nullopt},
       {"/app-worker.js", "text/javascript; charset=utf-8", std::nullopt},
       {"/manifest.webmanifest", "application/manifest+json", std::nullopt},
       {"/manifest.json", "application/manifest+json", std::nullopt},
       {"/app.css", "text/css; charset=utf-8", std::nullopt},
       {"/app.wasm", "application/wasm", wasm_bytes},
-      {"/orbelune.wasm", "application/wasm", wasm_bytes},
+      {"/testbed.wasm", "application/wasm", wasm_bytes},
       {"/web/app.wasm", "application/wasm", wasm_bytes},
-      {"/app-runtime.js", "text/javascript; charset=utf-8",
-       "var OrbeluneModule = function() {};\n"},
+      {"/app-runtime.js", "text/javascript; charset=utf-8", "var TestbedModule = function() {};\n"},
       {"/robots.txt", "text/plain; charset=utf-8", "User-agent: *\nAllow: /\n"},
       {"/sitemap.xml", "text/xml; charset=utf-8", "<?xml version=\"1.0\"?><urlset></urlset>\n"},
       {"/web/static/style.css", "text/css; charset=utf-8", "body { color: red; }\n"},
@@ -253,7 +272,7 @@ TEST_F(SiteTest, ShellResourcesAndFolderFilesHaveTheirTypesAndAliases) {
     }
     bodies[c.target] = response.body();
   }
-  EXPECT_EQ(bodies["/orbelune.js"], bodies["/app.js"]);
+  EXPECT_EQ(bodies["/testbed.js"], bodies["/app.js"]);
   EXPECT_EQ(bodies["/manifest.json"], bodies["/manifest.webmanifest"]);
   EXPECT_NE(bodies["/app-worker.js"], bodies["/app.js"]);
 }
@@ -271,7 +290,7 @@ TEST_F(SiteTest, FolderFilesAreReadWhenAskedFor) {
   fs::remove(web() / "app.wasm");
   fs::remove(web() / "app-runtime.js");
   fs::remove(web() / "robots.txt");
-  for (auto target : {"/ads.txt", "/app.wasm", "/orbelune.wasm", "/web/app.wasm", "/app-runtime.js",
+  for (auto target : {"/ads.txt", "/app.wasm", "/testbed.wasm", "/web/app.wasm", "/app-runtime.js",
                       "/robots.txt"}) {
     SCOPED_TRACE(target);
     auto missing = get(target);
@@ -284,7 +303,7 @@ TEST_F(SiteTest, TheContentFolderIsLaidOverTheStaticFolder) {
   auto content = folder_ / "content";
   write_file(content / "static" / "style.css", "body { color: blue; }\n");
   write_file(content / "blocks" / "posts" / "mine.html", "<p>the owner's</p>\n");
-  Site layered(router_, orbelune_shell(), web(), content);
+  Site layered(router_, test_shell(), web(), content);
   auto get_from = [&](std::string_view target) {
     return to_response(layered.handle(Request{http::verb::get, target, 11}));
   };
@@ -426,7 +445,7 @@ TEST_F(SiteTest, TheVersionIsOneForTheWholeSiteAndNewForEachSite) {
   for (int round = 0; round < 3; ++round) EXPECT_EQ(etag(), tag);
 
   // A fresh site asked by many threads at once still settles on one version, its own.
-  Site fresh(router_, orbelune_shell(), web());
+  Site fresh(router_, test_shell(), web());
   std::vector<std::thread> threads;
   std::vector<std::set<std::string>> seen(8);
   for (auto& tags : seen) {
@@ -446,7 +465,7 @@ TEST_F(SiteTest, TheVersionIsOneForTheWholeSiteAndNewForEachSite) {
   EXPECT_NE(fresh_tag, tag);
 
   // A version set in the shell is used as it is.
-  auto fixed = orbelune_shell();
+  auto fixed = test_shell();
   fixed.version = "0123456789abcdef0123456789abcdef01234567";
   Site pinned(router_, fixed, web());
   EXPECT_EQ(pinned.handle(Request{http::verb::get, "/nothing", 11}).field("ETag"),
@@ -461,13 +480,13 @@ TEST_F(SiteTest, AMatchingIfNoneMatchGets304OnEveryPath) {
       "/about/",
       "/nothing-here",
       "/app.js",
-      "/orbelune.js",
+      "/testbed.js",
       "/app-worker.js",
       "/manifest.webmanifest",
       "/manifest.json",
       "/app.css",
       "/app.wasm",
-      "/orbelune.wasm",
+      "/testbed.wasm",
       "/app-runtime.js",
       "/robots.txt",
       "/sitemap.xml",
@@ -490,7 +509,7 @@ TEST_F(SiteTest, AMatchingIfNoneMatchGets304OnEveryPath) {
 
   // Anything but the exact tag gets the full answer.
   auto version = tag.substr(1, tag.size() - 2);
-  Site other(router_, orbelune_shell(), web());
+  Site other(router_, test_shell(), web());
   auto other_tag = std::string(other.handle(Request{http::verb::get, "/", 11}).field("ETag"));
   for (const auto& stale : {version, "W/" + tag, other_tag, std::string("\"\""), std::string()}) {
     SCOPED_TRACE(stale);
@@ -517,20 +536,17 @@ TEST_F(SiteTest, ThePageDocumentHasTheShellsHeadInOrder) {
       {"meta", {"charset=UTF-8"}},
       {"script", {}},
       {"meta", {"http-equiv=Content-Type", "content=text/html; charset=utf-8"}},
-      {"meta", {"name=author", "content=Corvash"}},
-      {"meta", {"name=description", "content=A 1990's style PWA!"}},
-      {"meta",
-       {"name=keywords",
-        "content=Based website, Cool website, PWA, Programming, C++, C plus plus, "
-        "Webassembly, WASM, Tarnwick, Corvash"}},
-      {"meta", {"name=theme-color", "content=#362730"}},
+      {"meta", {"name=author", "content=Ada"}},
+      {"meta", {"name=description", "content=Ada's test app"}},
+      {"meta", {"name=keywords", "content=Tests, C++, Shells"}},
+      {"meta", {"name=theme-color", "content=#405060"}},
       {"meta",
        {"name=viewport",
         "content=width=device-width, initial-scale=1, maximum-scale=1, "
         "user-scalable=0, viewport-fit=cover"}},
       {"meta", {"property=og:url", "content=http://example.test/about"}},
-      {"meta", {"property=og:title", "content=Orbelune"}},
-      {"meta", {"property=og:description", "content=A 1990's style PWA!"}},
+      {"meta", {"property=og:title", "content=Testbed"}},
+      {"meta", {"property=og:description", "content=Ada's test app"}},
       {"meta", {"property=og:type", "content=website"}},
       {"meta", {"property=og:image", "content="}},
       {"title", {}},
@@ -541,13 +557,10 @@ TEST_F(SiteTest, ThePageDocumentHasTheShellsHeadInOrder) {
       {"script", {"defer", "src=/app-runtime.js"}},
       {"script", {"defer", "src=/app.js"}},
       stylesheet("/web/static/style.css"),
-      stylesheet("/web/static/adreena.css"),
-      stylesheet("/web/static/anisha.css"),
-      stylesheet("/web/static/havakana.css"),
-      stylesheet("/web/static/form.css"),
+      stylesheet("/web/static/second.css"),
   };
   EXPECT_EQ(start_tags(head), expected);
-  EXPECT_THAT(std::string(head), HasSubstr("<title>Orbelune</title>"));
+  EXPECT_THAT(std::string(head), HasSubstr("<title>Testbed</title>"));
   // As it stands, unescaped: the policy allows the script by the hash of this text.
   EXPECT_THAT(
       std::string(head),
@@ -586,7 +599,7 @@ TEST_F(SiteTest, ThePageBodyShowsTheLoaderThenThePrerenderedPage) {
     // The label reads the name, the loader closes before the page, and the page sits alone in
     // its container.
     auto label_rest = between(body, "id=\"app-wasm-loader-label\"", "</p>");
-    EXPECT_EQ(label_rest.substr(label_rest.find('>') + 1), "Orbelune");
+    EXPECT_EQ(label_rest.substr(label_rest.find('>') + 1), "Testbed");
     auto aside_end = body.find("</aside>");
     auto container = body.find("<div id=\"app-pre-render\">");
     ASSERT_NE(aside_end, std::string::npos);
@@ -619,11 +632,11 @@ TEST_F(SiteTest, OgUrlIsTheRequestedAddressWrittenSafely) {
     EXPECT_EQ(html.find("<script>", html.find("<script>") + 1), std::string::npos);
     // The markup still holds the same tags: nothing was slipped in or cut off.
     auto head_tags = start_tags(between(html, "<head>", "</head>"));
-    EXPECT_EQ(head_tags.size(), 25u);
+    EXPECT_EQ(head_tags.size(), 22u);
     int scripts = 0;
     for (const auto& tag : start_tags(html)) scripts += tag.name == "script";
     EXPECT_EQ(scripts, 3);
-    EXPECT_EQ(meta_property(html, "og:title"), "Orbelune");
+    EXPECT_EQ(meta_property(html, "og:title"), "Testbed");
   }
 }
 
@@ -656,7 +669,7 @@ TEST_F(SiteTest, PagesAskForTheModuleAndTheStyleSheetsAhead) {
   auto link = std::string(get("/about")[http::field::link]);
   std::string expected =
       "</web/app.wasm>; rel=preload; as=fetch; crossorigin, </app.css>; rel=preload; as=style";
-  for (const auto& style : orbelune_shell().styles)
+  for (const auto& style : test_shell().styles)
     expected += ", <" + style + ">; rel=preload; as=style";
   EXPECT_EQ(link, expected);
   EXPECT_EQ(get("/app.js").count(http::field::link), 0u);
@@ -673,13 +686,13 @@ TEST_F(SiteTest, TheManifestDescribesTheApp) {
     if (!manifest.HasMember(key) || !manifest[key].IsString()) return "(missing)";
     return manifest[key].GetString();
   };
-  EXPECT_EQ(text("short_name"), "Orbelune");
-  EXPECT_EQ(text("name"), "Orbelune");
-  EXPECT_EQ(text("description"), "A 1990's style PWA!");
+  EXPECT_EQ(text("short_name"), "Testbed");
+  EXPECT_EQ(text("name"), "Testbed");
+  EXPECT_EQ(text("description"), "Ada's test app");
   EXPECT_EQ(text("scope"), "/");
   EXPECT_EQ(text("start_url"), "/");
-  EXPECT_EQ(text("background_color"), "#362730");
-  EXPECT_EQ(text("theme_color"), "#362730");
+  EXPECT_EQ(text("background_color"), "#102030");
+  EXPECT_EQ(text("theme_color"), "#405060");
   EXPECT_EQ(text("display"), "standalone");
 
   ASSERT_TRUE(manifest.HasMember("icons") && manifest["icons"].IsArray());
@@ -698,60 +711,39 @@ TEST_F(SiteTest, TheManifestDescribesTheApp) {
   EXPECT_EQ(icons, expected);
 }
 
-TEST_F(SiteTest, TheWorkerInstallsTheWholeAppInOrder) {
-  auto worker = get("/app-worker.js").body();
-  std::string list(between(worker, "const resourcesToCache = ", ";\n"));
-  ASSERT_FALSE(list.empty()) << worker;
-  // The script's list ends in a comma, which JSON doesn't allow.
-  auto last_comma = list.rfind(',');
-  auto last_quote = list.rfind('"');
-  if (last_comma != std::string::npos && last_comma > last_quote) list.erase(last_comma, 1);
-  rapidjson::Document parsed;
-  parsed.Parse(list.data(), list.size());
-  ASSERT_FALSE(parsed.HasParseError()) << list;
-  ASSERT_TRUE(parsed.IsArray());
-  std::vector<std::string> resources;
-  for (const auto& item : parsed.GetArray()) {
-    ASSERT_TRUE(item.IsString());
-    resources.push_back(item.GetString());
-  }
-
-  const std::string songs = "https://orbelune.s3.eu-central-1.amazonaws.com/music/";
-  const std::vector<std::string> expected = {
-      "/app.css",
-      "/app.js",
-      "/manifest.webmanifest",
-      "/app-runtime.js",
-      "/",
-      "/web/app.wasm",
-      "/web/static/images/icon-small.png",
-      "/web/static/images/icon.png",
-      "/web/static/style.css",
-      "/web/static/adreena.css",
-      "/web/static/anisha.css",
-      "/web/static/havakana.css",
-      "/web/static/form.css",
-      "/web/static/images/email3.gif",
-      "/web/static/images/orbelune-banner.webp",
-      "/web/static/images/background_star.gif",
-      "/web/static/images/construction.gif",
-      "/web/static/images/new.gif",
-      "/web/static/images/globe.gif",
-      "/web/static/images/gnu-head-sm.png",
-      "/web/blocks/pages/about.html",
-      "/web/blocks/pages/intro.html",
-      "/web/blocks/snippets/bannerpanel.html",
-      songs + "Tokusya-Seizon%20Wonder-la-der%21%21%20-%20Amane%20Kanata.mp3",
-      songs + "Kegarenaki%20Barajuuji%20-%20Ariabl%27eyeS.mp3",
-      songs + "error%20-%20KAF.mp3",
-      songs + "Diamond%20City%20Lights%20-%20LazuLight.opus",
-      songs + "Tsunami%20-%20Hatsune%20Miku.opus",
-      songs + "God-ish%20-%20PinocchioP.m4a",
-      songs + "Servant%20of%20Evil%20-%20mothy.m4a",
-      songs + "I%27m%20Glad%20You%27re%20Evil%20Too%20-%20PinocchioP.m4a",
+TEST(OfflineList, HoldsTheFrameworksEntriesThenTheShellsInOrderEachOnce) {
+  struct Case {
+    const char* name;
+    Shell shell;
+    std::vector<std::string> after_framework;
   };
-  EXPECT_EQ(resources, expected);
-  EXPECT_EQ(std::set<std::string>(resources.begin(), resources.end()).size(), resources.size());
+  Shell named;
+  named.icon = {"/i/small.png", "/i/large.png", "/i/touch.png"};
+  named.styles = {"/s/b.css", "/s/a.css"};
+  named.cache_resources = {"/z.html", "/a.html"};
+  Shell repeating;
+  repeating.icon.default_icon = "/x.gif";
+  repeating.styles = {"/s/a.css", "/x.gif"};
+  repeating.cache_resources = {"/s/a.css", "/", "/app.js", "/y.gif", "/x.gif", "/y.gif"};
+  const Case cases[] = {
+      {"a bare shell", Shell{}, {}},
+      // The home-screen icon defaults to the default icon, which is kept once.
+      {"icons, styles and resources",
+       named,
+       {"/i/small.png", "/i/large.png", "/i/touch.png", "/s/b.css", "/s/a.css", "/z.html",
+        "/a.html"}},
+      {"repeats, kept where first named", repeating, {"/x.gif", "/s/a.css", "/y.gif"}},
+  };
+  test_support::TempFolder folder{"offline-list-test"};
+  Router router;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Site site(router, c.shell, folder / "web");
+    Request request{http::verb::get, "/app-worker.js", 11};
+    auto expected = test_support::framework_offline_entries;
+    expected.insert(expected.end(), c.after_framework.begin(), c.after_framework.end());
+    EXPECT_EQ(test_support::worker_resources(to_response(site.handle(request)).body()), expected);
+  }
 }
 
 }  // namespace

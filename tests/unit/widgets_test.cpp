@@ -8,6 +8,7 @@
 #include "pwa/server/render_context.h"
 #include "pwa/testing/fake_browser.h"
 #include "src/about_page.h"
+#include "src/actions.h"
 #include "src/galaxies_page.h"
 #include "src/html.h"
 #include "src/music_page.h"
@@ -16,6 +17,7 @@
 
 namespace {
 
+using namespace orbelune;
 using namespace pwa;
 using FakeBrowser = pwa::testing::FakeBrowser;
 using pwa::testing::FakeNode;
@@ -25,7 +27,7 @@ class Galaxies : public ::testing::Test {
   void SetUp() override {
     app.route("/galaxies", GalaxiesPage{});
     app.route("/about", AboutPage{});
-    app.handle("/html/get", handleGetHTML);
+    app.handle(actions::get_html, handleGetHTML);
     browser.hold("/checkonline");
   }
   // The indicators, in page order.
@@ -143,7 +145,7 @@ class Music : public ::testing::Test {
  protected:
   void SetUp() override {
     app.route("/music", MusicPage{});
-    app.handle("/html/get", handleGetHTML);
+    app.handle(actions::get_html, handleGetHTML);
     browser.open(app, "/music");
   }
   FakeNode* player() { return browser.find(".contentblock")->children[0]->children[4]; }
@@ -200,9 +202,9 @@ TEST_F(Music, AClickPlaysTheSongAndTheSameClickAgainTouchesNothing) {
 }
 
 TEST_F(Music, BadSwitchActionsAreLoggedAndChangeNothing) {
-  browser.post_action(Action("switchSong", std::string("no-such-song")));
-  browser.post_action(Action("switchSong"));
-  browser.post_action(Action("switchSong", 42));
+  browser.post_action(Action(actions::switch_song, std::string("no-such-song")));
+  browser.post_action(Action(actions::switch_song));
+  browser.post_action(Action(actions::switch_song, 42));
   EXPECT_EQ(browser.errors(),
             (std::vector<std::string>{
                 "Error getting song. Song with title does not exist",

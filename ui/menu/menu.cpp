@@ -2,10 +2,20 @@
 
 #include "pwa/base/text.h"
 #include "pwa/style_classes.h"
-
-using namespace pwa;
+#include "ui/menu/menu_actions.h"
 
 namespace ui {
+
+using pwa::Action;
+using pwa::append_class;
+using pwa::Context;
+using pwa::div;
+using pwa::Event;
+using pwa::menu_button_class;
+using pwa::Node;
+using pwa::Nodes;
+using pwa::nodes;
+using pwa::when;
 
 responsiveMenu Menu() {
   return {};
@@ -55,19 +65,19 @@ void responsiveMenu::refresh(Context& context) {
   // Widening past the threshold closes an open overlay, so the main column comes back too.
   if (!narrow && showHamburgerMenu) {
     showHamburgerMenu = false;
-    context.post_action(Action("right-show"));
+    context.post_action(Action(actions::right_show));
   }
   context.defer([](Context& deferred) { deferred.resize_children(); });
 }
 
 void responsiveMenu::onHamburgerButtonClick(Context& context, Event&) {
   showHamburgerMenu = true;
-  context.post_action(Action("right-hide"));
+  context.post_action(Action(actions::right_hide));
 }
 
 void responsiveMenu::hideHamburgerMenu(Context& context, Event&) {
   showHamburgerMenu = false;
-  context.post_action(Action("right-show"));
+  context.post_action(Action(actions::right_show));
 }
 
 Node responsiveMenu::render() {
