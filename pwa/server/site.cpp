@@ -144,7 +144,8 @@ Answer Site::handle(const Request& request) {
     answer = this->answer(request, address, g);
   }
   // Only the edit loop's status and the pages that hold endpoints' answers say otherwise: they
-  // change from one request to the next, so no cache keeps them and no version names them.
+  // change from one request to the next, so no cache keeps them, and a version names them only
+  // where they say so themselves (the status does, for the edit loop's page).
   if (!answer.has_field("Cache-Control")) answer.add_field("Cache-Control", "no-cache");
   if (answer.field("Cache-Control") != "no-store") answer.add_field("ETag", etag);
   return answer;
@@ -260,6 +261,9 @@ Answer Site::dev_status(const Request& request, const Generated& g) {
   auto response = text_response(request, http::status::ok, status.value_or("styles 0\n"),
                                 "text/plain; charset=utf-8");
   response.set(http::field::cache_control, "no-store");
+  // Kept by no cache, yet named by the version all the same: that is how the edit loop's page
+  // learns that a new server runs.
+  response.set(http::field::etag, g.etag);
   return response;
 }
 
