@@ -27,5 +27,7 @@ endfunction()
 orbelune_man_page(orbelune "serve the Orbelune home page" ".BR orbelune\\-api (1)")
 orbelune_man_page(orbelune-api "the Orbelune site API and its owner's commands"
                   ".BR orbelune (1)")
+orbelune_man_page(pwa-precompress "write the gzip and brotli forms beside a folder's files"
+                  ".BR orbelune (1)")
 add_custom_target(man_pages ALL DEPENDS ${ORBELUNE_MAN_PAGES})
 install(FILES ${ORBELUNE_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

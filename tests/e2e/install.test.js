@@ -32,6 +32,7 @@ const installedFiles = [
   "share/doc/orbelune/README.api.md",
   "share/man/man1/orbelune.1.gz",
   "share/man/man1/orbelune-api.1.gz",
+  "share/man/man1/pwa-precompress.1.gz",
   "share/doc/orbelune/examples/logrotate",
 ];
 

@@ -12,7 +12,7 @@ import { makeTempDir, repoRoot } from "./lib/process.js";
 import { startAsUnit, unitNames, unitSettings } from "./lib/units.js";
 
 const buildDir = path.join(repoRoot, "build/native");
-const programs = ["orbelune", "orbelune-api"];
+const programs = ["orbelune", "orbelune-api", "pwa-precompress"];
 
 function run(command, args, { cwd = repoRoot } = {}) {
   const result = spawnSync(command, args, { cwd, encoding: "utf8" });
@@ -62,8 +62,8 @@ const sameFile = (packaged, source) =>
   assert.ok(readFileSync(installed(packaged)).equals(readFileSync(path.join(repoRoot, source))),
             `${packaged} is ${source}`);
 
-test("lintian finds no error in the package", (t) => {
-  const result = spawnSync("lintian", ["--fail-on", "error", deb], { encoding: "utf8" });
+test("lintian finds no error or warning in the package", (t) => {
+  const result = spawnSync("lintian", ["--fail-on", "error,warning", deb], { encoding: "utf8" });
   assert.equal(result.status, 0, `lintian:\n${result.stdout}${result.stderr}`);
   if (result.stdout.trim()) t.diagnostic(result.stdout.trim());
 });
@@ -100,6 +100,7 @@ test("each program has a manual page made from its own --help", () => {
   const helpPhrases = {
     "orbelune": ["ORBELUNE_ACCESS_LOG", "GEN_STATIC_SITE"],
     "orbelune-api": ["delete-comment", "backup FILE", "README.api.md"],
+    "pwa-precompress": ["gzip_static", "FOLDER"],
   };
   for (const program of programs) {
     const page = zlib.gunzipSync(readFileSync(installed(`usr/share/man/man1/${program}.1.gz`)))
