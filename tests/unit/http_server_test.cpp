@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <deque>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -541,48 +542,48 @@ TEST_F(HttpServerTest, RefusesRequestsThatCouldBeReadTwoWays) {
   }
 }
 
-TEST_F(HttpServerTest, TakesHttp10WithoutHostAndSkipsEmptyLinesBeforeARequest) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"GET /old HTTP/1.0\r\n\r\n", "GET /old"},
-      {"\r\n\r\nGET /late HTTP/1.1\r\nHost: x\r\n\r\n", "GET /late"},
-  };
+// Each request alone on a connection of its own is answered 200 with the body the handler echoes;
+// then `pair`, two requests sent at once on one connection, gets both answers in order.
+void expect_each_answered(unsigned short port,
+                          std::initializer_list<std::pair<std::string, std::string>> cases,
+                          const std::string& pair) {
   for (const auto& [request, body] : cases) {
     SCOPED_TRACE(request);
-    Client client(port());
+    Client client(port);
     client.send(request);
     auto answer = client.receive();
     EXPECT_EQ(answer.result(), http::status::ok);
     EXPECT_EQ(answer.body(), body);
   }
-  // Between two requests on one connection too.
-  Client client(port());
-  client.send("GET /a HTTP/1.1\r\nHost: x\r\n\r\n\r\nGET /b HTTP/1.1\r\nHost: x\r\n\r\n");
+  Client client(port);
+  client.send(pair);
   EXPECT_EQ(client.receive().body(), "GET /a");
   EXPECT_EQ(client.receive().body(), "GET /b");
+}
+
+TEST_F(HttpServerTest, TakesHttp10WithoutHostAndSkipsEmptyLinesBeforeARequest) {
+  expect_each_answered(port(),
+                       {
+                           {"GET /old HTTP/1.0\r\n\r\n", "GET /old"},
+                           {"\r\n\r\nGET /late HTTP/1.1\r\nHost: x\r\n\r\n", "GET /late"},
+                       },
+                       // Between two requests on one connection too.
+                       "GET /a HTTP/1.1\r\nHost: x\r\n\r\n\r\nGET /b HTTP/1.1\r\nHost: x\r\n\r\n");
 }
 
 // As nginx reads them: a line may end with a line feed alone, in the request line, the fields
 // and the empty line, mixed with CRLF; a body and a next request follow as usual.
 TEST_F(HttpServerTest, ReadsLinesEndedByALineFeedAlone) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"GET /lf HTTP/1.1\nHost: x\n\n", "GET /lf"},
-      {"GET /mixed HTTP/1.1\r\nHost: x\nAccept: */*\r\n\n", "GET /mixed"},
-      {"GET /last HTTP/1.1\nHost: x\n\r\n", "GET /last"},
-      {"GET /old HTTP/1.0\n\n", "GET /old"},
-      {"POST /body HTTP/1.1\nHost: x\nContent-Length: 4\n\nabcd", "POST /body abcd"},
-  };
-  for (const auto& [request, body] : cases) {
-    SCOPED_TRACE(request);
-    Client client(port());
-    client.send(request);
-    auto answer = client.receive();
-    EXPECT_EQ(answer.result(), http::status::ok);
-    EXPECT_EQ(answer.body(), body);
-  }
-  Client client(port());
-  client.send("GET /a HTTP/1.1\nHost: x\n\nGET /b HTTP/1.1\nHost: x\n\n");
-  EXPECT_EQ(client.receive().body(), "GET /a");
-  EXPECT_EQ(client.receive().body(), "GET /b");
+  expect_each_answered(
+      port(),
+      {
+          {"GET /lf HTTP/1.1\nHost: x\n\n", "GET /lf"},
+          {"GET /mixed HTTP/1.1\r\nHost: x\nAccept: */*\r\n\n", "GET /mixed"},
+          {"GET /last HTTP/1.1\nHost: x\n\r\n", "GET /last"},
+          {"GET /old HTTP/1.0\n\n", "GET /old"},
+          {"POST /body HTTP/1.1\nHost: x\nContent-Length: 4\n\nabcd", "POST /body abcd"},
+      },
+      "GET /a HTTP/1.1\nHost: x\n\nGET /b HTTP/1.1\nHost: x\n\n");
 }
 
 // A body whose announced length cannot be held: the allocation fails inside that connection's
