@@ -3,16 +3,21 @@
 // its own server, its books through its endpoint) against a plain-JavaScript page that filters
 // the same rows. Each filter step is timed inside the page from just before its input event to
 // the task after the frame that paints its rows. The two pages take turns within every run
-// (which goes first alternates), each loaded afresh, so that both see the same machine.
+// (which goes first alternates), each loaded afresh, so that both see the same machine. Runs
+// take turns at what they measure: the even ones the total, the odd ones the time spent in
+// script inside the same window, from a Chromium trace (tracing slows a page down a little).
 import { launchBrowser } from "../../e2e/lib/browser.js";
 import { bookCount, startReadingBench } from "../../e2e/lib/reading_bench_server.js";
+import { scriptTime, traceCategories } from "../table/script_time.js";
 import { chromiumFound, median } from "../chromium_bench.js";
 
 const runs = Number(process.env.READING_BENCH_RUNS || 10);
 // Untimed rounds of the whole sequence first, so that the timed ones run code both engines have
-// compiled with their optimizing tiers; then the timed rounds of each load.
+// compiled with their optimizing tiers; then the timed rounds of each load (one, traced step by
+// step, in the runs that read script time).
 const warmups = 5;
 const timedRounds = 4;
+const tracedRounds = 1;
 const goal = 1.3;
 
 // One letter, then more, each narrowing the rows; then the box cleared, back to every row.
@@ -26,6 +31,7 @@ async function timedInput([value, rows]) {
   const input = document.querySelector("input.filter");
   const list = () => document.querySelector("ul.books");
   const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  performance.mark("bench-start");
   const start = performance.now();
   input.value = value;
   input.dispatchEvent(new Event("input", { bubbles: true }));
@@ -42,7 +48,9 @@ async function timedInput([value, rows]) {
     channel.port1.onmessage = resolve;
     channel.port2.postMessage(0);
   });
-  return performance.now() - start;
+  const elapsed = performance.now() - start;
+  performance.mark("bench-end");
+  return elapsed;
 }
 
 async function load(page, url) {
@@ -55,9 +63,18 @@ async function load(page, url) {
 
 const sequence = [...narrowing, widening];
 
-async function round(page) {
+// The times of one round's steps, or their script times when `browser` is given to trace them.
+async function round(page, browser = null) {
   const times = [];
-  for (const step of sequence) times.push(await page.evaluate(timedInput, step));
+  for (const step of sequence) {
+    if (!browser) {
+      times.push(await page.evaluate(timedInput, step));
+      continue;
+    }
+    await browser.startTracing(page, { categories: traceCategories });
+    await page.evaluate(timedInput, step);
+    times.push(scriptTime(JSON.parse((await browser.stopTracing()).toString())));
+  }
   return times;
 }
 
@@ -74,8 +91,9 @@ async function main() {
     return;
   }
   const pages = [{ name: "pwa", url: bench.appUrl }, { name: "plain JS", url: bench.plainUrl }];
-  const narrowed = pages.map(() => []);
-  const widened = pages.map(() => []);
+  // For each page, the samples of each case: totals and script times.
+  const samples = { total: pages.map(() => ({ narrowing: [], widening: [] })),
+                    script: pages.map(() => ({ narrowing: [], widening: [] })) };
   const browser = await launchBrowser();
   try {
     const opened = [];
@@ -85,10 +103,12 @@ async function main() {
         const { page } = opened[which];
         await load(page, pages[which].url);
         for (let i = 0; i < warmups; i++) await round(page);
-        for (let i = 0; i < timedRounds; i++) {
-          const times = await round(page);
-          narrowed[which].push(...times.slice(0, narrowing.length));
-          widened[which].push(times[narrowing.length]);
+        const traced = run % 2 === 1;
+        const into = samples[traced ? "script" : "total"][which];
+        for (let i = 0; i < (traced ? tracedRounds : timedRounds); i++) {
+          const times = await round(page, traced ? browser.browser : null);
+          into.narrowing.push(...times.slice(0, narrowing.length));
+          into.widening.push(times[narrowing.length]);
         }
       }
     }
@@ -99,22 +119,29 @@ async function main() {
   }
 
   const num = (value) => value.toFixed(2).padStart(8);
-  console.log(`${bookCount} books; ${runs} loads of each page, taking turns, ${warmups} untimed ` +
-              `rounds then ${timedRounds} timed ones each; a round types ` +
+  const totalRuns = Math.ceil(runs / 2);
+  console.log(`${bookCount} books; each page loaded ${runs} times, the two taking turns, ` +
+              `${warmups} untimed rounds a load; a round types ` +
               narrowing.map(([text, rows]) => `"${text}" (${rows} rows)`).join(", ") +
-              ` and clears the box (${bookCount} rows); ms from just before the input event to ` +
-              "the task after the frame that paints the rows; the CPU not slowed down");
-  console.log(`${"case".padEnd(30)}${"pwa".padStart(8)}${"plain JS".padStart(10)}${"ratio".padStart(8)}`);
+              ` and clears the box (${bookCount} rows); total: ms from just before the input ` +
+              "event to the task after the frame that paints the rows " +
+              `(${totalRuns} loads of ${timedRounds} rounds); script: ms of it spent running script ` +
+              `(${runs - totalRuns} traced loads of ${tracedRounds} round); the CPU not slowed down`);
+  console.log(`${"case".padEnd(30)}${"pwa".padStart(8)}${"plain JS".padStart(10)}${"ratio".padStart(8)}` +
+              `${"script pwa".padStart(13)}${"plain JS".padStart(10)}${"ratio".padStart(8)}`);
   let met = true;
-  for (const [name, samples] of [["narrowing", narrowed], ["widening to all rows", widened]]) {
-    for (const [statistic, of] of [["median", median], ["p95", (v) => percentile(v, 0.95)]]) {
-      const [ours, plain] = samples.map(of);
+  const p95 = (values) => percentile(values, 0.95);
+  for (const [name, key] of [["narrowing", "narrowing"], ["widening to all rows", "widening"]]) {
+    for (const [statistic, of] of [["median", median], ["p95", p95]]) {
+      const [ours, plain] = samples.total.map((page) => of(page[key]));
+      const [ourScript, plainScript] = samples.script.map((page) => (page[key].length ? of(page[key]) : NaN));
       const ratio = ours / plain;
       if (ratio > goal) met = false;
-      console.log(`${`${name}, ${statistic}`.padEnd(30)}${num(ours)}  ${num(plain)}  ${ratio.toFixed(2).padStart(6)}`);
+      console.log(`${`${name}, ${statistic}`.padEnd(30)}${num(ours)}  ${num(plain)}  ${ratio.toFixed(2).padStart(6)}` +
+                  `     ${num(ourScript)}  ${num(plainScript)}  ${(ourScript / plainScript).toFixed(2).padStart(6)}`);
     }
   }
-  console.log(`filter box goal (every ratio ${goal} or less): ${met ? "met" : "NOT met"}`);
+  console.log(`filter box goal (every total ratio ${goal} or less): ${met ? "met" : "NOT met"}`);
 }
 
 main().catch((error) => {
