@@ -24,7 +24,8 @@ after(async () => {
 // The app is live once its loader is hidden (the plain page has none) and a page has its rows.
 const live = async (page) => {
   await page.locator("#app-wasm-loader").waitFor({ state: "hidden" });
-  await page.waitForFunction((count) => document.querySelector("ul.books")?.childElementCount === count,
+  await page.waitForFunction(
+      (count) => document.querySelector("ul.books")?.childElementCount === count,
                              bookCount);
 };
 const rows = (page) => page.locator("ul.books").evaluate((list) => list.innerHTML);
@@ -44,7 +45,8 @@ test("both pages show the same 1,000 rows, and the same rows after each filter a
   for (const [text, count] of [["o", 835], ["or", 477], ["orC", 84], ["", bookCount]]) {
     for (const page of [app, plain]) await page.locator("input.filter").fill(text);
     for (const page of [app, plain]) {
-      await page.waitForFunction((n) => document.querySelector("ul.books").childElementCount === n, count);
+      await page.waitForFunction(
+          (n) => document.querySelector("ul.books").childElementCount === n, count);
     }
     assert.equal(await rows(app), await rows(plain), `the rows for "${text}"`);
   }

@@ -57,7 +57,8 @@ async function load(page, url) {
   await page.goto(url);
   // Live: the app has taken its page over (the loader is hidden), the plain page has its rows.
   await page.locator("#app-wasm-loader").waitFor({ state: "hidden" });
-  await page.waitForFunction((count) => document.querySelector("ul.books")?.childElementCount === count,
+  await page.waitForFunction(
+      (count) => document.querySelector("ul.books")?.childElementCount === count,
                              bookCount);
 }
 

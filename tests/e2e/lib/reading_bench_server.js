@@ -63,10 +63,12 @@ function servePlain(books, appCss) {
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
-// Both pages, or null with the reason in `missing` when a build is not there.
+// Both pages, or the reason in `missing` when a build is not there.
 export async function startReadingBench() {
   for (const needed of [path.join(repoRoot, readingProgram), path.join(readingWeb, "app.wasm")]) {
-    if (!existsSync(needed)) return { missing: `${path.relative(repoRoot, needed)} is missing (run 'make native browser')` };
+    if (!existsSync(needed)) {
+      return { missing: `${path.relative(repoRoot, needed)} is missing (run 'make native browser')` };
+    }
   }
   const dir = makeTempDir("reading-bench-");
   symlinkSync(readingWeb, path.join(dir, "web"), "dir");

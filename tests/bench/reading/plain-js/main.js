@@ -26,7 +26,8 @@
     author.className = "author";
     author.textContent = book.author;
     row.append(read, title, author);
-    return { row, title: book.title.toLowerCase(), author: book.author.toLowerCase(), shown: false };
+    const folded = { title: book.title.toLowerCase(), author: book.author.toLowerCase() };
+    return { row, ...folded, shown: false };
   });
 
   // From the last row up, so that the row a returning one goes before is known.
