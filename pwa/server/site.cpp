@@ -89,7 +89,7 @@ const Site::Generated& Site::generated() {
     Generated g;
     g.shell = settings_.resolved();
     if (g.shell.version.empty()) g.shell.version = new_version();
-    g.etag = "\"" + g.shell.version + "\"";
+    g.etag = version_etag(g.shell.version);
     g.manifest = web_app_manifest(g.shell);
     g.loader = loader_script(g.shell);
     g.worker = worker_script(g.shell);
