@@ -43,7 +43,7 @@ async function originServesThisVersion() {
     const response = await fetch("/app-worker.js", { cache: "no-store" });
     if (!response.ok) return false;
     return (await response.text()).includes(`const version = ${JSON.stringify(version)};`);
-  } catch (err) {
+  } catch {
     return false;
   }
 }
