@@ -144,7 +144,8 @@ Answer Site::handle(const Request& request) {
     answer = this->answer(request, address, g);
   }
   // Only the edit loop's status and the pages that hold endpoints' answers say otherwise: they
-  // change from one request to the next, so no cache keeps them and no version names them.
+  // change from one request to the next, so no cache keeps them and no version names them (the
+  // edit loop's status names one itself: the page it is asked by reloads on another).
   if (!answer.has_field("Cache-Control")) answer.add_field("Cache-Control", "no-cache");
   if (answer.field("Cache-Control") != "no-store") answer.add_field("ETag", etag);
   return answer;
@@ -260,6 +261,8 @@ Answer Site::dev_status(const Request& request, const Generated& g) {
   auto response = text_response(request, http::status::ok, status.value_or("styles 0\n"),
                                 "text/plain; charset=utf-8");
   response.set(http::field::cache_control, "no-store");
+  // Kept by no cache, yet tagged: the open page reloads when the tag is another version's.
+  response.set(http::field::etag, g.etag);
   return response;
 }
 

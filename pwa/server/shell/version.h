@@ -10,7 +10,7 @@ std::string new_version();
 
 // How the browser side tells that an answer belongs to the version it runs; the offline worker
 // (assets/worker.js) and the edit loop's page (assets/loader.js) build the same texts from the
-// version they were given, and tests/e2e/version_contract.test.js holds the two sides together.
+// version they were given, and tests/e2e/worker_keeps.test.js holds the two sides together.
 // The ETag of every answer of this start's own: the version, quoted. The worker keeps such
 // answers at once; the edit loop's page reloads when its status answer carries another.
 std::string version_etag(std::string_view version);
