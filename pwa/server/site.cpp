@@ -89,7 +89,7 @@ const Site::Generated& Site::generated() {
     Generated g;
     g.shell = settings_.resolved();
     if (g.shell.version.empty()) g.shell.version = new_version();
-    g.etag = "\"" + g.shell.version + "\"";
+    g.etag = version_etag(g.shell.version);
     g.manifest = web_app_manifest(g.shell);
     g.loader = loader_script(g.shell);
     g.worker = worker_script(g.shell);
@@ -144,8 +144,8 @@ Answer Site::handle(const Request& request) {
     answer = this->answer(request, address, g);
   }
   // Only the edit loop's status and the pages that hold endpoints' answers say otherwise: they
-  // change from one request to the next, so no cache keeps them, and a version names them only
-  // where they say so themselves (the status does, for the edit loop's page).
+  // change from one request to the next, so no cache keeps them and no version names them (the
+  // edit loop's status names one itself: the page it is asked by reloads on another).
   if (!answer.has_field("Cache-Control")) answer.add_field("Cache-Control", "no-cache");
   if (answer.field("Cache-Control") != "no-store") answer.add_field("ETag", etag);
   return answer;
@@ -261,8 +261,7 @@ Answer Site::dev_status(const Request& request, const Generated& g) {
   auto response = text_response(request, http::status::ok, status.value_or("styles 0\n"),
                                 "text/plain; charset=utf-8");
   response.set(http::field::cache_control, "no-store");
-  // Kept by no cache, yet named by the version all the same: that is how the edit loop's page
-  // learns that a new server runs.
+  // Kept by no cache, yet tagged: the open page reloads when the tag is another version's.
   response.set(http::field::etag, g.etag);
   return response;
 }

@@ -1,7 +1,7 @@
 /**
  * @fileoverview Names the minifier must keep although its own externs of the browser lack
  * them: a DOM method newer than its release, and the object the loader script leaves on
- * window for the module (pwa/server/loader_script.cpp).
+ * window for the module (pwa/server/shell/loader_script.cpp).
  * @externs
  */
 

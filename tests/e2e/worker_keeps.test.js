@@ -65,6 +65,22 @@ test("pages and static files are kept, at once when tagged with this version, el
   }
 });
 
+// The worker knows its version only from the line the server writes at the top of its script;
+// the server tags its own answers with an ETag and serves that script at the origin. Read on
+// the real answers, the two must agree, or the worker would take its own version's answers
+// for another's and no longer tell that the origin still serves it.
+test("the server's own answers and its worker script are the worker's own version's", async () => {
+  const sitesFetch = (url, options) => fetch(new URL(url, site.url), options);
+  const worker = runWorker(sitesFetch);
+  for (const path of ["/", "/about", "/web/static/images/new.gif"]) {
+    const request = new Request(new URL(path, site.url));
+    const response = await fetch(request);
+    await response.arrayBuffer();
+    assert.equal(worker.worthKeeping(request, response), "at once", path);
+  }
+  assert.equal(await worker.confirmedLater(), true, "the origin serves the worker's version");
+});
+
 // A fetch of the worker script held until the test answers it with some version's script.
 function heldFetches() {
   const held = [];

@@ -12,11 +12,9 @@ namespace pwa::server {
 
 // "/manifest.webmanifest" and "/manifest.json".
 std::string web_app_manifest(const Shell& shell);
-// "/app.js": installs the offline worker, reports app updates and starts the module.
+// "/app.js": installs the offline worker, reports app updates and starts the module; in the edit
+// loop's mode (reload_on_new_version) it also reloads the page on a new version.
 std::string loader_script(const Shell& shell);
-// The part of the loader script that only the edit loop's mode gets (reload_on_new_version): it
-// opens an `if` on that mode, left open for the release path's `else`.
-std::string dev_mode_script();
 // "/app-worker.js": the offline worker.
 std::string worker_script(const Shell& shell);
 // "/app.css": the loading indicator and the default menu button.

@@ -6,6 +6,7 @@
 
 #include "pwa/base/hex.h"
 #include "pwa/base/time.h"
+#include "pwa/json/string.h"
 
 namespace pwa::server {
 
@@ -29,6 +30,14 @@ std::string new_version() {
   unsigned int length = 0;
   EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha1(), nullptr);
   return hex_lower(std::string_view(reinterpret_cast<const char*>(digest), length));
+}
+
+std::string version_etag(std::string_view version) {
+  return "\"" + std::string(version) + "\"";
+}
+
+std::string worker_version_line(std::string_view version) {
+  return "const version = " + json_string(version) + ";\n";
 }
 
 }  // namespace pwa::server
