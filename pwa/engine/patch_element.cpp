@@ -25,7 +25,7 @@ void Reconciler::set_properties(MountedNode& mounted, const Node& fresh) {
 
 void Reconciler::patch_classes(MountedNode& mounted, const Node& fresh) {
   if (mounted.node.classes() == fresh.classes()) return;
-  auto classes = joined_classes(fresh);
+  const auto& classes = fresh.classes();
   if (classes.empty()) {
     host_.remove_attribute(mounted.dom, "class");
   } else {

@@ -70,7 +70,8 @@ App routed_app() {
 std::string page_class(const RoutedPage& routed) {
   if (!routed.page) return "";
   // The page's render names it by its class.
-  return std::string(routed.page->render().classes().at(0));
+  const std::string& classes = routed.page->render().classes();
+  return classes.substr(0, classes.find(' '));
 }
 
 TEST(Routes, APathFindsItsPageAndWhatItsPatternCaptured) {
