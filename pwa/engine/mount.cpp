@@ -108,11 +108,17 @@ Ref<ComponentMount> Reconciler::find(const Component* component) const {
 }
 
 void Reconciler::dismount(ComponentMount& mount) {
+  if (!mount.root) return;
   dismount(*mount.root);
-  if (!mount.alive) return;
-  mount.alive = false;
-  mount.component->on_dismount();
-  if (mount.component->mounted_.mount == &mount) mount.component->mounted_.mount = nullptr;
+  if (mount.alive) {
+    mount.alive = false;
+    mount.component->on_dismount();
+    if (mount.component->mounted_.mount == &mount) mount.component->mounted_.mount = nullptr;
+  }
+  // What it showed goes now, with the page's change: a mount outlives its place while a
+  // Selection's readers or a queued step hold it, and a list taken off the page would
+  // otherwise stay in memory until they let go, freed by whatever change comes next.
+  mount.root.reset();
 }
 
 void Reconciler::dismount(MountedNode& mounted) {
