@@ -17,6 +17,7 @@ template <std::size_t Size>
 class BlockPool {
  public:
   static void* take() {
+    if constexpr (!pooling) return ::operator new(Size);
     List& list = free_list();
     if (Block* block = list.head) {
       list.head = block->next;
@@ -28,7 +29,7 @@ class BlockPool {
 
   static void give(void* taken) noexcept {
     List& list = free_list();
-    if (list.count >= kept_at_most) {
+    if (!pooling || list.count >= kept_at_most) {
       ::operator delete(taken);
       return;
     }
@@ -39,6 +40,12 @@ class BlockPool {
   }
 
  private:
+#if defined(__SANITIZE_ADDRESS__)
+  // Every block to the allocator, so that AddressSanitizer sees a use after free.
+  static constexpr bool pooling = false;
+#else
+  static constexpr bool pooling = true;
+#endif
   struct Block {
     Block* next;
   };
