@@ -121,7 +121,7 @@ void BM_Create(benchmark::State& state) {
     browser.run_until_idle();
     state.ResumeTiming();
   }
-  if (browser.find_all("#tbody tr").size() != 0) state.SkipWithError("the table was not cleared");
+  if (!browser.find_all("#tbody tr").empty()) state.SkipWithError("the table was not cleared");
 }
 BENCHMARK(BM_Create)->Name("TableApp/create_1000_rows")->Apply(fixed_iterations);
 BENCHMARK(BM_Replace)->Name("TableApp/replace_1000_rows")->Apply(fixed_iterations);

@@ -178,7 +178,7 @@ TEST_F(UpdateModel, AComponentThatAsksForEveryRenderOfItsParentGetsIt) {
 struct Counted final : ComponentOf<Counted> {
   static inline int alive = 0;
   Counted() { ++alive; }
-  Counted(const Counted& /*other*/) : ComponentOf<Counted>() { ++alive; }
+  Counted(const Counted& other) : ComponentOf<Counted>(other) { ++alive; }
   Counted& operator=(const Counted&) = default;
   ~Counted() override { --alive; }
   Node render() override { return span(); }
