@@ -70,8 +70,8 @@ App routed_app() {
 std::string page_class(const RoutedPage& routed) {
   if (!routed.page) return "";
   // The page's render names it by its class.
-  const std::string& classes = routed.page->render().classes();
-  return classes.substr(0, classes.find(' '));
+  Node rendered = routed.page->render();
+  return rendered.classes().substr(0, rendered.classes().find(' '));
 }
 
 TEST(Routes, APathFindsItsPageAndWhatItsPatternCaptured) {
