@@ -70,7 +70,7 @@ Node::Node(std::unique_ptr<Component> component) : Node(fresh(Kind::component)) 
 
 Node Node::holding(const Component& component, std::size_t size, detail::CopyComponent copy) {
   void* block = ::operator new(component_offset + size);
-  auto* data = ::new (block) detail::NodeData();
+  auto* data = new (block) detail::NodeData();
   data->kind = Kind::component;
   // Frees the block if the copy fails, before the node owns it.
   struct Unowned {

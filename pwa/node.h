@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "pwa/base/block_pool.h"
 #include "pwa/base/callback.h"
 #include "pwa/base/ref.h"
 #include "pwa/base/text.h"
@@ -106,7 +105,7 @@ class Node;
 namespace detail {
 
 // Counted by the nodes that hold it; copying the data starts a new count.
-struct NodeData : RefCounted, Pooled<NodeData> {
+struct NodeData : RefCounted {
   enum class Kind : std::uint8_t { element, text, raw_html, component, group };
   Kind kind = Kind::element;
   // component: where the component lives, which goes with the data. Inside, it stands in the

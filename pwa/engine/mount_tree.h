@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "pwa/base/block_pool.h"
 #include "pwa/base/ref.h"
 #include "pwa/component.h"
 #include "pwa/engine/host.h"
@@ -19,7 +18,7 @@ namespace pwa::engine {
 struct ComponentMount;
 class UpdateQueue;
 
-struct MountedNode : Pooled<MountedNode> {
+struct MountedNode {
   Node node;  // the description shown
   DomNode dom = 0;
   MountedNode* parent = nullptr;
