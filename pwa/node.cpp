@@ -190,7 +190,7 @@ Element& Element::cls(std::string_view classes) {
   while (start < classes.size()) {
     auto end = classes.find(' ', start);
     if (end == std::string_view::npos) end = classes.size();
-    if (end > start) data().classes.emplace_back(classes.substr(start, end - start));
+    if (end > start) append_class(data().classes, classes.substr(start, end - start));
     start = end + 1;
   }
   return *this;
@@ -273,6 +273,10 @@ Element& Element::text(const char* text) {
 Element& Element::key(std::string key) {
   data().key = std::move(key);
   return *this;
+}
+
+void Element::reserve_children(std::size_t more) {
+  data().children.reserve(data().children.size() + more);
 }
 
 void Element::add_child(const Nodes& children) {

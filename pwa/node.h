@@ -113,9 +113,11 @@ struct NodeData : RefCounted {
   // a list, at every render) is one allocation; a page, made on its own, is owned apart.
   enum class Holding : std::uint8_t { none, inside, apart };
   Holding holding = Holding::none;
-  std::string tag;                    // element
-  std::string text;                   // text, raw HTML
-  std::vector<std::string> classes;   // element, in the order added
+  std::string tag;   // element
+  std::string text;  // text, raw HTML
+  // element: the class names in the order added, one blank between two, as the class
+  // attribute holds them: one text to build, compare and write, not a text per name
+  std::string classes;
   std::vector<Style> styles;          // element, in the order set
   std::vector<Attribute> attributes;  // element, in the order set
   std::vector<Property> properties;   // element, in the order set
@@ -171,7 +173,8 @@ class Node {
 
   const std::string& tag() const { return data_->tag; }
   const std::string& text() const { return data_->text; }
-  const std::vector<std::string>& classes() const { return data_->classes; }
+  // The class names, blank-separated, as the class attribute gives them.
+  const std::string& classes() const { return data_->classes; }
   const std::vector<Style>& styles() const { return data_->styles; }
   const std::vector<Attribute>& attributes() const { return data_->attributes; }
   const std::vector<Property>& properties() const { return data_->properties; }
@@ -305,6 +308,9 @@ class Element {
   // Appends children, filtered: a Node, an Element, a component or a list of nodes each.
   template <class... Args>
   requires(element_child<Args>&&...) Element& body(Args&&... children) {
+    // Room for one node each up front (most children are one), so that a row of a few cells
+    // allocates its list once instead of growing it cell by cell.
+    if constexpr (sizeof...(Args) > 1) reserve_children(sizeof...(Args));
     (add_child(std::forward<Args>(children)), ...);
     return *this;
   }
@@ -312,6 +318,7 @@ class Element {
   operator Node() const { return node_; }  // NOLINT(google-explicit-constructor)
 
  private:
+  void reserve_children(std::size_t more);
   void add_child(const Nodes& children);
   void add_child(const Node& child);
   template <class C>

@@ -36,7 +36,7 @@ WrittenNode written_node(const Node& node) {
   }
   out.fields = node.tag();
   std::string& attributes = out.fields;
-  if (auto classes = joined_classes(node); !classes.empty())
+  if (const auto& classes = node.classes(); !classes.empty())
     add_attribute(attributes, "class", classes);
   if (!node.styles().empty()) {
     std::string styles;

@@ -40,8 +40,9 @@ bool Engine::navigate(std::string_view path, bool take_over) {
   routing_ = taking_over_ = false;
   host_.show_page(page_->root->dom);
   if (previous) {
+    DomNode shown = previous->root->dom;
     reconciler_.dismount(*previous);
-    host_.release(previous->root->dom);
+    host_.release(shown);
   }
   for_each_mount([this](const Ref<ComponentMount>& mount) {
     call_hook(mount, [](Component& c, Context& context) { c.on_nav(context); });
@@ -85,7 +86,7 @@ namespace {
 void collect_mounts(MountedNode& node, std::vector<Ref<ComponentMount>>& order) {
   if (node.component) {
     order.push_back(node.component);
-    collect_mounts(*node.component->root, order);
+    if (node.component->root) collect_mounts(*node.component->root, order);
     return;
   }
   for (auto& child : node.children) collect_mounts(*child, order);
@@ -125,6 +126,7 @@ void Engine::deliver(const Action& action) {
 }
 
 void Engine::resize_children(ComponentMount& mount) {
+  if (!mount.alive) return;
   std::vector<Ref<ComponentMount>> inside;
   collect_mounts(*mount.root, inside);
   for (auto& child : inside) {

@@ -10,12 +10,6 @@ Node root_of(const Node& rendered) {
   return flat.empty() ? text("") : flat.front();
 }
 
-std::string joined_classes(const Node& node) {
-  std::string out;
-  for (const auto& name : node.classes()) append_class(out, name);
-  return out;
-}
-
 std::unique_ptr<MountedNode> Reconciler::mount(const Node& node, MountedNode* parent,
                                                ComponentMount* owner) {
   // A component writes no node of its own: its render's root stands on the server's node.
@@ -49,7 +43,7 @@ void Reconciler::mount_element(MountedNode& mounted, Takeover* written) {
   const Node& node = mounted.node;
   if (!written) {
     mounted.dom = host_.create_element(node.tag());
-    if (auto classes = joined_classes(node); !classes.empty()) {
+    if (const auto& classes = node.classes(); !classes.empty()) {
       host_.set_attribute(mounted.dom, "class", classes);
     }
     for (const auto& style : node.styles()) {
@@ -114,11 +108,17 @@ Ref<ComponentMount> Reconciler::find(const Component* component) const {
 }
 
 void Reconciler::dismount(ComponentMount& mount) {
+  if (!mount.root) return;
   dismount(*mount.root);
-  if (!mount.alive) return;
-  mount.alive = false;
-  mount.component->on_dismount();
-  if (mount.component->mounted_.mount == &mount) mount.component->mounted_.mount = nullptr;
+  if (mount.alive) {
+    mount.alive = false;
+    mount.component->on_dismount();
+    if (mount.component->mounted_.mount == &mount) mount.component->mounted_.mount = nullptr;
+  }
+  // What it showed goes now, with the page's change: a mount outlives its place while a
+  // Selection's readers or a queued step hold it, and a list taken off the page would
+  // otherwise stay in memory until they let go, freed by whatever change comes next.
+  mount.root.reset();
 }
 
 void Reconciler::dismount(MountedNode& mounted) {

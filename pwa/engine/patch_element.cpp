@@ -25,7 +25,7 @@ void Reconciler::set_properties(MountedNode& mounted, const Node& fresh) {
 
 void Reconciler::patch_classes(MountedNode& mounted, const Node& fresh) {
   if (mounted.node.classes() == fresh.classes()) return;
-  auto classes = joined_classes(fresh);
+  const auto& classes = fresh.classes();
   if (classes.empty()) {
     host_.remove_attribute(mounted.dom, "class");
   } else {
@@ -63,8 +63,19 @@ void Reconciler::patch_attributes(MountedNode& mounted, const Node& fresh) {
 }
 
 void Reconciler::patch_listeners(MountedNode& mounted, const Node& fresh) {
+  // The kinds the last render listened for, in its order, as nearly every render gives them:
+  // each handler is renewed where it is, with no list built for the ones kept.
+  const auto& listeners = fresh.listeners();
+  if (std::equal(listeners.begin(), listeners.end(), mounted.listeners.begin(),
+                 mounted.listeners.end(),
+                 [](const Listener& l, const auto& shown) { return l.kind == shown.first; })) {
+    for (std::size_t i = 0; i < listeners.size(); ++i) {
+      listeners_.renew(mounted.listeners[i].second, listeners[i]);
+    }
+    return;
+  }
   std::vector<std::pair<EventKind, ListenerId>> kept;
-  for (const auto& listener : fresh.listeners()) {
+  for (const auto& listener : listeners) {
     auto existing = std::find_if(mounted.listeners.begin(), mounted.listeners.end(),
                                  [&](const auto& l) { return l.first == listener.kind; });
     if (existing != mounted.listeners.end()) {

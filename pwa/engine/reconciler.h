@@ -108,7 +108,6 @@ class Reconciler {
 // The node that a component's render stands as: an empty render shows as an empty text, a
 // group as its first node.
 Node root_of(const Node& rendered);
-std::string joined_classes(const Node& node);
 // A key that more than one of `children` carries, if any.
 std::optional<std::string> duplicate_key(const Nodes& children);
 

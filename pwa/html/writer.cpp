@@ -71,10 +71,7 @@ void write_element(std::string& out, const Node& node, Context& context) {
   out += node.tag();
   if (!node.classes().empty()) {
     out += " class=\"";
-    for (std::size_t i = 0; i < node.classes().size(); ++i) {
-      if (i) out += ' ';
-      append_escaped_attribute(out, node.classes()[i]);
-    }
+    append_escaped_attribute(out, node.classes());
     out += '"';
   }
   if (!node.styles().empty()) {

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "examples/table-bench/table_page.h"
@@ -96,10 +97,37 @@ void BM_Remove(benchmark::State& state) {
   state.counters["dom_writes"] =
       browser.writes("move") + browser.writes("remove") + browser.writes("set_text");
 }
-BENCHMARK(BM_Replace)->Name("TableApp/replace_1000_rows");
-BENCHMARK(BM_Select)->Name("TableApp/select_row_of_1000");
-BENCHMARK(BM_Swap)->Name("TableApp/swap_2_of_1000_rows");
-BENCHMARK(BM_Update)->Name("TableApp/update_every_10th_of_1000");
-BENCHMARK(BM_Remove)->Name("TableApp/remove_row_of_1000");
+// TABLE_APP_ITERATIONS fixes the number of clicks, so that two runs under callgrind, of 1 and
+// of 11 clicks say, give the instructions of ten clicks as their difference.
+void fixed_iterations(benchmark::internal::Benchmark* benchmark) {
+  if (const char* count = std::getenv("TABLE_APP_ITERATIONS")) {
+    benchmark->Iterations(std::strtoll(count, nullptr, 10));
+  }
+}
+
+// Creates 1,000 rows in an empty table at each click; clearing them again is not timed.
+void BM_Create(benchmark::State& state) {
+  pwa::App app;
+  app.fallback(table_bench::TablePage());
+  FakeBrowser browser;
+  browser.open(app, "/");
+  FakeNode* run = browser.find("#run");
+  FakeNode* clear = browser.find("#clear");
+  for (auto _ : state) {
+    browser.click(run);
+    browser.run_until_idle();
+    state.PauseTiming();
+    browser.click(clear);
+    browser.run_until_idle();
+    state.ResumeTiming();
+  }
+  if (!browser.find_all("#tbody tr").empty()) state.SkipWithError("the table was not cleared");
+}
+BENCHMARK(BM_Create)->Name("TableApp/create_1000_rows")->Apply(fixed_iterations);
+BENCHMARK(BM_Replace)->Name("TableApp/replace_1000_rows")->Apply(fixed_iterations);
+BENCHMARK(BM_Select)->Name("TableApp/select_row_of_1000")->Apply(fixed_iterations);
+BENCHMARK(BM_Swap)->Name("TableApp/swap_2_of_1000_rows")->Apply(fixed_iterations);
+BENCHMARK(BM_Update)->Name("TableApp/update_every_10th_of_1000")->Apply(fixed_iterations);
+BENCHMARK(BM_Remove)->Name("TableApp/remove_row_of_1000")->Apply(fixed_iterations);
 
 }  // namespace

@@ -70,7 +70,8 @@ App routed_app() {
 std::string page_class(const RoutedPage& routed) {
   if (!routed.page) return "";
   // The page's render names it by its class.
-  return std::string(routed.page->render().classes().at(0));
+  Node rendered = routed.page->render();
+  return rendered.classes().substr(0, rendered.classes().find(' '));
 }
 
 TEST(Routes, APathFindsItsPageAndWhatItsPatternCaptured) {

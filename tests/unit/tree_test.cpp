@@ -52,8 +52,8 @@ TEST(ClassLists, AppendKeepsOrderAndSkipsEmptyText) {
 }
 
 TEST(Elements, ClassesSplitAtBlanksAndKeepTheirOrder) {
-  Node node = div().cls("block").cls("").cls("leftbarblock a");
-  EXPECT_EQ(node.classes(), (std::vector<std::string>{"block", "leftbarblock", "a"}));
+  Node node = div().cls("block").cls("").cls(" leftbarblock  a ");
+  EXPECT_EQ(node.classes(), "block leftbarblock a");
 }
 
 TEST(Elements, AStyleSetAgainKeepsItsPlace) {

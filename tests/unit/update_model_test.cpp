@@ -174,6 +174,52 @@ TEST_F(UpdateModel, AComponentThatAsksForEveryRenderOfItsParentGetsIt) {
 }
 
 // The state store: a key's observers render when it is set, and no one else.
+// Counts its instances, each of which stands in what a row shows.
+struct Counted final : ComponentOf<Counted> {
+  static inline int alive = 0;
+  Counted() { ++alive; }
+  Counted(const Counted& other) : ComponentOf<Counted>(other) { ++alive; }
+  Counted& operator=(const Counted&) = default;
+  ~Counted() override { --alive; }
+  Node render() override { return span(); }
+};
+
+struct CountedRow final : ComponentOf<CountedRow> {
+  std::uint32_t Iid = 0;
+  const Selection<std::uint32_t>* Iselection = nullptr;
+  static auto configuration() { return fields(&CountedRow::Iid, &CountedRow::Iselection); }
+  Node render() override { return li().cls(Iselection->is(Iid) ? "picked" : "").body(Counted{}); }
+};
+
+struct CountedList final : ComponentOf<CountedList> {
+  std::vector<std::uint32_t> ids = {1, 2, 3, 4, 5};
+  Selection<std::uint32_t> picked;
+  Node render() override {
+    return div().body(
+        elem("button").id("clear").on_click([this](Context&, Event&) { ids.clear(); }),
+        ul().body(range(
+            ids, [](std::uint32_t id) { return id; },
+            [this](std::size_t, std::uint32_t id) {
+              CountedRow row;
+              row.Iid = id;
+              row.Iselection = &picked;
+              return row;
+            })));
+  }
+};
+
+TEST(Selections, RowsTakenOffThePageLetGoOfWhatTheyShowedThoughTheSelectionStillNamesThem) {
+  App app;
+  app.route("/", CountedList{});
+  FakeBrowser browser;
+  browser.open(app, "/");
+  ASSERT_EQ(browser.find_all("li").size(), 5u);
+  ASSERT_GE(Counted::alive, 5);
+  browser.click(browser.find("#clear"));
+  EXPECT_EQ(browser.find_all("li").size(), 0u);
+  EXPECT_EQ(Counted::alive, 0) << "freed with the change, not at the selection's next tidying";
+}
+
 struct Shown final : ComponentOf<Shown> {
   std::string text;
   int renders = 0;
