@@ -59,29 +59,9 @@ struct EndpointError {
   std::string message;
 };
 
-// An endpoint's answer or its error.
+// An endpoint's answer or its error: status 0 and no message for a result that holds a value.
 template <class T>
-class EndpointResult {
- public:
-  EndpointResult(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
-  EndpointResult(EndpointError error)
-      : error_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
-
-  bool ok() const { return value_.has_value(); }
-  explicit operator bool() const { return ok(); }
-  T& value() { return value_.value(); }
-  const T& value() const { return value_.value(); }
-  T& operator*() { return value(); }
-  const T& operator*() const { return value(); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  // Status 0 and no message for a result that holds a value.
-  const EndpointError& error() const { return error_; }
-
- private:
-  std::optional<T> value_;
-  EndpointError error_;
-};
+using EndpointResult = Result<T, EndpointError>;
 
 const char* method_name(Method method);
 

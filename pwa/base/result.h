@@ -17,11 +17,25 @@ struct Error {
   std::string text;
 };
 
-template <class T>
+// What a Result of error type E is made from when it fails: the error itself, but for a text,
+// which comes as an Error so that a Result<std::string> can tell a value from a failure.
+template <class E>
+struct FailureOf {
+  using type = E;
+  static E error(E failure) { return failure; }
+};
+template <>
+struct FailureOf<std::string> {
+  using type = Error;
+  static std::string error(Error failure) { return std::move(failure.text); }
+};
+
+template <class T, class E = std::string>
 class Result {
  public:
-  Result(T value) : value_(std::move(value)) {}           // NOLINT(google-explicit-constructor)
-  Result(Error error) : error_(std::move(error.text)) {}  // NOLINT(google-explicit-constructor)
+  Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  Result(typename FailureOf<E>::type failure)    // NOLINT(google-explicit-constructor)
+      : error_(FailureOf<E>::error(std::move(failure))) {}
 
   bool ok() const { return value_.has_value(); }
   explicit operator bool() const { return ok(); }
@@ -32,12 +46,12 @@ class Result {
   const T& operator*() const { return value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
-  // Empty for a Result that holds a value.
-  const std::string& error() const { return error_; }
+  // Empty (a default E) for a Result that holds a value.
+  const E& error() const { return error_; }
 
  private:
   std::optional<T> value_;
-  std::string error_;
+  E error_;
 };
 
 }  // namespace pwa
