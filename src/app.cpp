@@ -1,13 +1,13 @@
-#include "src/orbelune_app.h"
+#include "src/app.h"
 
-#include "src/about_page.h"
 #include "src/actions.h"
-#include "src/blog_page.h"
-#include "src/galaxies_page.h"
-#include "src/homepage.h"
-#include "src/html.h"
-#include "src/music_page.h"
-#include "src/undertale_page.h"
+#include "src/data/fragments.h"
+#include "src/pages/about_page.h"
+#include "src/pages/blog_page.h"
+#include "src/pages/galaxies_page.h"
+#include "src/pages/homepage.h"
+#include "src/pages/music_page.h"
+#include "src/pages/undertale_page.h"
 
 namespace orbelune {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "pwa/server/shell/shell.h"
-#include "src/song_files.h"
+#include "src/data/song_files.h"
 
 namespace orbelune {
 

@@ -1,4 +1,4 @@
-// Orbelune's one entry point, for the server and for the browser, in the order of start-up.
+#include "src/serve.h"
 
 #include <string>
 #include <string_view>
@@ -8,31 +8,28 @@
 #include "pwa/server/server.h"
 #include "src/command_line.h"
 #include "src/content_security_policy.h"
-#include "src/orbelune_app.h"
+#include "src/shell_settings.h"
+
+namespace orbelune {
 
 using pwa::server::environment_setting;
 
-int main(int argc, char** argv) {
-  pwa::App app = orbelune::orbelune_app();
-  app.run_when_on_browser();
-
+int serve(const pwa::App& app, int argc, char** argv) {
   // `--help` and `--version` answer and end here, before anything is written or served.
-  if (auto exit_status =
-          pwa::server::handle_command_line(argc, argv, orbelune::orbelune_program())) {
+  if (auto exit_status = pwa::server::handle_command_line(argc, argv, orbelune_program())) {
     return *exit_status;
   }
 
   // The API's address goes into every page's policy and loader: one that could change what
   // they say is refused before anything is written or served.
-  if (auto api_url = environment_setting("API_URL");
-      !api_url.empty() && !orbelune::is_api_url(api_url)) {
+  if (auto api_url = environment_setting("API_URL"); !api_url.empty() && !is_api_url(api_url)) {
     pwa::server::log_error("API_URL \"" + std::string(api_url) +
                            "\" is not an http or https origin with an optional path");
     return 1;
   }
 
   // The owner's own files, kept where an install never writes, over the packaged web/.
-  pwa::server::Server server(app.router(), orbelune::orbelune_shell(),
+  pwa::server::Server server(app.router(), orbelune_shell(),
                              environment_setting("ORBELUNE_CONTENT"));
   // The copy's pages name themselves at the address it will be served at, and so do the
   // serving site's behind a proxy, whose address a request does not tell.
@@ -60,9 +57,11 @@ int main(int argc, char** argv) {
     pwa::server::log_error(error);
     return 1;
   }
-  if (auto error = server.listen_and_serve(orbelune::serving_address()); !error.empty()) {
+  if (auto error = server.listen_and_serve(serving_address()); !error.empty()) {
     pwa::server::log_error(error);
     return 1;
   }
   return 0;
 }
+
+}  // namespace orbelune

@@ -4,7 +4,7 @@
 
 #include "pwa/server/environment.h"
 #include "src/content_security_policy.h"
-#include "src/song_files.h"
+#include "src/data/song_files.h"
 
 namespace orbelune {
 

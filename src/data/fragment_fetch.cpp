@@ -1,4 +1,4 @@
-#include "src/http.h"
+#include "src/data/fragment_fetch.h"
 
 #include <algorithm>
 

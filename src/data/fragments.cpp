@@ -1,9 +1,9 @@
-#include "src/html.h"
+#include "src/data/fragments.h"
 
 #include <memory>
 
 #include "src/actions.h"
-#include "src/http.h"
+#include "src/data/fragment_fetch.h"
 
 namespace orbelune {
 

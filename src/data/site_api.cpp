@@ -1,4 +1,4 @@
-#include "src/api.h"
+#include "src/data/site_api.h"
 
 #include "entity/api_contract.h"
 #include "pwa/json/records.h"

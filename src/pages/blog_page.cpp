@@ -1,10 +1,10 @@
-#include "src/blog_page.h"
+#include "src/pages/blog_page.h"
 
 #include "src/actions.h"
-#include "src/blog_reader.h"
-#include "src/bloglinks.h"
-#include "src/html.h"
-#include "src/page.h"
+#include "src/data/fragments.h"
+#include "src/widgets/blog_reader.h"
+#include "src/widgets/bloglinks.h"
+#include "src/widgets/page_frame.h"
 
 namespace orbelune {
 

@@ -5,7 +5,7 @@
 #include "pwa/action.h"
 #include "pwa/component.h"
 #include "pwa/context.h"
-#include "src/html.h"
+#include "src/data/fragments.h"
 
 namespace orbelune {
 

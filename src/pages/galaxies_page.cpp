@@ -1,9 +1,9 @@
-#include "src/galaxies_page.h"
+#include "src/pages/galaxies_page.h"
 
-#include "src/block.h"
-#include "src/link_with_status.h"
-#include "src/page.h"
-#include "src/text_with_tooltip.h"
+#include "src/widgets/block.h"
+#include "src/widgets/link_with_status.h"
+#include "src/widgets/page_frame.h"
+#include "src/widgets/text_with_tooltip.h"
 
 namespace orbelune {
 

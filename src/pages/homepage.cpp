@@ -1,9 +1,9 @@
-#include "src/homepage.h"
+#include "src/pages/homepage.h"
 
-#include "src/api.h"
-#include "src/block.h"
-#include "src/guestbook.h"
-#include "src/page.h"
+#include "src/data/site_api.h"
+#include "src/widgets/block.h"
+#include "src/widgets/guestbook.h"
+#include "src/widgets/page_frame.h"
 
 namespace orbelune {
 

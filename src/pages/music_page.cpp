@@ -1,8 +1,8 @@
-#include "src/music_page.h"
+#include "src/pages/music_page.h"
 
-#include "src/block.h"
-#include "src/music_player.h"
-#include "src/page.h"
+#include "src/widgets/block.h"
+#include "src/widgets/music_player.h"
+#include "src/widgets/page_frame.h"
 
 namespace orbelune {
 

@@ -1,7 +1,7 @@
-#include "src/undertale_page.h"
+#include "src/pages/undertale_page.h"
 
-#include "src/block.h"
-#include "src/page.h"
+#include "src/widgets/block.h"
+#include "src/widgets/page_frame.h"
 
 namespace orbelune {
 

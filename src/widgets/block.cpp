@@ -1,6 +1,6 @@
-#include "src/block.h"
+#include "src/widgets/block.h"
 
-#include "src/html_doc.h"
+#include "src/widgets/html_doc.h"
 
 namespace orbelune {
 

@@ -1,7 +1,7 @@
-#include "src/blog_reader.h"
+#include "src/widgets/blog_reader.h"
 
 #include "pwa/storage.h"
-#include "src/block.h"
+#include "src/widgets/block.h"
 
 namespace orbelune {
 

@@ -8,7 +8,7 @@
 
 #include "pwa/component.h"
 #include "pwa/context.h"
-#include "src/html.h"
+#include "src/data/fragments.h"
 
 namespace orbelune {
 

@@ -1,11 +1,11 @@
-#include "src/bloglinks.h"
+#include "src/widgets/bloglinks.h"
 
 #include "entity/api_contract.h"
 #include "pwa/event.h"
 #include "pwa/storage.h"
 #include "src/actions.h"
-#include "src/api.h"
-#include "src/block.h"
+#include "src/data/site_api.h"
+#include "src/widgets/block.h"
 
 namespace orbelune {
 

@@ -1,4 +1,4 @@
-#include "src/guestbook.h"
+#include "src/widgets/guestbook.h"
 
 #include <optional>
 
@@ -6,8 +6,8 @@
 #include "pwa/base/hex.h"
 #include "pwa/storage.h"
 #include "src/actions.h"
-#include "src/api.h"
-#include "src/guestbook_comment.h"
+#include "src/data/site_api.h"
+#include "src/widgets/guestbook_comment.h"
 
 namespace orbelune {
 

@@ -1,4 +1,4 @@
-#include "src/guestbook_comment.h"
+#include "src/widgets/guestbook_comment.h"
 
 #include "pwa/event.h"
 

@@ -1,4 +1,4 @@
-#include "src/header.h"
+#include "src/widgets/header.h"
 
 namespace orbelune {
 

@@ -1,4 +1,4 @@
-#include "src/html_doc.h"
+#include "src/widgets/html_doc.h"
 
 #include "src/actions.h"
 

@@ -1,6 +1,6 @@
-#include "src/link_with_status.h"
+#include "src/widgets/link_with_status.h"
 
-#include "src/api.h"
+#include "src/data/site_api.h"
 
 namespace orbelune {
 

@@ -1,4 +1,4 @@
-#include "src/menu.h"
+#include "src/widgets/main_menu.h"
 
 namespace orbelune {
 

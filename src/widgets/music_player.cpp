@@ -1,8 +1,8 @@
-#include "src/music_player.h"
+#include "src/widgets/music_player.h"
 
 #include "pwa/event.h"
 #include "src/actions.h"
-#include "src/song_files.h"
+#include "src/data/song_files.h"
 
 namespace orbelune {
 

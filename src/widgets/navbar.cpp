@@ -1,6 +1,6 @@
-#include "src/navbar.h"
+#include "src/widgets/navbar.h"
 
-#include "src/menu.h"
+#include "src/widgets/main_menu.h"
 #include "ui/menu/menu.h"
 
 namespace orbelune {

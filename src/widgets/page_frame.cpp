@@ -1,9 +1,9 @@
-#include "src/page.h"
+#include "src/widgets/page_frame.h"
 
 #include "pwa/html/writer.h"
 #include "src/actions.h"
-#include "src/header.h"
-#include "src/navbar.h"
+#include "src/widgets/header.h"
+#include "src/widgets/navbar.h"
 
 namespace orbelune {
 

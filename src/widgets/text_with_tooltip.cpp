@@ -1,4 +1,4 @@
-#include "src/text_with_tooltip.h"
+#include "src/widgets/text_with_tooltip.h"
 
 #include "pwa/base/text.h"
 #include "pwa/event.h"

@@ -1,6 +1,6 @@
 // How long `make dev` takes from a saved change to the open page reloaded and live again, and
 // that a save that does not compile leaves the page and the server as they were. Run by hand
-// (`node tests/bench/dev_reload.js [rounds]`, both builds there): it edits src/about_page.cpp
+// (`node tests/bench/dev_reload.js [rounds]`, both builds there): it edits src/pages/about_page.cpp
 // and puts it back, and ends by putting the release browser build back in web/.
 // With --new-app it times an app's loop instead, in a fresh clone of the repository's last
 // commit (./new_app_loop.js).
@@ -18,7 +18,7 @@ if (newApp) {
   await benchNewAppLoop(rounds);
   process.exit(0);
 }
-const pageSource = path.join(repoRoot, "src/about_page.cpp");
+const pageSource = path.join(repoRoot, "src/pages/about_page.cpp");
 const webFile = path.join(repoRoot, "web/dev-reload-bench.txt");
 const original = readFileSync(pageSource, "utf8");
 const restore = () => {

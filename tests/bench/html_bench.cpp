@@ -4,7 +4,7 @@
 
 #include "pwa/html/writer.h"
 #include "pwa/server/render_context.h"
-#include "src/galaxies_page.h"
+#include "src/pages/galaxies_page.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tests/bench/orbelune_app.h"
 
-#include "src/orbelune_app.h"
+#include "src/app.h"
 
 namespace bench {
 

@@ -54,7 +54,7 @@ TEST(ApiAllowlistTest, ReadsOneAddressALineAndNamesTheFirstBadLine) {
 }
 
 TEST(ApiAllowlistTest, TheShippedListHoldsExactlyTheGalaxiesPagesLinks) {
-  std::ifstream page(std::string(ORBELUNE_SOURCE_DIR) + "/src/galaxies_page.cpp");
+  std::ifstream page(std::string(ORBELUNE_SOURCE_DIR) + "/src/pages/galaxies_page.cpp");
   std::stringstream source;
   source << page.rdbuf();
   std::string text = source.str();

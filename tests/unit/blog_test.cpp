@@ -4,10 +4,10 @@
 
 #include "pwa/app.h"
 #include "pwa/testing/fake_browser.h"
-#include "src/about_page.h"
 #include "src/actions.h"
-#include "src/blog_page.h"
-#include "src/html.h"
+#include "src/data/fragments.h"
+#include "src/pages/about_page.h"
+#include "src/pages/blog_page.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "pwa/html/writer.h"
 #include "pwa/server/render_context.h"
 #include "pwa/testing/fake_browser.h"
-#include "src/menu.h"
-#include "src/page.h"
+#include "src/widgets/main_menu.h"
+#include "src/widgets/page_frame.h"
 #include "tests/unit/support/server_html.h"
 #include "ui/menu/menu.h"
 

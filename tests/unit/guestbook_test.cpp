@@ -7,10 +7,10 @@
 #include "pwa/base/base64.h"
 #include "pwa/storage.h"
 #include "pwa/testing/fake_browser.h"
-#include "src/about_page.h"
 #include "src/actions.h"
-#include "src/homepage.h"
-#include "src/html.h"
+#include "src/data/fragments.h"
+#include "src/pages/about_page.h"
+#include "src/pages/homepage.h"
 #include "tests/unit/support/sha256.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "pwa/html/writer.h"
 #include "pwa/server/render_context.h"
 #include "pwa/testing/fake_browser.h"
-#include "src/orbelune_app.h"
+#include "src/app.h"
 #include "tests/unit/support/server_html.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include "pwa/html/writer.h"
 #include "pwa/server/render_context.h"
 #include "pwa/testing/fake_browser.h"
-#include "src/about_page.h"
 #include "src/actions.h"
-#include "src/block.h"
-#include "src/html.h"
-#include "src/html_doc.h"
-#include "src/page.h"
-#include "src/undertale_page.h"
+#include "src/data/fragments.h"
+#include "src/pages/about_page.h"
+#include "src/pages/undertale_page.h"
+#include "src/widgets/block.h"
+#include "src/widgets/html_doc.h"
+#include "src/widgets/page_frame.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "pwa/server/shell/shell_resources.h"
 #include "pwa/server/site.h"
 #include "src/content_security_policy.h"
-#include "src/song_files.h"
+#include "src/data/song_files.h"
 #include "tests/unit/support/temp_folder.h"
 #include "tests/unit/support/worker_resources.h"
 

@@ -7,13 +7,13 @@
 #include "pwa/html/writer.h"
 #include "pwa/server/render_context.h"
 #include "pwa/testing/fake_browser.h"
-#include "src/about_page.h"
 #include "src/actions.h"
-#include "src/galaxies_page.h"
-#include "src/html.h"
-#include "src/music_page.h"
-#include "src/song_files.h"
-#include "src/text_with_tooltip.h"
+#include "src/data/fragments.h"
+#include "src/data/song_files.h"
+#include "src/pages/about_page.h"
+#include "src/pages/galaxies_page.h"
+#include "src/pages/music_page.h"
+#include "src/widgets/text_with_tooltip.h"
 
 namespace {
 
