@@ -6,6 +6,9 @@
 
 namespace api {
 
+namespace api_contract = orbelune::api_contract;
+using orbelune::entity::Comment;
+
 namespace {
 
 namespace field = api_contract::comment_field;

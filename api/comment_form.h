@@ -14,6 +14,6 @@ namespace api {
 // The name, website, email and message of the posted object; unknown members are ignored, and
 // so are "id" and "time", which the API assigns. The error text says what is wrong, for the
 // visitor to read.
-pwa::Result<Comment> read_comment_form(std::string_view body);
+pwa::Result<orbelune::entity::Comment> read_comment_form(std::string_view body);
 
 }  // namespace api

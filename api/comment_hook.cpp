@@ -5,6 +5,8 @@
 
 namespace api {
 
+using orbelune::entity::Comment;
+
 std::string comment_hook_json(const Comment& comment, Moderation moderation) {
   std::string json;
   pwa::JsonObjectWriter object(json);

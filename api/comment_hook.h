@@ -31,7 +31,7 @@ struct CommentHookLimits {
 
 // The object on the program's standard input: every member of the stored comment, e-mail
 // included, and whether it is held for approval.
-std::string comment_hook_json(const Comment& comment, Moderation moderation);
+std::string comment_hook_json(const orbelune::entity::Comment& comment, Moderation moderation);
 
 class CommentHook {
  public:
@@ -46,7 +46,7 @@ class CommentHook {
   CommentHook& operator=(const CommentHook&) = delete;
 
   // Returns at once.
-  void notify(const Comment& comment);
+  void notify(const orbelune::entity::Comment& comment);
   // Comments dropped so far because the queue was full.
   std::size_t dropped() const;
 

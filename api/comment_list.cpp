@@ -6,6 +6,9 @@
 
 namespace api {
 
+using orbelune::entity::Comment;
+using orbelune::entity::encode_comment;
+
 pwa::Result<CommentList> make_comment_list(const std::vector<Comment>& comments) {
   CommentList list;
   list.json = "[";

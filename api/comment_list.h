@@ -17,7 +17,7 @@ struct CommentList {
   std::string digest_line;  // 64 lowercase hex digits of the SHA-256 of `json`, and "\n"
 };
 
-pwa::Result<CommentList> make_comment_list(const std::vector<Comment>& comments);
+pwa::Result<CommentList> make_comment_list(const std::vector<orbelune::entity::Comment>& comments);
 
 // 64 lowercase hex digits of the SHA-256 of `bytes`, and "\n".
 pwa::Result<std::string> sha256_line(std::string_view bytes);

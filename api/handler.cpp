@@ -15,6 +15,8 @@
 
 namespace api {
 
+namespace api_contract = orbelune::api_contract;
+
 namespace {
 
 namespace http = pwa::server::http;

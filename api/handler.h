@@ -63,7 +63,7 @@ class ApiHandler {
   pwa::server::Answer handle(const pwa::server::Request& request, const std::string& peer) const;
 
   // Told of each comment once it is stored, before it is answered; it must not wait.
-  void on_comment_stored(std::function<void(const Comment&)> listener) {
+  void on_comment_stored(std::function<void(const orbelune::entity::Comment&)> listener) {
     on_comment_stored_ = std::move(listener);
   }
 
@@ -96,7 +96,7 @@ class ApiHandler {
   mutable std::shared_ptr<const Posts> posts_;
   // A full disk fails every post: told when storing starts failing and when it works again.
   mutable pwa::server::FailureRun post_failures_{"api: storing a comment", "comment"};
-  std::function<void(const Comment&)> on_comment_stored_;
+  std::function<void(const orbelune::entity::Comment&)> on_comment_stored_;
 };
 
 }  // namespace api

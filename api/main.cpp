@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments == std::vector<std::string>{"--version"}) {
-      std::cout << "orbelune-api " << build_version() << '\n';
+      std::cout << "orbelune-api " << orbelune::build_version() << '\n';
       return 0;
     }
     return api::run_owner_command(arguments, api::database_from_environment(), std::cout,
@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
   if (!settings->on_comment.empty()) {
     hook.emplace(settings->on_comment, settings->moderation,
                  api::CommentHookLimits{settings->on_comment_timeout}, pwa::server::log_error);
-    handler.on_comment_stored([&hook](const Comment& comment) { hook->notify(comment); });
+    handler.on_comment_stored(
+        [&hook](const orbelune::entity::Comment& comment) { hook->notify(comment); });
   }
 
   // A new comment waits until it is on disk; enough threads keep the other exchanges answering

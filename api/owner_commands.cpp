@@ -14,6 +14,8 @@
 
 namespace api {
 
+using orbelune::entity::BlogPost;
+
 namespace {
 
 constexpr const char* usage = R"(Usage: orbelune-api [COMMAND [ARGUMENT...]]

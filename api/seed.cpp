@@ -4,6 +4,9 @@
 
 namespace api {
 
+using orbelune::entity::BlogPost;
+using orbelune::entity::decode_blogposts;
+
 pwa::Result<std::size_t> seed_posts_from_file(Store& store, const std::string& path) {
   // A database that has its posts needs no seed, so the file may be gone by then.
   auto any = store.has_posts();

@@ -14,6 +14,10 @@
 
 namespace api {
 
+using orbelune::entity::BlogPost;
+using orbelune::entity::Comment;
+using orbelune::entity::encode_blogpost;
+
 namespace {
 
 constexpr std::int64_t nanos_per_second = 1000000000;

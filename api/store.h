@@ -60,14 +60,13 @@ class Store {
   // Stores the comment under a new id and the time of posting, both of which it returns in the
   // stored record; the comment's own ID and PostDate are not used. Under Moderation::hold it
   // stays out of the served list until approved.
-  pwa::Result<Comment> add_comment(const Comment& comment);
+  pwa::Result<orbelune::entity::Comment> add_comment(const orbelune::entity::Comment& comment);
   void set_moderation(Moderation moderation) { moderation_ = moderation; }
 
   // The newest `limit` comments (all of them for 0) that `search` finds, newest first, as
   // records with their e-mail addresses.
-  pwa::Result<std::vector<Comment>> find_comments(Visibility visibility,
-                                                  const CommentSearch& search = {},
-                                                  std::size_t limit = 0);
+  pwa::Result<std::vector<orbelune::entity::Comment>> find_comments(
+      Visibility visibility, const CommentSearch& search = {}, std::size_t limit = 0);
   pwa::Result<FoundCount> count_comments(const CommentSearch& search);
   // Removes every comment, public or held, that `search` finds, in one transaction; returns
   // how many.
@@ -81,15 +80,15 @@ class Store {
   pwa::Result<bool> reject_comments(const std::vector<std::string>& ids);
 
   // The posts, newest first, as records and as the JSON array of encode_blogpost.
-  pwa::Result<std::vector<BlogPost>> posts();
+  pwa::Result<std::vector<orbelune::entity::BlogPost>> posts();
   pwa::Result<std::string> posts_json();
   pwa::Result<bool> has_posts();
   // Stores `posts` only when there are none yet, also against another process seeding at the
   // same moment; returns how many were stored.
-  pwa::Result<std::size_t> seed_posts(const std::vector<BlogPost>& posts);
+  pwa::Result<std::size_t> seed_posts(const std::vector<orbelune::entity::BlogPost>& posts);
 
   // Stores a post under a new id, which it returns in the stored record.
-  pwa::Result<BlogPost> add_post(const BlogPost& post);
+  pwa::Result<orbelune::entity::BlogPost> add_post(const orbelune::entity::BlogPost& post);
   // False when no post has that id.
   pwa::Result<bool> delete_post(const std::string& id);
 

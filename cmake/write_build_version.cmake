@@ -12,7 +12,7 @@ execute_process(
 if(NOT described EQUAL 0 OR version STREQUAL "")
   set(version ${FALLBACK_VERSION})
 endif()
-set(text "// Written by cmake/write_build_version.cmake at every build.\n#include \"src/build_version.h\"\n\nstd::string_view build_version() { return \"${version}\"; }\n")
+set(text "// Written by cmake/write_build_version.cmake at every build.\n#include \"src/build_version.h\"\n\nnamespace orbelune {\n\nstd::string_view build_version() { return \"${version}\"; }\n\n}  // namespace orbelune\n")
 if(EXISTS ${OUTPUT})
   file(READ ${OUTPUT} old_text)
 else()

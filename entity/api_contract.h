@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace api_contract {
+namespace orbelune::api_contract {
 
 // Paths under the API's base address.
 inline constexpr const char* comment_path = "/comment";  // GET: the list; POST: a new comment
@@ -34,4 +34,4 @@ inline constexpr std::size_t max_message_bytes = 360;
 inline constexpr std::size_t max_website_bytes = 200;
 inline constexpr std::size_t max_email_bytes = 200;
 
-}  // namespace api_contract
+}  // namespace orbelune::api_contract

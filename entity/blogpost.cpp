@@ -3,6 +3,8 @@
 #include "entity/decode_list.h"
 #include "pwa/json/records.h"
 
+namespace orbelune::entity {
+
 pwa::Result<std::string> encode_blogpost(const BlogPost& post) {
   std::string out;
   pwa::JsonObjectWriter object(out);
@@ -29,3 +31,5 @@ pwa::Result<std::vector<BlogPost>> decode_blogposts(std::string_view body) {
     return pwa::Result<bool>(true);
   });
 }
+
+}  // namespace orbelune::entity

@@ -8,6 +8,8 @@
 #include "pwa/base/result.h"
 #include "pwa/base/time.h"
 
+namespace orbelune::entity {
+
 struct BlogPost {
   std::string ID;
   std::string Title;
@@ -22,3 +24,5 @@ struct BlogPost {
 pwa::Result<std::string> encode_blogpost(const BlogPost& post);
 // A JSON array of posts, read like comments (decode_comments).
 pwa::Result<std::vector<BlogPost>> decode_blogposts(std::string_view body);
+
+}  // namespace orbelune::entity

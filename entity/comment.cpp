@@ -4,6 +4,8 @@
 #include "entity/decode_list.h"
 #include "pwa/json/records.h"
 
+namespace orbelune::entity {
+
 namespace field = api_contract::comment_field;
 
 pwa::Result<std::string> encode_comment(const Comment& comment) {
@@ -34,3 +36,5 @@ pwa::Result<std::vector<Comment>> decode_comments(std::string_view body) {
     return pwa::Result<bool>(true);
   });
 }
+
+}  // namespace orbelune::entity

@@ -8,6 +8,8 @@
 #include "pwa/base/result.h"
 #include "pwa/base/time.h"
 
+namespace orbelune::entity {
+
 struct Comment {
   std::string ID;
   std::string Name;
@@ -24,3 +26,5 @@ pwa::Result<std::string> encode_comment(const Comment& comment);
 // A JSON array of comments (null gives none). Unknown keys are ignored and missing ones stay
 // empty; any member of the wrong type fails the whole body.
 pwa::Result<std::vector<Comment>> decode_comments(std::string_view body);
+
+}  // namespace orbelune::entity

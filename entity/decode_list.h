@@ -7,6 +7,8 @@
 
 #include "pwa/json/records.h"
 
+namespace orbelune::entity {
+
 // `read` fills one record from one JSON object and fails for a member of the wrong type.
 template <class Record, class Read>
 pwa::Result<std::vector<Record>> decode_list(std::string_view body, const char* record, Read read) {
@@ -29,3 +31,5 @@ pwa::Result<std::vector<Record>> decode_list(std::string_view body, const char* 
   }
   return records;
 }
+
+}  // namespace orbelune::entity

@@ -9,6 +9,8 @@ using api_contract::check_online_path;
 using api_contract::check_online_status_field;
 using api_contract::check_online_url_field;
 using api_contract::comment_path;
+using entity::Comment;
+using entity::encode_comment;
 using pwa::Error;
 using pwa::HttpRequest;
 using pwa::HttpResponse;

@@ -25,7 +25,7 @@ void checkOnline(pwa::Services& context, const std::string& address,
                  pwa::Callback<void(pwa::Result<bool>)> done);
 
 // POST ApiURL + "/comment" with the comment as JSON: the answer's status code, body unread.
-void postComment(pwa::Services& context, const Comment& comment,
+void postComment(pwa::Services& context, const entity::Comment& comment,
                  pwa::Callback<void(pwa::Result<int>)> done);
 
 }  // namespace orbelune

@@ -28,7 +28,7 @@ pwa::Node Homepage::render() {
 void Homepage::sendComment(pwa::Context& context, const std::string& name, const std::string& email,
                            const std::string& website, const std::string& message,
                            pwa::Callback<void(pwa::Context&)> done) {
-  Comment comment;
+  entity::Comment comment;
   comment.Name = name;
   comment.Email = email;
   comment.Website = website;

@@ -10,6 +10,8 @@
 namespace orbelune {
 
 using api_contract::blogpost_path;
+using entity::BlogPost;
+using entity::decode_blogposts;
 using pwa::Action;
 using pwa::Context;
 using pwa::Event;

@@ -14,7 +14,7 @@ namespace orbelune {
 
 class blogLinks final : public pwa::ComponentOf<blogLinks> {
  public:
-  std::vector<BlogPost> blogposts;
+  std::vector<entity::BlogPost> blogposts;
 
   void on_mount(pwa::Context& context) override { LoadPosts(context); }
   void LoadPosts(pwa::Context& context);

@@ -15,6 +15,8 @@ using api_contract::comment_digest_path;
 using api_contract::comment_path;
 using api_contract::max_message_bytes;
 using api_contract::max_name_bytes;
+using entity::Comment;
+using entity::decode_comments;
 using pwa::Action;
 using pwa::Context;
 using pwa::div;

@@ -25,7 +25,7 @@ using SubmitComment =
 
 class guestbook final : public pwa::ComponentOf<guestbook> {
  public:
-  std::vector<Comment> comments;
+  std::vector<entity::Comment> comments;
   std::string name;
   std::string email;
   std::string website;

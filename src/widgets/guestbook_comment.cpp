@@ -12,7 +12,7 @@ using pwa::Node;
 using pwa::p;
 using pwa::span;
 
-guestbookComment newGuestbookComment(const ::Comment& comment) {
+guestbookComment newGuestbookComment(const entity::Comment& comment) {
   guestbookComment view;
   view.Comment = comment;
   return view;

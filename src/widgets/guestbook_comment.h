@@ -12,7 +12,7 @@ namespace orbelune {
 
 class guestbookComment final : public pwa::ComponentOf<guestbookComment> {
  public:
-  ::Comment Comment;
+  entity::Comment Comment;
   std::string time;  // recomputed at every render
 
   static auto configuration() { return pwa::fields(&guestbookComment::Comment); }
@@ -20,7 +20,7 @@ class guestbookComment final : public pwa::ComponentOf<guestbookComment> {
   pwa::Node render() override;
 };
 
-guestbookComment newGuestbookComment(const ::Comment& comment);
+guestbookComment newGuestbookComment(const entity::Comment& comment);
 
 class guestbookAlertModal final : public pwa::ComponentOf<guestbookAlertModal> {
  public:

@@ -8,6 +8,9 @@
 
 namespace bench {
 
+using orbelune::entity::Comment;
+using orbelune::entity::encode_comment;
+
 std::string comment_list_json(std::size_t count) {
   static constexpr const char* words[] = {"hello",     "from",  "a",          "fellow",
                                           "webmaster", "&",     "your",       "<marquee>",

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace orbelune::entity;
+
 void BM_DecodeComments(benchmark::State& state) {
   auto count = static_cast<std::size_t>(state.range(0));
   const std::string body = bench::comment_list_json(count);

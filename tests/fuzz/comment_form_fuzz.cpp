@@ -9,6 +9,10 @@
 #include "entity/api_contract.h"
 #include "tests/fuzz/fuzz_check.h"
 
+namespace api_contract = orbelune::api_contract;
+using orbelune::entity::decode_comments;
+using orbelune::entity::encode_comment;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view body(reinterpret_cast<const char*>(data), size);
   auto comment = api::read_comment_form(body);

@@ -21,6 +21,8 @@
 
 namespace {
 
+using namespace orbelune::entity;
+
 template <class Record, class Encode, class Decode>
 void check_round_trip(std::string_view body, Encode encode, Decode decode) {
   auto records = decode(body);

@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace orbelune::entity;
+
 using namespace api_process;
 using testing::HasSubstr;
 using testing::Not;

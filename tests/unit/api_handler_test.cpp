@@ -27,6 +27,8 @@
 
 namespace {
 
+using namespace orbelune::entity;
+
 using namespace api_test;
 using testing::HasSubstr;
 using testing::Not;

@@ -26,6 +26,8 @@ extern char** environ;
 
 namespace {
 
+using namespace orbelune::entity;
+
 using namespace api_process;
 using testing::HasSubstr;
 using testing::Not;

@@ -91,7 +91,8 @@ inline std::string comment_json(const std::string& name, const std::string& mess
 
 // The messages GET /comment lists now, in its order.
 inline std::vector<std::string> messages(unsigned short port) {
-  auto decoded = decode_comments(exchange(port, http::verb::get, "/comment").body());
+  auto decoded =
+      orbelune::entity::decode_comments(exchange(port, http::verb::get, "/comment").body());
   if (!decoded) throw std::runtime_error(decoded.error());
   std::vector<std::string> out;
   for (const auto& comment : *decoded) out.push_back(comment.Message);

@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace orbelune::entity;
+
 using namespace api_process;
 namespace fs = std::filesystem;
 namespace http = boost::beast::http;

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace orbelune::entity;
+
 using pwa::Timestamp;
 
 Timestamp at(std::string_view rfc3339) {
