@@ -71,8 +71,8 @@ TEST_F(HelloInBrowser, WavesStayWithTheirNameWhenTheListTurnsAround) {
   browser.reset_writes();
   browser.click(browser.find(".reverse"));
   EXPECT_EQ(greeters(), "Hello, Moon!Wave|Hello, World!Wave2 waves");
-  EXPECT_EQ(browser.writes("move"), 1) << "one greeter moves";
-  EXPECT_EQ(browser.writes("create_element"), 0) << "nothing is drawn anew";
+  EXPECT_EQ(browser.writes(FakeBrowser::WriteEffect::move), 1) << "one greeter moves";
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::create_element), 0) << "nothing is drawn anew";
 }
 
 TEST_F(HelloInBrowser, TheFormAddsANameOnTopOnce) {

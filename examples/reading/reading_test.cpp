@@ -110,7 +110,7 @@ TEST_F(Reading, TheBrowserTakesTheBookPageOverWithoutAskingAgain) {
   EXPECT_EQ(browser_.find(".book .title")->inner_text(), "Middlemarch");
   EXPECT_EQ(browser_.count_requests(books_url), 0) << "the server's answer is reused";
   EXPECT_TRUE(hydration_lines().empty()) << hydration_lines().front();
-  EXPECT_EQ(browser_.writes_when_shown("create_element"), 0);
+  EXPECT_EQ(browser_.writes_when_shown(FakeBrowser::DomEdit::create_element), 0);
 }
 
 TEST_F(Reading, ALinkToABookShowsItsPageInPlace) {
@@ -184,8 +184,8 @@ TEST_F(Reading, TheFilterAndTheOrderKeepEachRowItsNode) {
   EXPECT_EQ(titles(), "Beloved|Invisible Cities|Middlemarch|The Left Hand of Darkness");
   browser_.choose(browser_.find(".order"), "author");
   EXPECT_EQ(titles(), "Middlemarch|Invisible Cities|Beloved|The Left Hand of Darkness");
-  EXPECT_EQ(browser_.writes("create_element"), 0) << "rows are moved, not made";
-  EXPECT_GT(browser_.writes("move"), 0);
+  EXPECT_EQ(browser_.writes(FakeBrowser::DomEdit::create_element), 0) << "rows are moved, not made";
+  EXPECT_GT(browser_.writes(FakeBrowser::WriteEffect::move), 0);
   auto reordered = browser_.find_all(".book");
   EXPECT_EQ(reordered[0], rows[2]) << "Middlemarch keeps its node";
   EXPECT_TRUE(browser_.find("option[value=author]")->selected());

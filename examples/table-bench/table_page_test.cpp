@@ -74,7 +74,7 @@ TEST_F(TableApp, ReplaceAppendAndClear) {
   click("#add");
   EXPECT_EQ(rows().size(), 2000u);
   EXPECT_EQ(ids().back(), "3000");
-  EXPECT_EQ(browser_.writes("move"), 0) << "appending moves nothing";
+  EXPECT_EQ(browser_.writes(FakeBrowser::WriteEffect::move), 0) << "appending moves nothing";
   click("#clear");
   EXPECT_TRUE(rows().empty());
   click("#runlots");
@@ -88,7 +88,7 @@ TEST_F(TableApp, UpdateWritesEveryTenthLabelOnly) {
   click("#update");
   EXPECT_EQ(rows()[0]->children[1]->inner_text(), first + " !!!");
   EXPECT_EQ(rows()[1]->children[1]->inner_text(), second);
-  EXPECT_EQ(browser_.writes("set_text"), 100);
+  EXPECT_EQ(browser_.writes(FakeBrowser::DomEdit::set_text), 100);
 }
 
 TEST_F(TableApp, SwapMovesTwoRows) {
@@ -97,9 +97,9 @@ TEST_F(TableApp, SwapMovesTwoRows) {
   auto swapped = ids();
   EXPECT_EQ(swapped[1], "999");
   EXPECT_EQ(swapped[998], "2");
-  EXPECT_LE(browser_.writes("move"), 2);
-  EXPECT_EQ(browser_.writes("create_element"), 0);
-  EXPECT_EQ(browser_.writes("set_text"), 0);
+  EXPECT_LE(browser_.writes(FakeBrowser::WriteEffect::move), 2);
+  EXPECT_EQ(browser_.writes(FakeBrowser::DomEdit::create_element), 0);
+  EXPECT_EQ(browser_.writes(FakeBrowser::DomEdit::set_text), 0);
 }
 
 TEST_F(TableApp, SelectMarksOneRowAndRemoveTakesOneOut) {
@@ -113,15 +113,17 @@ TEST_F(TableApp, SelectMarksOneRowAndRemoveTakesOneOut) {
   browser_.run_until_idle();
   EXPECT_FALSE(rows()[2]->has_class("danger"));
   EXPECT_TRUE(rows()[4]->has_class("danger"));
-  EXPECT_EQ(browser_.writes("set_attribute class") + browser_.writes("remove_attribute class"), 2);
+  EXPECT_EQ(browser_.writes(FakeBrowser::DomEdit::set_attribute, "class") +
+                browser_.writes(FakeBrowser::DomEdit::remove_attribute, "class"),
+            2);
 
   browser_.reset_writes();
   browser_.click(rows()[0]->children[2]->children[0]);
   browser_.run_until_idle();
   EXPECT_EQ(rows().size(), 999u);
   EXPECT_EQ(ids().front(), "2");
-  EXPECT_EQ(browser_.writes("remove"), 1);
-  EXPECT_EQ(browser_.writes("set_text"), 0);
+  EXPECT_EQ(browser_.writes(FakeBrowser::DomEdit::remove), 1);
+  EXPECT_EQ(browser_.writes(FakeBrowser::DomEdit::set_text), 0);
   EXPECT_TRUE(rows()[3]->has_class("danger")) << "the selected row stays selected";
 }
 

@@ -68,7 +68,7 @@ TEST_F(TodoInBrowser, ACheckBoxFollowsItsItemWhenTheListChanges) {
   browser.click(query(browser.find_all("li")[0], ".remove"));
   EXPECT_EQ(rows(), "eggsRemove") << "the done box went with its item";
   EXPECT_EQ(browser.find("li"), eggs) << "the row kept its node: rows are keyed by id";
-  EXPECT_EQ(browser.writes("create_element"), 0);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::create_element), 0);
 
   browser.click(query(eggs, "input"));
   browser.click(query(eggs, "input"));

@@ -13,6 +13,7 @@
 
 namespace pwa::browser {
 
+using engine::DomEdit;
 using engine::DomNode;
 using engine::ListenerId;
 
@@ -24,12 +25,12 @@ namespace {
 // of a component doesn't stop the whole update.
 // EM_JS's own macro with the body as text, so that the edits' names come first in it: one
 // constant each, which the script's minifier puts back as numbers.
-#define PWA_EDIT_OP_CONSTANT(name, number) "const op_" #name " = " #number ";"
+#define PWA_DOM_EDIT_CONSTANT(name, number) "const op_" #name " = " #number ";"
 #define PWA_JS_TEXT(...) #__VA_ARGS__
 // clang-format off
 _EM_JS(void, js_apply_edits, js_apply_edits,
        (const std::uint32_t* words, std::size_t count, const char* texts, std::size_t texts_length),
-       "{" PWA_EDIT_OPS(PWA_EDIT_OP_CONSTANT) PWA_JS_TEXT(
+       "{" PWA_DOM_EDITS(PWA_DOM_EDIT_CONSTANT) PWA_JS_TEXT(
   const bridge = Module.pwaBridge;
   const nodes = bridge.nodes;
   const names = bridge.names;
@@ -277,7 +278,7 @@ EM_JS(std::uint32_t*, js_drop_server_nodes, (std::uint32_t parent, std::uint32_t
   return bridge.put(name);
 });
 // clang-format on
-#undef PWA_EDIT_OP_CONSTANT
+#undef PWA_DOM_EDIT_CONSTANT
 
 }  // namespace
 
@@ -331,7 +332,7 @@ void BrowserHost::apply_edits() {
 DomNode BrowserHost::create_element(std::string_view tag) {
   DomNode node = new_node();
   std::uint32_t name_index = edits_.name(tag);
-  edits_.op(EditOp::create_element);
+  edits_.op(DomEdit::create_element);
   edits_.word(node);
   edits_.word(name_index);
   return node;
@@ -339,7 +340,7 @@ DomNode BrowserHost::create_element(std::string_view tag) {
 
 DomNode BrowserHost::create_text(std::string_view text) {
   DomNode node = new_node();
-  edits_.op(EditOp::create_text);
+  edits_.op(DomEdit::create_text);
   edits_.word(node);
   edits_.text(text);
   return node;
@@ -347,21 +348,21 @@ DomNode BrowserHost::create_text(std::string_view text) {
 
 DomNode BrowserHost::create_raw_html(std::string_view html) {
   DomNode node = new_node();
-  edits_.op(EditOp::create_raw_html);
+  edits_.op(DomEdit::create_raw_html);
   edits_.word(node);
   edits_.text(html);
   return node;
 }
 
 void BrowserHost::set_text(DomNode node, std::string_view text) {
-  edits_.op(EditOp::set_text);
+  edits_.op(DomEdit::set_text);
   edits_.word(node);
   edits_.text(text);
 }
 
 void BrowserHost::set_attribute(DomNode node, std::string_view name, std::string_view value) {
   std::uint32_t name_index = edits_.name(name);
-  edits_.op(EditOp::set_attribute);
+  edits_.op(DomEdit::set_attribute);
   edits_.word(node);
   edits_.word(name_index);
   edits_.text(value);
@@ -369,7 +370,7 @@ void BrowserHost::set_attribute(DomNode node, std::string_view name, std::string
 
 void BrowserHost::set_property(DomNode node, std::string_view name, std::string_view value) {
   std::uint32_t name_index = edits_.name(name);
-  edits_.op(EditOp::set_property);
+  edits_.op(DomEdit::set_property);
   edits_.word(node);
   edits_.word(name_index);
   edits_.text(value);
@@ -377,14 +378,14 @@ void BrowserHost::set_property(DomNode node, std::string_view name, std::string_
 
 void BrowserHost::remove_attribute(DomNode node, std::string_view name) {
   std::uint32_t name_index = edits_.name(name);
-  edits_.op(EditOp::remove_attribute);
+  edits_.op(DomEdit::remove_attribute);
   edits_.word(node);
   edits_.word(name_index);
 }
 
 void BrowserHost::set_style(DomNode node, std::string_view property, std::string_view value) {
   std::uint32_t name_index = edits_.name(property);
-  edits_.op(EditOp::set_style);
+  edits_.op(DomEdit::set_style);
   edits_.word(node);
   edits_.word(name_index);
   edits_.text(value);
@@ -392,14 +393,14 @@ void BrowserHost::set_style(DomNode node, std::string_view property, std::string
 
 void BrowserHost::remove_style(DomNode node, std::string_view property) {
   std::uint32_t name_index = edits_.name(property);
-  edits_.op(EditOp::remove_style);
+  edits_.op(DomEdit::remove_style);
   edits_.word(node);
   edits_.word(name_index);
 }
 
 void BrowserHost::add_listener(DomNode node, EventKind kind, ListenerId listener) {
   std::uint32_t name_index = edits_.name(event_name(kind));
-  edits_.op(EditOp::add_listener);
+  edits_.op(DomEdit::add_listener);
   edits_.word(node);
   edits_.word(name_index);
   edits_.word(listener);
@@ -407,38 +408,38 @@ void BrowserHost::add_listener(DomNode node, EventKind kind, ListenerId listener
 
 void BrowserHost::remove_listener(DomNode node, EventKind kind, ListenerId listener) {
   std::uint32_t name_index = edits_.name(event_name(kind));
-  edits_.op(EditOp::remove_listener);
+  edits_.op(DomEdit::remove_listener);
   edits_.word(node);
   edits_.word(name_index);
   edits_.word(listener);
 }
 
 void BrowserHost::append_child(DomNode parent, DomNode child) {
-  edits_.op(EditOp::append_child);
+  edits_.op(DomEdit::append_child);
   edits_.word(parent);
   edits_.word(child);
 }
 
 void BrowserHost::insert_before(DomNode parent, DomNode node, DomNode before) {
-  edits_.op(EditOp::insert_before);
+  edits_.op(DomEdit::insert_before);
   edits_.word(parent);
   edits_.word(node);
   edits_.word(before);
 }
 
 void BrowserHost::replace(DomNode old_node, DomNode replacement) {
-  edits_.op(EditOp::replace);
+  edits_.op(DomEdit::replace);
   edits_.word(old_node);
   edits_.word(replacement);
 }
 
 void BrowserHost::remove(DomNode node) {
-  edits_.op(EditOp::remove);
+  edits_.op(DomEdit::remove);
   edits_.word(node);
 }
 
 void BrowserHost::release(DomNode node) {
-  edits_.op(EditOp::release);
+  edits_.op(DomEdit::release);
   edits_.word(node);
   // Given out again only after this release: the page applies the buffer in order.
   free_nodes_.push_back(node);
@@ -446,23 +447,23 @@ void BrowserHost::release(DomNode node) {
 
 void BrowserHost::show_page(DomNode root) {
   shown_ = true;  // the server's answers were for the takeover only
-  edits_.op(EditOp::show_page);
+  edits_.op(DomEdit::show_page);
   edits_.word(root);
 }
 
 void BrowserHost::set_title(std::string_view title) {
-  edits_.op(EditOp::set_title);
+  edits_.op(DomEdit::set_title);
   edits_.text(title);
 }
 
 void BrowserHost::set_head(std::string_view title, std::string_view description) {
-  edits_.op(EditOp::set_head);
+  edits_.op(DomEdit::set_head);
   edits_.text(title);
   edits_.text(description);
 }
 
 void BrowserHost::set_background(std::string_view classes, std::string_view html) {
-  edits_.op(EditOp::set_background);
+  edits_.op(DomEdit::set_background);
   edits_.text(classes);
   edits_.text(html);
 }

@@ -5,6 +5,8 @@
 
 namespace pwa::browser {
 
+using engine::DomEdit;
+
 namespace {
 
 constexpr std::uint32_t ascii_flag = 0x80000000u;
@@ -23,7 +25,7 @@ std::uint32_t hash(std::string_view text) {
 
 }  // namespace
 
-void EditBuffer::op(EditOp op) {
+void EditBuffer::op(DomEdit op) {
   edits_.words.push_back(static_cast<std::uint32_t>(op));
 }
 
@@ -47,7 +49,7 @@ std::uint32_t EditBuffer::name(std::string_view name) {
   auto index = static_cast<std::uint32_t>(names_.size());
   names_.emplace_back(name);
   slots_[at] = index + 1;
-  op(EditOp::define_name);
+  op(DomEdit::define_name);
   word(index);
   text(name);
   // Kept at most half full, so that a search soon meets an empty slot.

@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace pwa::testing {
@@ -178,7 +180,7 @@ engine::TakenNode FakeBrowser::take_server_node(engine::DomNode parent, std::siz
   }
   if (!taken.difference.empty()) {
     taken.how = engine::TakenNode::How::mended;
-    count("mend attributes");
+    count(WriteEffect::mend_attributes);
     written->attributes.clear();
     written->styles.clear();
     for (auto& [name, value] : wanted) {
@@ -207,17 +209,17 @@ std::string FakeBrowser::drop_server_nodes(engine::DomNode parent, std::size_t i
 }
 
 engine::DomNode FakeBrowser::create_element(std::string_view tag) {
-  count("create_element");
+  count(DomEdit::create_element);
   return handle_of(document_.create_element(std::string(tag)));
 }
 
 engine::DomNode FakeBrowser::create_text(std::string_view text) {
-  count("create_text");
+  count(DomEdit::create_text);
   return handle_of(document_.create_text(std::string(text)));
 }
 
 engine::DomNode FakeBrowser::create_raw_html(std::string_view html) {
-  count("create_raw_html");
+  count(DomEdit::create_raw_html);
   for (auto* top : document_.parse(html)) {
     if (!top->is_text) return handle_of(top);
   }
@@ -225,13 +227,13 @@ engine::DomNode FakeBrowser::create_raw_html(std::string_view html) {
 }
 
 void FakeBrowser::set_text(engine::DomNode handle, std::string_view text) {
-  count("set_text");
+  count(DomEdit::set_text);
   node(handle)->text = text;
 }
 
 void FakeBrowser::set_attribute(engine::DomNode handle, std::string_view name,
                                 std::string_view value) {
-  count("set_attribute " + std::string(name));
+  count(DomEdit::set_attribute, name);
   auto& attributes = node(handle)->attributes;
   for (auto& [key, current] : attributes) {
     if (key == name) {
@@ -249,18 +251,18 @@ void FakeBrowser::set_property(engine::DomNode handle, std::string_view name,
   if (is_boolean_property(name) && !given.empty()) given = "true";
   // As the page's side does: only a state that differs from the shown one is written.
   if (control->property(name) == given) return;
-  count("set_property " + std::string(name));
+  count(DomEdit::set_property, name);
   control->properties[std::string(name)] = std::move(given);
 }
 
 void FakeBrowser::remove_attribute(engine::DomNode handle, std::string_view name) {
-  count("remove_attribute " + std::string(name));
+  count(DomEdit::remove_attribute, name);
   std::erase_if(node(handle)->attributes, [&](const auto& a) { return a.first == name; });
 }
 
 void FakeBrowser::set_style(engine::DomNode handle, std::string_view property,
                             std::string_view value) {
-  count("set_style " + std::string(property));
+  count(DomEdit::set_style, property);
   auto& styles = node(handle)->styles;
   for (auto& [key, current] : styles) {
     if (key == property) {
@@ -272,7 +274,7 @@ void FakeBrowser::set_style(engine::DomNode handle, std::string_view property,
 }
 
 void FakeBrowser::remove_style(engine::DomNode handle, std::string_view property) {
-  count("remove_style " + std::string(property));
+  count(DomEdit::remove_style, property);
   std::erase_if(node(handle)->styles, [&](const auto& s) { return s.first == property; });
 }
 
@@ -293,15 +295,15 @@ void FakeBrowser::remove_listener(engine::DomNode handle, EventKind kind,
 }
 
 void FakeBrowser::append_child(engine::DomNode parent, engine::DomNode child) {
-  count("append_child");
+  count(DomEdit::append_child);
   FakeDocument::append(node(parent), node(child));
 }
 
 void FakeBrowser::insert_before(engine::DomNode parent, engine::DomNode child,
                                 engine::DomNode before) {
-  count("insert_before");
+  count(DomEdit::insert_before);
   auto* moved = node(child);
-  if (moved->parent) count("move");
+  if (moved->parent) count(WriteEffect::move);
   if (before == 0) {
     FakeDocument::append(node(parent), moved);
     return;
@@ -320,12 +322,12 @@ void FakeBrowser::insert_before(engine::DomNode parent, engine::DomNode child,
 }
 
 void FakeBrowser::replace(engine::DomNode old_node, engine::DomNode replacement) {
-  count("replace");
+  count(DomEdit::replace);
   FakeDocument::replace(node(old_node), node(replacement));
 }
 
 void FakeBrowser::remove(engine::DomNode handle) {
-  count("remove");
+  count(DomEdit::remove);
   FakeDocument::detach(node(handle));
 }
 
@@ -333,11 +335,6 @@ void FakeBrowser::release(engine::DomNode handle) {
   if (handle == 0 || handle >= handles_.size() || !handles_[handle]) return;
   handle_by_node_.erase(handles_[handle]);
   handles_[handle] = nullptr;
-}
-
-int FakeBrowser::writes_when_shown(const std::string& what) const {
-  auto found = writes_when_shown_.find(what);
-  return found == writes_when_shown_.end() ? 0 : found->second;
 }
 
 void FakeBrowser::show_page(engine::DomNode root) {
@@ -574,9 +571,36 @@ void FakeBrowser::print(std::string_view text) {
   }
 }
 
-int FakeBrowser::writes(const std::string& what) const {
-  auto found = writes_.find(what);
-  return found == writes_.end() ? 0 : found->second;
+namespace {
+
+// The edits whose operands name an attribute, a style property or a DOM property.
+bool names_what_it_writes(engine::DomEdit edit) {
+  using engine::DomEdit;
+  return edit == DomEdit::set_attribute || edit == DomEdit::remove_attribute ||
+         edit == DomEdit::set_style || edit == DomEdit::remove_style ||
+         edit == DomEdit::set_property;
+}
+
+}  // namespace
+
+void FakeBrowser::count(DomEdit edit, std::string_view name) {
+  ++writes_.edits[{edit, ""}];
+  if (!name.empty()) ++writes_.edits[{edit, std::string(name)}];
+}
+
+int FakeBrowser::WriteCounts::of(DomEdit edit, std::string_view name) const {
+  if (!name.empty() && !names_what_it_writes(edit)) {
+    std::fprintf(stderr, "FakeBrowser::writes: edit %u names nothing, asked for \"%.*s\"\n",
+                 static_cast<unsigned>(edit), static_cast<int>(name.size()), name.data());
+    std::abort();
+  }
+  auto found = edits.find({edit, std::string(name)});
+  return found == edits.end() ? 0 : found->second;
+}
+
+int FakeBrowser::WriteCounts::of(WriteEffect effect) const {
+  auto found = effects.find(effect);
+  return found == effects.end() ? 0 : found->second;
 }
 
 }  // namespace pwa::testing

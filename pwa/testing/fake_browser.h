@@ -12,9 +12,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pwa/app.h"
+#include "pwa/engine/dom_edits.h"
 #include "pwa/engine/engine.h"
 #include "pwa/engine/host.h"
 #include "pwa/engine/server_answers.h"
@@ -100,13 +103,21 @@ class FakeBrowser final : public engine::Host {
   int reloads() const { return reloads_; }
   engine::Engine& engine() { return *engine_; }
 
-  // How often each DOM write happened, by kind and name ("set_attribute src"); "move" counts
-  // the insert_before calls that moved a node already in a tree.
-  int writes(const std::string& what) const;
-  void reset_writes() { writes_.clear(); }
+  // How often each DOM edit happened: in all, or for one attribute, style or property name
+  // (writes(DomEdit::set_attribute, "src")); asking for a name of an edit that has none is a
+  // fault of the test, and stops it.
+  using DomEdit = engine::DomEdit;
+  int writes(DomEdit edit) const { return writes_.of(edit); }
+  int writes(DomEdit edit, std::string_view name) const { return writes_.of(edit, name); }
+  // Two things within edits that no edit names alone: an insert_before that moved a node
+  // already in a tree, and a server's node taken over with its attributes written anew.
+  enum class WriteEffect { move, mend_attributes };
+  int writes(WriteEffect effect) const { return writes_.of(effect); }
+  void reset_writes() { writes_ = {}; }
   // The same, counted up to the moment the page was last shown: what showing it took, before
   // its mount hooks' updates.
-  int writes_when_shown(const std::string& what) const;
+  int writes_when_shown(DomEdit edit) const { return writes_when_shown_.of(edit); }
+  int writes_when_shown(WriteEffect effect) const { return writes_when_shown_.of(effect); }
 
   // engine::Host.
   void set_events(engine::HostEvents* events) override { events_ = events; }
@@ -131,17 +142,17 @@ class FakeBrowser final : public engine::Host {
   void release(engine::DomNode node) override;
   void show_page(engine::DomNode root) override;
   void set_title(std::string_view title) override {
-    count("set_title");
+    count(DomEdit::set_title);
     title_ = title;
   }
   // An empty title or description is the shell's, as a browser shows it.
   void set_head(std::string_view title, std::string_view description) override {
-    count("set_head");
+    count(DomEdit::set_head);
     title_ = title;
     description_ = description;
   }
   void set_background(std::string_view classes, std::string_view html) override {
-    count("set_background");
+    count(DomEdit::set_background);
     background_classes_ = classes;
     background_html_ = html;
   }
@@ -176,7 +187,16 @@ class FakeBrowser final : public engine::Host {
   // Fills in the target's value and checked state.
   bool dispatch(FakeNode* target, EventKind kind, engine::EventData data);
   void load(std::string path);
-  void count(const std::string& what) { ++writes_[what]; }
+  // The writes by edit, and by edit and name ("" for all names), and the effects.
+  struct WriteCounts {
+    std::map<std::pair<DomEdit, std::string>, int> edits;
+    std::map<WriteEffect, int> effects;
+
+    int of(DomEdit edit, std::string_view name = {}) const;
+    int of(WriteEffect effect) const;
+  };
+  void count(DomEdit edit, std::string_view name = {});
+  void count(WriteEffect effect) { ++writes_.effects[effect]; }
 
   FakeDocument document_;
   FakeNode* page_container_;
@@ -212,8 +232,8 @@ class FakeBrowser final : public engine::Host {
   std::vector<std::string> console_;
   std::string partial_line_;
   std::vector<std::string> errors_;
-  std::map<std::string, int> writes_;
-  std::map<std::string, int> writes_when_shown_;
+  WriteCounts writes_;
+  WriteCounts writes_when_shown_;
 };
 
 }  // namespace pwa::testing

@@ -55,7 +55,8 @@ void BM_SwapRows(benchmark::State& state) {
   // What one swap writes to the DOM.
   browser.reset_writes();
   browser.click(swap);
-  state.counters["dom_writes"] = browser.writes("move") + browser.writes("set_text");
+  state.counters["dom_writes"] = browser.writes(FakeBrowser::WriteEffect::move) +
+                                 browser.writes(FakeBrowser::DomEdit::set_text);
 }
 BENCHMARK(BM_SwapRows<true>)->Name("Engine/swap_2_of_1000_rows/keyed");
 BENCHMARK(BM_SwapRows<false>)->Name("Engine/swap_2_of_1000_rows/by_position");

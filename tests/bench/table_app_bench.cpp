@@ -47,8 +47,9 @@ void run_clicks(benchmark::State& state, Target target_of, OtherTarget other_tar
   browser.reset_writes();
   browser.click(targets[clicks % 2]);
   browser.run_until_idle();
-  state.counters["dom_writes"] =
-      browser.writes("move") + browser.writes("set_text") + browser.writes("set_attribute class");
+  state.counters["dom_writes"] = browser.writes(FakeBrowser::WriteEffect::move) +
+                                 browser.writes(FakeBrowser::DomEdit::set_text) +
+                                 browser.writes(FakeBrowser::DomEdit::set_attribute, "class");
 }
 
 auto button(const char* selector) {
@@ -94,8 +95,9 @@ void BM_Remove(benchmark::State& state) {
   browser.reset_writes();
   browser.click(remove_link());
   browser.run_until_idle();
-  state.counters["dom_writes"] =
-      browser.writes("move") + browser.writes("remove") + browser.writes("set_text");
+  state.counters["dom_writes"] = browser.writes(FakeBrowser::WriteEffect::move) +
+                                 browser.writes(FakeBrowser::DomEdit::remove) +
+                                 browser.writes(FakeBrowser::DomEdit::set_text);
 }
 // TABLE_APP_ITERATIONS fixes the number of clicks, so that two runs under callgrind, of 1 and
 // of 11 clicks say, give the instructions of ten clicks as their difference.

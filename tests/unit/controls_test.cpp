@@ -83,8 +83,9 @@ TEST_F(Controls, ARenderWinsOverWhatTheUserLeftInATextBox) {
   EXPECT_EQ(browser.find(".added")->inner_text(), "1");
   EXPECT_EQ(draft->value(), "") << "the render cleared the box after the user typed in it";
   EXPECT_EQ(*draft->attribute("value"), "placeholder attribute") << "attributes stay attributes";
-  EXPECT_EQ(browser.writes("set_property value"), 1) << "written only where it differs";
-  EXPECT_EQ(browser.writes("set_attribute value"), 0);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::set_property, "value"), 1)
+      << "written only where it differs";
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::set_attribute, "value"), 0);
 }
 
 TEST_F(Controls, ACheckBoxFollowsItsStateAfterTheUserClickedIt) {

@@ -130,10 +130,10 @@ TEST_F(EngineTest, AnUnchangedAttributeIsNeverWrittenAgain) {
   browser.open(app, "/");
   browser.reset_writes();
   browser.click(browser.find("span.counter"));
-  EXPECT_EQ(browser.writes("set_attribute data-clicks"), 1);
-  EXPECT_EQ(browser.writes("set_attribute class"), 0);
-  EXPECT_EQ(browser.writes("set_attribute href"), 0);
-  EXPECT_EQ(browser.writes("create_element"), 0);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::set_attribute, "data-clicks"), 1);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::set_attribute, "class"), 0);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::set_attribute, "href"), 0);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::create_element), 0);
 }
 
 TEST_F(EngineTest, ASameOriginLinkToARouteNavigatesInPlaceAndBackReturns) {
@@ -176,14 +176,14 @@ TEST(DocumentWrites, TheTitleAndBackgroundAreWrittenOnlyWhenTheyChange) {
   browser.open(app, "/");
   browser.click(browser.find("#titled"));
   browser.click(browser.find("#titled"));
-  EXPECT_EQ(browser.writes("set_title"), 1);
-  EXPECT_EQ(browser.writes("set_background"), 1);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::set_title), 1);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::set_background), 1);
   static_cast<Titled&>(*browser.engine().page()).title = "two";
   browser.click(browser.find("#titled"));
   EXPECT_EQ(browser.title(), "two");
   EXPECT_EQ(browser.background_html(), "<p>two</p>");
-  EXPECT_EQ(browser.writes("set_title"), 2);
-  EXPECT_EQ(browser.writes("set_background"), 2);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::set_title), 2);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::set_background), 2);
 }
 
 // Components that exercise the context: actions, dispatch, observe, storage.
@@ -486,9 +486,11 @@ TEST_F(KeyedChildrenTest, SwappingTwoRowsOfAThousandMovesTwoNodes) {
   std::swap(items[1], items[998]);
   show(items);
   EXPECT_EQ(shown(), with_head(items));
-  EXPECT_EQ(browser().writes("move"), 2);
-  EXPECT_EQ(browser().writes("create_element") + browser().writes("create_text"), 0);
-  EXPECT_EQ(browser().writes("set_text"), 0);
+  EXPECT_EQ(browser().writes(FakeBrowser::WriteEffect::move), 2);
+  EXPECT_EQ(browser().writes(FakeBrowser::DomEdit::create_element) +
+                browser().writes(FakeBrowser::DomEdit::create_text),
+            0);
+  EXPECT_EQ(browser().writes(FakeBrowser::DomEdit::set_text), 0);
 }
 
 TEST_F(KeyedChildrenTest, ReordersTakeTheFewestMovesAndOnlyNewRowsAreMade) {
@@ -518,9 +520,11 @@ TEST_F(KeyedChildrenTest, ReordersTakeTheFewestMovesAndOnlyNewRowsAreMade) {
     open(c.before);
     show(c.after);
     EXPECT_EQ(shown(), with_head(c.after));
-    EXPECT_EQ(browser().writes("move"), c.moves);
-    EXPECT_EQ(browser().writes("insert_before") - browser().writes("move"), c.inserted);
-    EXPECT_EQ(browser().writes("remove"), c.removed);
+    EXPECT_EQ(browser().writes(FakeBrowser::WriteEffect::move), c.moves);
+    EXPECT_EQ(browser().writes(FakeBrowser::DomEdit::insert_before) -
+                  browser().writes(FakeBrowser::WriteEffect::move),
+              c.inserted);
+    EXPECT_EQ(browser().writes(FakeBrowser::DomEdit::remove), c.removed);
     EXPECT_TRUE(browser().errors().empty());
   }
 }
@@ -532,8 +536,8 @@ TEST_F(KeyedChildrenTest, AComponentsStateFollowsItsKey) {
   browser().click(items[2]);
   browser().click(items[2]);
   show({"second"});
-  EXPECT_EQ(browser().writes("remove"), 1);
-  EXPECT_EQ(browser().writes("set_text"), 0);
+  EXPECT_EQ(browser().writes(FakeBrowser::DomEdit::remove), 1);
+  EXPECT_EQ(browser().writes(FakeBrowser::DomEdit::set_text), 0);
   ASSERT_EQ(shown(), with_head({"second"}));
   EXPECT_EQ(*browser().find_all("li")[1]->attribute("data-clicks"), "2");
 
@@ -568,17 +572,17 @@ TEST_F(KeyedChildrenTest, DuplicateKeysAreReportedAndMatchedByPosition) {
   EXPECT_EQ(shown(), with_head({"b", "a#2", "c", "a#1"}));
   EXPECT_EQ(browser().errors().size(), 2u);
   // The two "a" rows kept their places and took each other's texts; "b" moved, "c" is new.
-  EXPECT_EQ(browser().writes("set_text"), 2);
-  EXPECT_EQ(browser().writes("move"), 1);
-  EXPECT_EQ(browser().writes("remove"), 0);
+  EXPECT_EQ(browser().writes(FakeBrowser::DomEdit::set_text), 2);
+  EXPECT_EQ(browser().writes(FakeBrowser::WriteEffect::move), 1);
+  EXPECT_EQ(browser().writes(FakeBrowser::DomEdit::remove), 0);
 
   // The same keys in the same order: still reported, and nothing moves.
   show({"b", "a#1", "c", "a#2"});
   EXPECT_EQ(shown(), with_head({"b", "a#1", "c", "a#2"}));
   ASSERT_EQ(browser().errors().size(), 3u);
   EXPECT_NE(browser().errors()[2].find("duplicate key \"a\""), std::string::npos);
-  EXPECT_EQ(browser().writes("set_text"), 2);
-  EXPECT_EQ(browser().writes("move"), 0);
+  EXPECT_EQ(browser().writes(FakeBrowser::DomEdit::set_text), 2);
+  EXPECT_EQ(browser().writes(FakeBrowser::WriteEffect::move), 0);
 }
 
 }  // namespace

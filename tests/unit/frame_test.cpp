@@ -203,7 +203,7 @@ TEST(PageFrameLive, ARerenderOfAnUnchangedPageLeavesTheFrameAlone) {
   browser.click(browser.find("#again"));
   EXPECT_EQ(browser.title(), "changed elsewhere");
   EXPECT_EQ(browser.background_classes(), "elsewhere");
-  EXPECT_EQ(browser.writes("set_style display"), 0);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::set_style, "display"), 0);
 }
 
 TEST(ResponsiveMenuLive, NarrowWithoutOverlayContentShowsNothing) {

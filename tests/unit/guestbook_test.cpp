@@ -186,8 +186,11 @@ TEST_F(Guestbook, ANewCommentOnTopIsOneNodeMore) {
   browser.reset_writes();
   answer("/commenthash", HttpResponse{200, digest_of(newer)});
   EXPECT_EQ(names(), (std::vector<std::string>{"Cy", "Bob", "<i>Ann</i>"}));
-  EXPECT_EQ(browser.writes("insert_before"), 1);
-  EXPECT_EQ(browser.writes("move") + browser.writes("remove") + browser.writes("set_text"), 0);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::insert_before), 1);
+  EXPECT_EQ(browser.writes(FakeBrowser::WriteEffect::move) +
+                browser.writes(FakeBrowser::DomEdit::remove) +
+                browser.writes(FakeBrowser::DomEdit::set_text),
+            0);
 }
 
 class GuestbookForm : public Guestbook {

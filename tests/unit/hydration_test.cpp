@@ -24,8 +24,9 @@ using test_support::server_html;
 
 // The nodes made to show the page.
 int creations(const FakeBrowser& browser) {
-  return browser.writes_when_shown("create_element") + browser.writes_when_shown("create_text") +
-         browser.writes_when_shown("create_raw_html");
+  return browser.writes_when_shown(FakeBrowser::DomEdit::create_element) +
+         browser.writes_when_shown(FakeBrowser::DomEdit::create_text) +
+         browser.writes_when_shown(FakeBrowser::DomEdit::create_raw_html);
 }
 
 std::vector<std::string> hydration_lines(const FakeBrowser& browser) {
@@ -64,9 +65,9 @@ TEST(TakeOver, EverySitePageIsAdoptedWithoutMakingOrReplacingANode) {
       browser.open(app, path);
       ASSERT_FALSE(browser.body()->children.empty());
       EXPECT_EQ(creations(browser), 0);
-      EXPECT_EQ(browser.writes_when_shown("replace"), 0);
-      EXPECT_EQ(browser.writes_when_shown("remove"), 0);
-      EXPECT_EQ(browser.writes_when_shown("mend attributes"), 0);
+      EXPECT_EQ(browser.writes_when_shown(FakeBrowser::DomEdit::replace), 0);
+      EXPECT_EQ(browser.writes_when_shown(FakeBrowser::DomEdit::remove), 0);
+      EXPECT_EQ(browser.writes_when_shown(FakeBrowser::WriteEffect::mend_attributes), 0);
       EXPECT_TRUE(hydration_lines(browser).empty());
       // And the page ends as a fresh mount leaves it.
       EXPECT_EQ(browser.body()->inner_html(), fresh.body()->inner_html());
@@ -98,8 +99,10 @@ TEST(TakeOver, AnAdoptedComponentAnswersClicksAndPatchesTheServersNodes) {
   browser.click(browser.find("button"));
   browser.click(browser.find("button"));
   EXPECT_EQ(browser.find(".count")->inner_text(), "2");
-  EXPECT_EQ(browser.writes("create_element") + browser.writes("create_text"), 0);
-  EXPECT_EQ(browser.writes("set_attribute src"), 0);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::create_element) +
+                browser.writes(FakeBrowser::DomEdit::create_text),
+            0);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::set_attribute, "src"), 0);
   for (auto* node : written) EXPECT_TRUE(on_page(node, browser)) << node->outer_html();
   EXPECT_TRUE(hydration_lines(browser).empty());
 }
@@ -157,7 +160,7 @@ TEST(TakeOver, EachDifferenceIsLoggedWithItsPathAndMendedThere) {
     EXPECT_EQ(browser.body()->inner_html(), fresh.body()->inner_html());
     // The rest of the page is the server's still.
     EXPECT_EQ(browser.find("#kept")->parent, browser.find("#page"));
-    EXPECT_EQ(browser.writes("set_attribute id"), 0);
+    EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::set_attribute, "id"), 0);
   }
 }
 

@@ -61,12 +61,13 @@ TEST(PageHead, TheBrowserSetsItOnNavigationAndPutsTheShellsBack) {
   app.route("/headed", Headed{});
   pwa::testing::FakeBrowser browser;
   browser.open(app, "/");
-  EXPECT_EQ(browser.writes("set_head"), 0) << "the server's head stands as it is";
+  EXPECT_EQ(browser.writes(pwa::testing::FakeBrowser::DomEdit::set_head), 0)
+      << "the server's head stands as it is";
   browser.click(browser.find("a"));
   EXPECT_EQ(browser.title(), "Shopping <list>");
   browser.back();
   EXPECT_EQ(browser.title(), "") << "the shell's title again";
-  EXPECT_EQ(browser.writes("set_head"), 2);
+  EXPECT_EQ(browser.writes(pwa::testing::FakeBrowser::DomEdit::set_head), 2);
 }
 
 }  // namespace

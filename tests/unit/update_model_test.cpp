@@ -113,7 +113,8 @@ class UpdateModel : public ::testing::Test {
   }
   int list_renders() { return list().renders - list_renders_before_; }
   int class_writes() {
-    return browser_.writes("set_attribute class") + browser_.writes("remove_attribute class");
+    return browser_.writes(FakeBrowser::DomEdit::set_attribute, "class") +
+           browser_.writes(FakeBrowser::DomEdit::remove_attribute, "class");
   }
 
   App app_;
@@ -145,12 +146,12 @@ TEST_F(UpdateModel, AListRenderRendersOnlyTheRowWhoseConfigurationChanged) {
   EXPECT_EQ(list_renders(), 1);
   EXPECT_EQ(row_renders, 1) << "rows holding the list's handlers compare equal";
   EXPECT_EQ(browser_.find_all("li")[3]->inner_text(), "row 4!x");
-  EXPECT_EQ(browser_.writes("set_text"), 1);
+  EXPECT_EQ(browser_.writes(FakeBrowser::DomEdit::set_text), 1);
 
   click("#same");
   EXPECT_EQ(list_renders(), 1);
   EXPECT_EQ(row_renders, 0);
-  EXPECT_EQ(browser_.writes("set_text") + class_writes(), 0);
+  EXPECT_EQ(browser_.writes(FakeBrowser::DomEdit::set_text) + class_writes(), 0);
 }
 
 TEST_F(UpdateModel, ARowsHandlerThatChangesTheListRendersItThroughInvalidate) {
@@ -158,7 +159,7 @@ TEST_F(UpdateModel, ARowsHandlerThatChangesTheListRendersItThroughInvalidate) {
   click("a.drop", 2);
   EXPECT_EQ(list_renders(), 1);
   EXPECT_EQ(browser_.find_all("li").size(), 999u);
-  EXPECT_EQ(browser_.writes("remove"), 1);
+  EXPECT_EQ(browser_.writes(FakeBrowser::DomEdit::remove), 1);
   EXPECT_EQ(row_renders, 0) << "the rows kept are the same rows";
   EXPECT_TRUE(browser_.find_all("li")[4]->has_class("picked")) << "the picked row moved up";
   EXPECT_EQ(class_writes(), 0);
@@ -170,7 +171,8 @@ TEST_F(UpdateModel, AComponentThatAsksForEveryRenderOfItsParentGetsIt) {
   browser_.run_until_idle();
   click("#same");
   EXPECT_EQ(row_renders, 1000);
-  EXPECT_EQ(browser_.writes("set_text"), 0) << "what it shows is still patched, not rebuilt";
+  EXPECT_EQ(browser_.writes(FakeBrowser::DomEdit::set_text), 0)
+      << "what it shows is still patched, not rebuilt";
 }
 
 // The state store: a key's observers render when it is set, and no one else.
@@ -269,7 +271,9 @@ TEST(StateUpdates, SettingAKeyRendersItsObserversAndNotThePageOrItsOtherChildren
   EXPECT_EQ(browser.find("p.shown")->inner_text(), "hello");
   EXPECT_EQ(page.renders, page_before);
   EXPECT_EQ(bystander_renders, 0);
-  EXPECT_EQ(browser.writes("set_text") + browser.writes("create_text"), 1);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::set_text) +
+                browser.writes(FakeBrowser::DomEdit::create_text),
+            1);
 }
 
 // Taking over a page whose rows ask a selection: the server's nodes are kept, and the rows that
@@ -280,7 +284,8 @@ TEST(StateUpdates, RowsTakenOverFromTheServerAreToldWhenTheSelectionChanges) {
   App app;
   app.route("/", List{});
   browser.open(app, "/");
-  EXPECT_EQ(browser.writes_when_shown("create_element"), 0) << "every server node kept";
+  EXPECT_EQ(browser.writes_when_shown(FakeBrowser::DomEdit::create_element), 0)
+      << "every server node kept";
   EXPECT_TRUE(browser.console().empty());
   for (std::size_t pick : {6, 2}) {
     browser.reset_writes();
@@ -288,7 +293,9 @@ TEST(StateUpdates, RowsTakenOverFromTheServerAreToldWhenTheSelectionChanges) {
     EXPECT_TRUE(browser.find_all("li")[pick]->has_class("picked")) << pick;
   }
   EXPECT_FALSE(browser.find_all("li")[6]->has_class("picked"));
-  EXPECT_EQ(browser.writes("set_attribute class") + browser.writes("remove_attribute class"), 2);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::set_attribute, "class") +
+                browser.writes(FakeBrowser::DomEdit::remove_attribute, "class"),
+            2);
 }
 
 }  // namespace

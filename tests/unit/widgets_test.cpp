@@ -120,7 +120,9 @@ TEST_F(Galaxies, TheTooltipFollowsThePointer) {
             "alt=\"GNU\"></div>");
   browser.reset_writes();
   browser.mouse_move(text, 100, 250);
-  EXPECT_EQ(browser.writes("set_title") + browser.writes("set_background"), 0);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::set_title) +
+                browser.writes(FakeBrowser::DomEdit::set_background),
+            0);
   EXPECT_EQ(tooltip_place->children[1]->style("top"), "270px");
   EXPECT_EQ(tooltip_place->children[1]->style("left"), "120px");
   browser.mouse_out(text, 100, 250);
@@ -191,14 +193,14 @@ TEST_F(Music, AClickPlaysTheSongAndTheSameClickAgainTouchesNothing) {
 
   browser.reset_writes();
   browser.click(entry("god-ish"));
-  EXPECT_EQ(browser.writes("set_attribute src"), 0);
-  EXPECT_EQ(browser.writes("replace"), 0);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::set_attribute, "src"), 0);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::replace), 0);
   EXPECT_EQ(query(player(), "audio"), audio);
 
   browser.click(entry("tsunami-miku"));
   EXPECT_EQ(query(player(), "audio"), audio);
   EXPECT_EQ(*audio->attribute("src"), song_url(song_files[7]));
-  EXPECT_EQ(browser.writes("set_attribute src"), 1);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::set_attribute, "src"), 1);
 }
 
 TEST_F(Music, BadSwitchActionsAreLoggedAndChangeNothing) {
