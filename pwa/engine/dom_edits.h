@@ -32,7 +32,7 @@ namespace pwa::engine {
   X(set_property, 20)    /* node, name, text (empty: false for a boolean property) */ \
   X(set_head, 21)        /* text (title), text (description); empty: the shell's */
 
-#define PWA_DOM_EDIT_ENUMERATOR(name, number) name = number,
+#define PWA_DOM_EDIT_ENUMERATOR(name, number) name = (number),
 enum class DomEdit : std::uint32_t { PWA_DOM_EDITS(PWA_DOM_EDIT_ENUMERATOR) };
 #undef PWA_DOM_EDIT_ENUMERATOR
 
