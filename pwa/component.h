@@ -76,12 +76,12 @@ class Component {
   virtual Node render() = 0;
 
   // Runs before the first render of a page for a new address, for the page and every component
-  // in that render: on the server for each request, in the browser when it takes over the
+  // in that render: on the server for each request, in the browser when it hydrates the
   // server's page and after every navigation (a link followed in place, back, forward). The
   // place to read the address (Context::route_param, page_url) and start loading what it names.
   virtual void on_route(Context&) {}
   // Runs where a render must match the server's: on the server for each request, after on_route,
-  // and in the browser before the first render, which takes over the server's page; not after
+  // and in the browser before the first render, which hydrates the server's page; not after
   // a navigation in the browser.
   virtual void on_pre_render(Context&) {}
   // Browser only.

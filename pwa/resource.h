@@ -8,7 +8,7 @@
 //
 // The component renders again once the answer is in. On the server a page's render calls the
 // app's own endpoints in place, so a resource loaded from the route hook is ready before the
-// server renders, and its first HTML holds the data; the browser's takeover is handed the same
+// server renders, and its first HTML holds the data; the browser's hydration is handed the same
 // answers with the page (see Host::server_answers), so it renders the same without a request.
 
 #include <optional>
@@ -50,7 +50,7 @@ class Resource {
         context, endpoint, request,
         [this, &context, ticket, calling, then = std::move(then)](EndpointResult<T> answer) {
           // Answered within the call (on the server, or from the server's answers at
-          // takeover): the component is the one calling, and still here.
+          // hydration): the component is the one calling, and still here.
           auto keep = [this, ticket, then, answer = std::move(answer)](Context& c) {
             if (ticket != ticket_) return;
             take(answer);

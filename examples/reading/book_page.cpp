@@ -20,7 +20,7 @@ std::string page_title(const Book& book) {
 }  // namespace
 
 // Runs for every address this page is shown at: on the server, where the list is answered in
-// place so that the page is written with its book, at takeover, and after each link followed.
+// place so that the page is written with its book, at hydration, and after each link followed.
 void BookPage::on_route(Context& context) {
   id_ = context.route_param("id");
   books_.load(context, list_books, {}, [this](Context& loaded) {

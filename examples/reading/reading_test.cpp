@@ -1,5 +1,5 @@
 // The reading list on the server (its pages rendered with their books, 404 where no book is)
-// and in FakeBrowser (takeover without a request, navigation, the form, filter, order, check
+// and in FakeBrowser (hydration without a request, navigation, the form, filter, order, check
 // boxes kept across a reload, and the list's loading and error states).
 
 #include <gtest/gtest.h>

@@ -89,7 +89,7 @@ class BrowserHost final : public engine::Host {
   std::vector<engine::DomNode> free_nodes_;
   std::vector<Callback<void()>> posted_;
   bool drain_scheduled_ = false;
-  bool shown_ = false;  // a page has been shown: the takeover is over
+  bool shown_ = false;  // a page has been shown: hydration is over
   // Kept until their promise settles, then called once. Few are pending at a time.
   std::vector<std::pair<std::uint32_t, Settle>> pending_;
   std::uint32_t next_pending_ = 1;

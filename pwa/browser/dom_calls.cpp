@@ -161,7 +161,7 @@ _EM_JS(void, js_apply_edits, js_apply_edits,
             shown.id = "app-pre-render";
             document.body.appendChild(shown);
           }
-          // A root taken over from the server is there already: moving it would start its
+          // A root hydrated from the server is there already: moving it would start its
           // images and animations again.
           if (shown.firstChild !== root || shown.childNodes.length !== 1) shown.replaceChildren(root);
           const loader = document.getElementById("app-wasm-loader");
@@ -446,7 +446,7 @@ void BrowserHost::release(DomNode node) {
 }
 
 void BrowserHost::show_page(DomNode root) {
-  shown_ = true;  // the server's answers were for the takeover only
+  shown_ = true;  // the server's answers were for hydration only
   edits_.op(DomEdit::show_page);
   edits_.word(root);
 }

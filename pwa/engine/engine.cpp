@@ -26,7 +26,7 @@ void Engine::start() {
   navigate(host_.page_path(), true);
 }
 
-bool Engine::navigate(std::string_view path, bool take_over) {
+bool Engine::navigate(std::string_view path, bool hydrate) {
   auto routed = router_.route_for(path);
   if (!routed.page) return false;
 
@@ -34,10 +34,9 @@ bool Engine::navigate(std::string_view path, bool take_over) {
   Node page(std::move(routed.page));
   route_params_ = std::move(routed.params);
   routing_ = true;
-  taking_over_ = take_over;
-  page_ =
-      take_over ? reconciler_.take_over(page) : reconciler_.mount_component(page, nullptr, nullptr);
-  routing_ = taking_over_ = false;
+  hydrating_ = hydrate;
+  page_ = hydrate ? reconciler_.hydrate(page) : reconciler_.mount_component(page, nullptr, nullptr);
+  routing_ = hydrating_ = false;
   host_.show_page(page_->root->dom);
   if (previous) {
     DomNode shown = previous->root->dom;
@@ -66,12 +65,12 @@ void Engine::call_hook(const Ref<ComponentMount>& mount, const Hook& hook) {
 
 void Engine::before_first_render(const Ref<ComponentMount>& mount) {
   if (!routing_) return;
-  // Its first render comes next, so nothing is marked to render again. Taking over, the hooks
+  // Its first render comes next, so nothing is marked to render again. Hydrating, the hooks
   // see what the server's saw: a window of width 0.
   auto context = make_ref<ComponentContext>(*this, mount);
-  bool enclosing = std::exchange(pre_rendering_, taking_over_);
+  bool enclosing = std::exchange(pre_rendering_, hydrating_);
   mount->component->on_route(*context);
-  if (taking_over_) mount->component->on_pre_render(*context);
+  if (hydrating_) mount->component->on_pre_render(*context);
   pre_rendering_ = enclosing;
 }
 

@@ -76,8 +76,8 @@ class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
  private:
   // Hands the host the head of the page on show when it differs from the last one.
   void show_head();
-  // With `take_over`, the page mounts over what the server wrote (see Reconciler::take_over).
-  bool navigate(std::string_view path, bool take_over = false);
+  // With `hydrate`, the page mounts over what the server wrote (see Reconciler::hydrate).
+  bool navigate(std::string_view path, bool hydrate = false);
   void deliver(const Action& action);
   template <class Visit>
   void for_each_mount(Visit visit);
@@ -102,9 +102,9 @@ class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
   PageHead head_;  // empty: the shell's, as the server wrote it
   bool pre_rendering_ = false;
   // While a page for a new address mounts: its components' route hooks run, and with
-  // `taking_over_` their pre-render hooks too.
+  // `hydrating_` their pre-render hooks too.
   bool routing_ = false;
-  bool taking_over_ = false;
+  bool hydrating_ = false;
   RouteParams route_params_;
   std::optional<std::pair<std::string, std::string>> background_;
 };

@@ -88,7 +88,7 @@ class Host {
   virtual void replace(DomNode old_node, DomNode replacement) = 0;
   virtual void remove(DomNode node) = 0;
   virtual void release(DomNode node) = 0;
-  // Taking over the page the server wrote, at start. Gives a handle to the `index`th node that
+  // Hydrating the page the server wrote, at start. Gives a handle to the `index`th node that
   // the server wrote into `parent` (0: the page's container) and compares it with `shown`:
   // where only the attributes or the text differ, the host makes the node what `shown` says
   // (mended); a node of another kind or tag, or other raw HTML, is left for the engine to
@@ -99,7 +99,7 @@ class Host {
   // first ("#text" for a text), or "" when there were none.
   virtual std::string drop_server_nodes(DomNode parent, std::size_t index) = 0;
   // Puts `root` in place of the page shown so far, in one operation, and hides the loading
-  // indicator. A root that is there already (taken over from the server) stays as it is.
+  // indicator. A root that is there already (hydrated from the server) stays as it is.
   virtual void show_page(DomNode root) = 0;
   virtual void set_title(std::string_view title) = 0;
   // The page's own title and description; an empty one puts back the shell's.
@@ -125,7 +125,7 @@ class Host {
 
   // I/O. Until the first show_page, a request that the app's endpoints answered for the
   // server's render of this page (the page carries those answers: server_answers.h) gets the
-  // same answer at once, within the call, so that the takeover renders what the server did.
+  // same answer at once, within the call, so that hydration renders what the server did.
   virtual void fetch(HttpRequest request, HttpCallback done) = 0;
   virtual void sha256(std::string data, Callback<void(Result<std::string>)> done) = 0;
   virtual Result<std::optional<std::string>> local_storage_get(const std::string& key) = 0;

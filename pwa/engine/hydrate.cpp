@@ -1,4 +1,4 @@
-// Taking over the page the server wrote: the first render mounts over the server's nodes instead
+// Hydrating the page the server wrote: the first render mounts over the server's nodes instead
 // of making its own, so nothing the visitor already sees is built, fetched or started again.
 // The host compares each node and mends a differing text or attribute in place; a node of
 // another kind or tag is rebuilt here with everything below it, a missing node is made and an
@@ -69,7 +69,7 @@ std::string_view name_of(const Node& node) {
 }
 
 // "div[0]/main[1]/": the elements above `level`, each with its place among the server's nodes.
-void append_path(std::string& out, const Takeover& level) {
+void append_path(std::string& out, const HydrationLevel& level) {
   if (!level.outer) return;
   append_path(out, *level.outer);
   out += level.element->node.tag();
@@ -80,27 +80,27 @@ void append_path(std::string& out, const Takeover& level) {
 
 }  // namespace
 
-Ref<ComponentMount> Reconciler::take_over(const Node& page) {
-  Takeover root;
-  takeover_ = &root;
-  taking_over_ = true;
+Ref<ComponentMount> Reconciler::hydrate(const Node& page) {
+  HydrationLevel root;
+  hydration_ = &root;
+  hydrating_ = true;
   auto mount = mount_component(page, nullptr, nullptr);
-  takeover_ = nullptr;
-  taking_over_ = false;
+  hydration_ = nullptr;
+  hydrating_ = false;
   finish_level(root, nullptr);
   return mount;
 }
 
-bool Reconciler::takes_over(const MountedNode* parent) const {
+bool Reconciler::hydrates(const MountedNode* parent) const {
   // A component's slot shows its root in the element around it.
   while (parent && parent->node.is(Node::Kind::component)) parent = parent->parent;
-  return parent == takeover_->element;
+  return parent == hydration_->element;
 }
 
-std::unique_ptr<MountedNode> Reconciler::adopt(const Node& node, MountedNode* parent,
-                                               ComponentMount* owner) {
+std::unique_ptr<MountedNode> Reconciler::hydrate_node(const Node& node, MountedNode* parent,
+                                                      ComponentMount* owner) {
   // Whatever is made here is made afresh, below it too.
-  Takeover& level = *std::exchange(takeover_, nullptr);
+  HydrationLevel& level = *std::exchange(hydration_, nullptr);
   std::unique_ptr<MountedNode> mounted;
   std::size_t index = level.next;
   // An empty text is never written, so there is none to take: it is made and put in quietly.
@@ -130,7 +130,7 @@ std::unique_ptr<MountedNode> Reconciler::adopt(const Node& node, MountedNode* pa
     mounted->owner = owner;
     mounted->dom = taken.dom;
     if (node.is(Node::Kind::element)) {
-      Takeover inner;
+      HydrationLevel inner;
       inner.element = mounted.get();
       inner.dom = taken.dom;
       inner.outer = &level;
@@ -138,11 +138,11 @@ std::unique_ptr<MountedNode> Reconciler::adopt(const Node& node, MountedNode* pa
       mount_element(*mounted, &inner);
     }
   }
-  takeover_ = &level;
+  hydration_ = &level;
   return mounted;
 }
 
-void Reconciler::finish_level(Takeover& level, MountedNode* element) {
+void Reconciler::finish_level(HydrationLevel& level, MountedNode* element) {
   if (auto extra = host_.drop_server_nodes(level.dom, level.next); !extra.empty()) {
     report_difference(level, extra, level.next, "not shown; removed");
   }
@@ -159,8 +159,8 @@ void Reconciler::finish_level(Takeover& level, MountedNode* element) {
   }
 }
 
-void Reconciler::report_difference(const Takeover& level, std::string_view name, std::size_t index,
-                                   std::string_view what) {
+void Reconciler::report_difference(const HydrationLevel& level, std::string_view name,
+                                   std::size_t index, std::string_view what) {
   // A progress line, not an error: a page may rightly render otherwise in the browser than on
   // the server, and it is mended either way.
   std::string line = "hydration: ";

@@ -13,8 +13,8 @@ Node root_of(const Node& rendered) {
 std::unique_ptr<MountedNode> Reconciler::mount(const Node& node, MountedNode* parent,
                                                ComponentMount* owner) {
   // A component writes no node of its own: its render's root stands on the server's node.
-  if (takeover_ && !node.is(Node::Kind::component) && takes_over(parent)) {
-    return adopt(node, parent, owner);
+  if (hydration_ && !node.is(Node::Kind::component) && hydrates(parent)) {
+    return hydrate_node(node, parent, owner);
   }
   auto mounted = std::make_unique<MountedNode>();
   mounted->node = node;
@@ -39,7 +39,7 @@ std::unique_ptr<MountedNode> Reconciler::mount(const Node& node, MountedNode* pa
   return mounted;
 }
 
-void Reconciler::mount_element(MountedNode& mounted, Takeover* written) {
+void Reconciler::mount_element(MountedNode& mounted, HydrationLevel* written) {
   const Node& node = mounted.node;
   if (!written) {
     mounted.dom = host_.create_element(node.tag());
@@ -64,13 +64,13 @@ void Reconciler::mount_element(MountedNode& mounted, Takeover* written) {
     }
   }
   mounted.children.reserve(node.children().size());
-  Takeover* outer = std::exchange(takeover_, written);
+  HydrationLevel* outer = std::exchange(hydration_, written);
   for (const auto& child : node.children()) {
     auto mounted_child = mount(child, &mounted, mounted.owner);
     if (!written) host_.append_child(mounted.dom, mounted_child->dom);
     mounted.children.push_back(std::move(mounted_child));
   }
-  takeover_ = outer;
+  hydration_ = outer;
   if (written) finish_level(*written, &mounted);
   set_properties(mounted, node);
 }
@@ -89,7 +89,7 @@ Ref<ComponentMount> Reconciler::mount_component(const Node& node, MountedNode* s
   mount->queue = &queue_;
   mount->component->mounted_.mount = mount.get();
 
-  // Taking over the server's page, the first render starts where the server's did, so that
+  // Hydrating the server's page, the first render starts where the server's did, so that
   // it shows what the server wrote; the mount hooks then move it on as they do any page.
   hooks_.before_first_render(mount);
   Node rendered;

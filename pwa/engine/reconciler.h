@@ -19,12 +19,12 @@
 
 namespace pwa::engine {
 
-// One level of the server's page while the first render takes it over (see adopt.cpp): the
+// One level of the server's page while the first render hydrates it (see hydrate.cpp): the
 // element whose children the server wrote, and the next of them to take.
-struct Takeover {
+struct HydrationLevel {
   const MountedNode* element = nullptr;  // nullptr: the page's container
   DomNode dom = 0;
-  const Takeover* outer = nullptr;
+  const HydrationLevel* outer = nullptr;
   std::size_t at = 0;         // the element's place among the server's nodes of `outer`
   std::size_t next = 0;       // the first of the server's nodes here not taken yet
   std::size_t missing = 0;    // nodes shown here after the last the server wrote
@@ -39,7 +39,7 @@ class Reconciler {
     virtual ~Hooks() = default;
     virtual void call_hook(const Ref<ComponentMount>& mount, const Hook& hook) = 0;
     // Runs the hooks due before a component's first render: the route hook while a page is
-    // mounted for a new address, and the pre-render hook too while it takes over the server's.
+    // mounted for a new address, and the pre-render hook too while it hydrates the server's.
     virtual void before_first_render(const Ref<ComponentMount>& mount) = 0;
   };
 
@@ -53,7 +53,7 @@ class Reconciler {
   // Mounts the page component `page` over the page the server wrote: every node the first
   // render matches is kept as it is, with listeners and state attached; each difference is
   // logged with its path and mended there.
-  Ref<ComponentMount> take_over(const Node& page);
+  Ref<ComponentMount> hydrate(const Node& page);
   // Renders the component again and patches what it shows.
   void render(ComponentMount& mount);
   // Takes everything of the component off the page; the caller releases its root's DOM node.
@@ -64,18 +64,19 @@ class Reconciler {
  private:
   // mount.cpp
   std::unique_ptr<MountedNode> mount(const Node& node, MountedNode* parent, ComponentMount* owner);
-  // With `written`, the element is the server's node and its children are taken over too.
-  void mount_element(MountedNode& mounted, Takeover* written = nullptr);
+  // With `written`, the element is the server's node and its children are hydrated too.
+  void mount_element(MountedNode& mounted, HydrationLevel* written = nullptr);
   void dismount(MountedNode& mounted);
   // Takes a child off the page and releases it.
   void remove(MountedNode& child);
 
-  // adopt.cpp
-  bool takes_over(const MountedNode* parent) const;
-  std::unique_ptr<MountedNode> adopt(const Node& node, MountedNode* parent, ComponentMount* owner);
+  // hydrate.cpp
+  bool hydrates(const MountedNode* parent) const;
+  std::unique_ptr<MountedNode> hydrate_node(const Node& node, MountedNode* parent,
+                                            ComponentMount* owner);
   // Removes what the server wrote beyond the render and puts in what it didn't write.
-  void finish_level(Takeover& level, MountedNode* element);
-  void report_difference(const Takeover& level, std::string_view name, std::size_t index,
+  void finish_level(HydrationLevel& level, MountedNode* element);
+  void report_difference(const HydrationLevel& level, std::string_view name, std::size_t index,
                          std::string_view what);
 
   // patch_node.cpp
@@ -101,8 +102,8 @@ class Reconciler {
   ListenerTable& listeners_;
   Hooks& hooks_;
   UpdateQueue& queue_;
-  Takeover* takeover_ = nullptr;  // the level of the server's page being taken over
-  bool taking_over_ = false;      // in the first render, which takes over the server's page
+  HydrationLevel* hydration_ = nullptr;  // the level of the server's page being hydrated
+  bool hydrating_ = false;               // in the first render, which hydrates the server's page
 };
 
 // The node that a component's render stands as: an empty render shows as an empty text, a

@@ -1,10 +1,10 @@
 #pragma once
 
 // The answers the app's own endpoints gave the server's render of a page, carried in the page
-// (a JSON array in the element `server_answers_id`) so that the browser's takeover renders what
-// the server did: a request of the takeover that the server answered gets the same answer at
-// once, within the call, as it did on the server. Each is used once, and only while the page
-// is taken over; every later request goes to the network.
+// (a JSON array in the element `server_answers_id`) so that the browser's hydration renders
+// what the server did: a request made while hydrating that the server answered gets the same
+// answer at once, within the call, as it did on the server. Each is used once, and only while
+// the page is hydrated; every later request goes to the network.
 
 #include <optional>
 #include <string>

@@ -26,7 +26,7 @@ class RenderContext final : public Context {
   // Whether a hook said the address names nothing (see Context::not_found).
   bool page_not_found() const { return not_found_; }
   // The answers the app's endpoints gave this render, as the page hands them to the browser's
-  // takeover (see engine::ServerAnswers): a JSON array, or "" when there were none.
+  // hydration (see engine::ServerAnswers): a JSON array, or "" when there were none.
   const std::string& answers_json() const { return answers_; }
 
   void post_action(Action) override {}

@@ -38,7 +38,7 @@ void FakeBrowser::load(std::string url) {
   for (auto* written : document_.parse(page_markup_))
     FakeDocument::append(page_container_, written);
   url_ = std::move(url);
-  taken_over_answers_.read(server_answers_);
+  hydration_answers_.read(server_answers_);
   engine_ = std::make_unique<engine::Engine>(*this, app_->router(), app_->global_handlers());
   engine_->start();
   run_until_idle();
@@ -339,7 +339,7 @@ void FakeBrowser::release(engine::DomNode handle) {
 
 void FakeBrowser::show_page(engine::DomNode root) {
   writes_when_shown_ = writes_;
-  taken_over_answers_.clear();
+  hydration_answers_.clear();
   if (page_container_->children.size() == 1 && page_container_->children.front() == node(root))
     return;
   for (auto* child : std::vector<FakeNode*>(page_container_->children)) FakeDocument::detach(child);
@@ -523,7 +523,7 @@ int FakeBrowser::count_requests(const std::string& url) const {
 }
 
 void FakeBrowser::fetch(HttpRequest request, HttpCallback done) {
-  if (auto answered = taken_over_answers_.take(request)) return done(std::move(*answered));
+  if (auto answered = hydration_answers_.take(request)) return done(std::move(*answered));
   auto& sent = requests_.emplace_back();
   sent.request = request;
   sent.answer = [this, &sent, done = std::move(done)](Result<HttpResponse> result) {

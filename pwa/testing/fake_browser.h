@@ -41,7 +41,7 @@ class FakeBrowser final : public engine::Host {
   // mounts the app's page there, and the loop runs until idle.
   void open(const App& app, const std::string& path);
   // What the server wrote into the page's container for every later load, which the engine
-  // then takes over; none (as by default) starts each page from an empty container.
+  // then hydrates; none (as by default) starts each page from an empty container.
   void serve_page_markup(std::string html) { page_markup_ = std::move(html); }
   // What the page carries of the server's endpoint answers for every later load (see
   // engine/server_answers.h): the text of its element of that id; none by default.
@@ -110,7 +110,7 @@ class FakeBrowser final : public engine::Host {
   int writes(DomEdit edit) const { return writes_.of(edit); }
   int writes(DomEdit edit, std::string_view name) const { return writes_.of(edit, name); }
   // Two things within edits that no edit names alone: an insert_before that moved a node
-  // already in a tree, and a server's node taken over with its attributes written anew.
+  // already in a tree, and a server's node hydrated with its attributes written anew.
   enum class WriteEffect { move, mend_attributes };
   int writes(WriteEffect effect) const { return writes_.of(effect); }
   void reset_writes() { writes_ = {}; }
@@ -202,8 +202,8 @@ class FakeBrowser final : public engine::Host {
   FakeNode* page_container_;
   std::string page_markup_;
   std::string server_answers_;
-  // What the page being taken over carries, until it is shown.
-  engine::ServerAnswers taken_over_answers_;
+  // What the page being hydrated carries, until it is shown.
+  engine::ServerAnswers hydration_answers_;
   std::vector<FakeNode*> handles_ = {nullptr};
   std::map<FakeNode*, engine::DomNode> handle_by_node_;
   engine::HostEvents* events_ = nullptr;

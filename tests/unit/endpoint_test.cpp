@@ -166,7 +166,7 @@ TEST_F(Endpoints_, AnswerAPagesRenderInPlaceOnTheServer) {
   EXPECT_EQ(page[http::field::cache_control], "no-store");
   EXPECT_EQ(page.count(http::field::etag), 0U);
   auto script = page.body().find(R"(<script type="application/json" id="pwa-server-answers">)");
-  EXPECT_NE(script, std::string::npos) << "the answers go with the page for the takeover";
+  EXPECT_NE(script, std::string::npos) << "the answers go with the page for hydration";
 }
 
 TEST_F(Endpoints_, AreCalledFromTheBrowserWithTypedValuesAndTypedErrors) {

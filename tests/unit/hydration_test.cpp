@@ -1,4 +1,4 @@
-// Taking over the page the server wrote: the browser's first render mounts over the server's
+// Hydrating the page the server wrote: the browser's first render mounts over the server's
 // nodes, makes none where they match, and mends and logs each place where they don't.
 
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ bool on_page(FakeNode* node, FakeBrowser& browser) {
 }
 
 // The site's pages at a narrow width (the server's layout) and a wide one.
-TEST(TakeOver, EverySitePageIsAdoptedWithoutMakingOrReplacingANode) {
+TEST(Hydration, EverySitePageIsHydratedWithoutMakingOrReplacingANode) {
   App app = orbelune_app();
   ASSERT_FALSE(app.router().paths().empty());
   for (const auto& path : app.router().paths()) {
@@ -88,7 +88,7 @@ struct Counter final : ComponentOf<Counter> {
   }
 };
 
-TEST(TakeOver, AnAdoptedComponentAnswersClicksAndPatchesTheServersNodes) {
+TEST(Hydration, AHydratedComponentAnswersClicksAndPatchesTheServersNodes) {
   App app;
   app.route<Counter>("/");
   FakeBrowser browser;
@@ -113,7 +113,7 @@ struct Shows final : ComponentOf<Shows> {
   Node render() override { return shown_tree; }
 };
 
-TEST(TakeOver, EachDifferenceIsLoggedWithItsPathAndMendedThere) {
+TEST(Hydration, EachDifferenceIsLoggedWithItsPathAndMendedThere) {
   struct Case {
     const char* name;
     std::string written;  // by the server, inside the page's div
@@ -164,7 +164,7 @@ TEST(TakeOver, EachDifferenceIsLoggedWithItsPathAndMendedThere) {
   }
 }
 
-TEST(TakeOver, AnotherRootIsRebuiltAndAnEmptyContainerMountsAsBefore) {
+TEST(Hydration, AnotherRootIsRebuiltAndAnEmptyContainerMountsAsBefore) {
   App app;
   shown_tree = elem("main").id("root").body(text(""), p().text("live"));
   app.route<Shows>("/");
@@ -185,7 +185,7 @@ TEST(TakeOver, AnotherRootIsRebuiltAndAnEmptyContainerMountsAsBefore) {
 
 // An empty text is never written: it is made in its place and takes no server node from the
 // siblings after it; a node the server left out goes in before those that follow it.
-TEST(TakeOver, NodesTheServerNeverWroteAreMadeInTheirPlaces) {
+TEST(Hydration, NodesTheServerNeverWroteAreMadeInTheirPlaces) {
   App app;
   shown_tree = div().body(text(""), p().text("after"), span().text("new"), p().text("last"));
   app.route<Shows>("/");

@@ -1,5 +1,5 @@
 // Routes with parameters: which page a path finds and what its pattern captures, the address
-// and parameters a page reads on the server, at takeover and after every navigation in the
+// and parameters a page reads on the server, at hydration and after every navigation in the
 // browser, and the 404 answers for paths no route has.
 
 #include <gtest/gtest.h>

@@ -276,8 +276,8 @@ TEST(StateUpdates, SettingAKeyRendersItsObserversAndNotThePageOrItsOtherChildren
             1);
 }
 
-// Taking over a page whose rows ask a selection: the server's nodes are kept, and the rows that
-// asked while being taken over are told of a change.
+// Hydrating a page whose rows ask a selection: the server's nodes are kept, and the rows that
+// asked while being hydrated are told of a change.
 TEST(StateUpdates, RowsTakenOverFromTheServerAreToldWhenTheSelectionChanges) {
   FakeBrowser browser;
   browser.serve_page_markup(test_support::server_html(List().copy_node()));

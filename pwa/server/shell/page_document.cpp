@@ -114,7 +114,7 @@ std::string page_document(const Shell& shell, std::string_view page_url, const N
   constexpr std::string_view container_end = R"(<div id="app-pre-render"></div>)";
   auto at = out.rfind(container_end);
   out.insert(at + container_end.size() - std::string_view("</div>").size(), page_html);
-  // What the page's endpoints answered, for the takeover to render the same without asking
+  // What the page's endpoints answered, for hydration to render the same without asking
   // again. JSON text escapes "<", so nothing in it ends the element.
   if (const auto& answers = context.answers_json(); !answers.empty()) {
     std::string element = R"(<script type="application/json" id=")";

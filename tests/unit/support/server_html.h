@@ -1,7 +1,7 @@
 #pragma once
 
 // A tree written as the server writes it into a page, for tests that compare with what a
-// browser shows or adopts.
+// browser shows or hydrates.
 
 #include <string>
 
