@@ -1,8 +1,5 @@
 #include "pwa/server/compression.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -166,18 +163,15 @@ class FileReader : public BodyStream {
     auto size = file_->identity().size;
     if (offset_ >= size) return 0;
     auto want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size - offset_));
-    while (true) {
-      auto got = ::pread(file_->descriptor(), out, want, static_cast<off_t>(offset_));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        // A file shorter than it was at opening ends the answer with an error.
-        error = got < 0 ? std::error_code(errno, std::generic_category())
-                        : std::make_error_code(std::errc::io_error);
-        return 0;
-      }
-      offset_ += static_cast<std::uint64_t>(got);
-      return static_cast<std::size_t>(got);
+    auto got = file_->read_at(offset_, out, want, error);
+    if (error) return 0;
+    // A file shorter than it was at opening ends the answer with an error.
+    if (got == 0) {
+      error = std::make_error_code(std::errc::io_error);
+      return 0;
     }
+    offset_ += got;
+    return got;
   }
 
  private:
@@ -185,22 +179,10 @@ class FileReader : public BodyStream {
   std::uint64_t offset_ = 0;
 };
 
-std::optional<std::string> whole_file(const OpenFile& file) {
-  std::string bytes(file.identity().size, '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    auto got = ::pread(file.descriptor(), bytes.data() + done, bytes.size() - done,
-                       static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::nullopt;
-    done += static_cast<std::size_t>(got);
-  }
-  return bytes;
-}
-
 std::string first_bytes(const Answer& answer) {
-  if (answer.bytes) return answer.bytes->substr(0, sniffed_length);
-  return answer.file ? answer.file->first_bytes(sniffed_length) : std::string();
+  if (const auto& bytes = answer.bytes()) return bytes->substr(0, sniffed_length);
+  if (const auto& file = answer.file()) return file->first_bytes(sniffed_length);
+  return {};
 }
 
 std::string joined_field(const Request& request, http::field field) {
@@ -262,18 +244,18 @@ std::shared_ptr<BodyStream> encoding_stream(std::shared_ptr<BodyStream> source,
 
 // The bytes of a body in memory or in a file, read whole; nothing when the file cannot be read.
 std::optional<std::string> body_bytes(const Answer& answer) {
-  if (answer.bytes) return *answer.bytes;
-  if (answer.file) return whole_file(*answer.file);
+  if (const auto& bytes = answer.bytes()) return *bytes;
+  if (const auto& file = answer.file()) return file->read_whole();
   return std::nullopt;
 }
 
 // `encoded` with `compressed` as its body: a kept one from kept_as_file_size on in a file
 // without a name, anything else in memory.
 Answer with_encoded_body(Answer encoded, std::string compressed, bool kept) {
-  encoded.file.reset();
-  encoded.bytes.reset();
-  if (kept && compressed.size() >= kept_as_file_size) encoded.file = OpenFile::holding(compressed);
-  if (!encoded.file) encoded.bytes = std::make_shared<const std::string>(std::move(compressed));
+  encoded.clear_body();
+  if (kept && compressed.size() >= kept_as_file_size)
+    encoded.set_body(OpenFile::holding(compressed));
+  if (!encoded.file()) encoded.set_body(std::make_shared<const std::string>(std::move(compressed)));
   return encoded;
 }
 
@@ -288,23 +270,9 @@ struct KeptForms {
 // nothing when it changed, went, or cannot be read now.
 std::optional<std::string> unchanged_file(const std::filesystem::path& path,
                                           const FileIdentity& identity) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat status {};
-  std::optional<std::string> bytes;
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && identity_of(status) == identity) {
-    bytes.emplace(identity.size, '\0');
-    std::size_t done = 0;
-    while (done < bytes->size()) {
-      auto got = ::pread(fd, bytes->data() + done, bytes->size() - done, static_cast<off_t>(done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    if (done != bytes->size()) bytes.reset();
-  }
-  ::close(fd);
-  return bytes;
+  auto file = OpenFile::open_unchanged(path, identity);
+  if (!file) return std::nullopt;
+  return file->read_whole();
 }
 
 // What the job that makes a kept answer's smallest form needs, and nothing more: the body's
@@ -352,13 +320,11 @@ void refine_later(const Answer& plain, const Answer& stand_in, std::string_view 
   Refinement job;
   job.key = plain.constant_key;
   job.encoding = std::string(encoding);
-  job.bytes = plain.bytes;
+  job.bytes = plain.bytes();
   job.source = plain.source;
   job.identity = plain.source_identity;
   job.head = stand_in;
-  job.head.bytes.reset();
-  job.head.file.reset();
-  job.head.stream.reset();
+  job.head.clear_body();
   job.stand_in_size = stand_in.body_length().value_or(0);
   auto id = cache_id(job.key, encoding);
   forms.encoder->submit(std::move(id),
@@ -368,7 +334,7 @@ void refine_later(const Answer& plain, const Answer& stand_in, std::string_view 
 // Whether the background can make the smallest form of `plain`: from bytes it holds or from a
 // file it can open again. A body of neither kind keeps its fast form.
 bool refinable(const Answer& plain) {
-  return plain.bytes || (plain.file && plain.source);
+  return plain.bytes() || (plain.file() && plain.source);
 }
 
 // The encodings a request takes: the best for a body encoded whole, and the one for a body
@@ -384,14 +350,14 @@ Answer encode(Answer answer, Encodings encodings, int zlib_level, const KeptForm
   // A body the site gives already encoded (a compressed copy kept beside a file) is sent as
   // it is.
   if (answer.has_field("Content-Encoding")) return answer;
-  bool body = status_has_body(answer.status) && (answer.bytes || answer.file || answer.stream);
+  bool body = status_has_body(answer.status) && answer.has_body();
   std::string sniffed;
   if (body && !answer.has_field("Content-Type")) sniffed = sniff_content_type(first_bytes(answer));
   if (!shrinks_when_compressed(sniffed.empty() ? answer.field("Content-Type") : sniffed)) {
     return answer;
   }
-  bool whole =
-      answer.bytes || (answer.file && answer.file->identity().size <= whole_compression_limit);
+  bool whole = answer.bytes() ||
+               (answer.file() && answer.file()->identity().size <= whole_compression_limit);
   std::string_view encoding = body && !whole ? encodings.streamed : encodings.whole;
   bool kept = !answer.constant_key.empty();
   if (body && kept && whole) {
@@ -426,10 +392,9 @@ Answer encode(Answer answer, Encodings encodings, int zlib_level, const KeptForm
     return encoded;
   }
   // Too large to encode whole: encoded while sent, so at the fast level even when kept.
-  std::shared_ptr<BodyStream> source =
-      answer.file ? std::make_shared<FileReader>(answer.file) : answer.stream;
-  encoded.stream = encoding_stream(std::move(source), encoding, zlib_level);
-  encoded.file.reset();
+  StreamedBody source =
+      answer.file() ? std::make_shared<FileReader>(answer.file()) : answer.stream();
+  encoded.set_body(encoding_stream(std::move(source), encoding, zlib_level));
   return encoded;
 }
 
@@ -450,11 +415,10 @@ std::optional<Answer> CompressedCache::find(std::string_view key, std::string_vi
   auto kept = store_->find(id);
   if (!kept) return std::nullopt;
   // A small form goes back to memory, where it is sent from; a large one stays a file.
-  if (kept->file->identity().size < kept_as_file_size) {
-    auto bytes = whole_file(*kept->file);
+  if (kept->file()->identity().size < kept_as_file_size) {
+    auto bytes = kept->file()->read_whole();
     if (!bytes) return std::nullopt;
-    kept->file.reset();
-    kept->bytes = std::make_shared<const std::string>(std::move(*bytes));
+    kept->set_body(std::make_shared<const std::string>(std::move(*bytes)));
   }
   put(key, encoding, *kept, When::absent);
   return kept;
@@ -462,15 +426,13 @@ std::optional<Answer> CompressedCache::find(std::string_view key, std::string_vi
 
 bool CompressedCache::replace_with_form(std::string_view key, std::string_view encoding,
                                         Answer head, std::string form) {
-  head.bytes.reset();
-  head.file.reset();
-  head.stream.reset();
+  head.clear_body();
   if (store_ && head.source) {
     auto id = cache_id(key, encoding);
     auto source_id = cache_id(head.source->string(), encoding);
     if (auto stored = store_->keep(id, source_id, head, form)) {
       if (form.size() >= kept_as_file_size) return replace(key, encoding, std::move(*stored));
-      head.bytes = std::make_shared<const std::string>(std::move(form));
+      head.set_body(std::make_shared<const std::string>(std::move(form)));
       return replace(key, encoding, std::move(head));
     }
   }
@@ -507,12 +469,12 @@ bool CompressedCache::put(std::string_view key, std::string_view encoding, Answe
     remove(index_.at(older->second));
   }
   while (size_ + bytes > capacity_ && !entries_.empty()) remove(entries_.begin());
-  std::size_t descriptor = answer.file ? 1 : 0;
+  std::size_t descriptor = answer.file() ? 1 : 0;
   // The oldest file goes when the descriptors run out; bodies in memory stay.
   for (auto entry = entries_.begin();
        descriptors_ + descriptor > descriptor_limit_ && entry != entries_.end();) {
     auto next = std::next(entry);
-    if (entry->answer.file) remove(entry);
+    if (entry->answer.file()) remove(entry);
     entry = next;
   }
   if (descriptors_ + descriptor > descriptor_limit_) return false;
@@ -526,7 +488,7 @@ bool CompressedCache::put(std::string_view key, std::string_view encoding, Answe
 
 void CompressedCache::remove(std::list<Entry>::iterator entry) {
   size_ -= held_bytes(entry->answer);
-  if (entry->answer.file) --descriptors_;
+  if (entry->answer.file()) --descriptors_;
   if (!entry->source_id.empty()) by_source_.erase(entry->source_id);
   index_.erase(entry->id);
   entries_.erase(entry);

@@ -23,8 +23,8 @@ Answer head(std::string_view type) {
 }
 
 std::string body_of(const Answer& answer) {
-  std::string bytes(answer.file->identity().size, '\0');
-  EXPECT_EQ(::pread(answer.file->descriptor(), bytes.data(), bytes.size(), 0),
+  std::string bytes(answer.file()->identity().size, '\0');
+  EXPECT_EQ(::pread(answer.file()->descriptor(), bytes.data(), bytes.size(), 0),
             static_cast<ssize_t>(bytes.size()));
   return bytes;
 }
