@@ -7,16 +7,17 @@
 #include <iterator>
 #include <optional>
 
-#include "pwa/server/compression.h"
-#include "pwa/server/content_type.h"
+#include "pwa/server/encoding/compression.h"
+#include "pwa/server/endpoints.h"
+#include "pwa/server/files/site_address_files.h"
+#include "pwa/server/files/static_folder.h"
+#include "pwa/server/http/content_type.h"
 #include "pwa/server/http/plain_answer.h"
-#include "pwa/server/render_context.h"
+#include "pwa/server/http/whole_file.h"
 #include "pwa/server/shell/page_document.h"
+#include "pwa/server/shell/render_context.h"
 #include "pwa/server/shell/shell_resources.h"
 #include "pwa/server/shell/version.h"
-#include "pwa/server/site_address_files.h"
-#include "pwa/server/static_folder.h"
-#include "pwa/server/whole_file.h"
 
 namespace pwa::server {
 
@@ -78,7 +79,7 @@ const Site::Generated& Site::generated() {
     g.style_sheet = shell_style_sheet(g.shell);
     // The page's head asks for these too, but only once it has been parsed.
     g.preload = std::string("<") + wasm_path + ">; rel=preload; as=fetch; crossorigin";
-    g.preload += ", </app.css>; rel=preload; as=style";
+    g.preload += std::string(", <") + style_sheet_path + ">; rel=preload; as=style";
     for (const auto& style : g.shell.styles)
       g.preload += ", <" + style + ">; rel=preload; as=style";
     for (auto& file : static_folder_.list()) g.files_at_start.emplace(file.relative, file.identity);
@@ -197,12 +198,12 @@ Site::Address Site::locate(std::string_view target) const {
     return address;
   };
   if (p.starts_with("/web/")) return file(p.substr(5));
-  if (p == "/app.wasm" || is_one_of(settings_.wasm_aliases, p)) return file("app.wasm");
+  if (p == wasm_alias_path || is_one_of(settings_.wasm_aliases, p)) return file("app.wasm");
   if (p == support_script_path) return file("app-runtime.js");
   if (p == "/robots.txt" || p == "/sitemap.xml" || p == "/ads.txt") return file(p.substr(1));
-  if (p == "/app.js" || is_one_of(settings_.loader_aliases, p) || p == "/app-worker.js" ||
-      (p == dev_status_path && settings_.reload_on_new_version) || p == "/manifest.webmanifest" ||
-      p == "/manifest.json" || p == "/app.css") {
+  if (p == loader_path || is_one_of(settings_.loader_aliases, p) || p == worker_path ||
+      (p == dev_status_path && settings_.reload_on_new_version) || p == manifest_path ||
+      p == manifest_alias_path || p == style_sheet_path) {
     address.kind = Address::Kind::shell;
     return address;
   }
@@ -223,14 +224,17 @@ Answer Site::answer(const Request& request, const Address& address, const Genera
     case Address::Kind::shell:
       break;
   }
-  if (path == "/app.js" || is_one_of(g.shell.loader_aliases, path)) {
-    return constant("shell:/app.js", g.loader, "text/javascript; charset=utf-8");
+  if (path == loader_path || is_one_of(g.shell.loader_aliases, path)) {
+    return constant(std::string("shell:") + loader_path, g.loader,
+                    "text/javascript; charset=utf-8");
   }
-  if (path == "/app-worker.js") {
-    return constant("shell:/app-worker.js", g.worker, "text/javascript; charset=utf-8");
+  if (path == worker_path) {
+    return constant(std::string("shell:") + worker_path, g.worker,
+                    "text/javascript; charset=utf-8");
   }
-  if (path == "/app.css") {
-    return constant("shell:/app.css", g.style_sheet, "text/css; charset=utf-8");
+  if (path == style_sheet_path) {
+    return constant(std::string("shell:") + style_sheet_path, g.style_sheet,
+                    "text/css; charset=utf-8");
   }
   if (path == dev_status_path) return dev_status(g);
   return constant("shell:/manifest", g.manifest, "application/manifest+json");
@@ -311,7 +315,13 @@ Answer Site::page(std::string_view path, const Request& request, const Generated
     url += request[http::field::host];
     url += target;
   }
-  RenderContext context(url, std::move(routed.params), endpoints_);
+  LocalEndpoints endpoints;
+  if (endpoints_) {
+    endpoints = [this](std::string_view method, std::string_view endpoint, std::string_view body) {
+      return endpoints_->answer(method, endpoint, body);
+    };
+  }
+  RenderContext context(url, std::move(routed.params), std::move(endpoints));
   auto document = page_document(g.shell, url, Node(std::move(routed.page)), context);
   bool found = routed.kind != RouteKind::not_found && !context.page_not_found();
   auto answer = text_answer(found ? http::status::ok : http::status::not_found, std::move(document),
@@ -325,9 +335,8 @@ Answer Site::page(std::string_view path, const Request& request, const Generated
 }
 
 std::vector<std::string> Site::export_paths() const {
-  std::vector<std::string> paths = {
-      "/",   support_script_path, "/app.js", "/app-worker.js", "/manifest.webmanifest", "/app.css",
-      "/web"};
+  std::vector<std::string> paths = {"/",           support_script_path, loader_path, worker_path,
+                                    manifest_path, style_sheet_path,    "/web"};
   for (auto& route : router_.paths()) paths.push_back(route);
   // The files for crawlers, only where the folder has them: a copy holds no 404 under their name.
   for (std::string name : {"robots.txt", "sitemap.xml", "ads.txt"}) {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "pwa/router.h"
+#include "pwa/server/files/static_folder.h"
 #include "pwa/server/http/answer.h"
 #include "pwa/server/shell/shell.h"
-#include "pwa/server/static_folder.h"
 
 namespace pwa::server {
 

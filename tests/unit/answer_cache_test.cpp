@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "pwa/server/compression.h"
+#include "pwa/server/encoding/compression.h"
 #include "pwa/server/site.h"
 #include "src/shell_settings.h"
 #include "tests/unit/support/decompressed.h"

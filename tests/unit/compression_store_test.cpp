@@ -1,7 +1,7 @@
 // Compressed forms kept on disk: found again by their id, one version per source, within the
 // store's capacity, in a folder that goes with the store.
 
-#include "pwa/server/compression_store.h"
+#include "pwa/server/encoding/compression_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

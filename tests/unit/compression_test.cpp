@@ -2,7 +2,7 @@
 // around it, and the memo for constant answers, whose smallest forms are made in the
 // background while a fast form answers.
 
-#include "pwa/server/compression.h"
+#include "pwa/server/encoding/compression.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "pwa/server/brotli.h"
-#include "pwa/server/static_folder.h"
+#include "pwa/server/encoding/brotli.h"
+#include "pwa/server/files/static_folder.h"
 #include "support/temp_folder.h"
 #include "tests/unit/support/decompressed.h"
 

@@ -1,6 +1,6 @@
 // The static copy of the site: which files appear, what they hold, and what is refused.
 
-#include "pwa/server/static_export.h"
+#include "pwa/server/files/static_export.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "pwa/server/compression.h"
+#include "pwa/server/encoding/compression.h"
 
 #include <zlib.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "pwa/base/text.h"
-#include "pwa/server/brotli.h"
-#include "pwa/server/content_type.h"
+#include "pwa/server/encoding/brotli.h"
+#include "pwa/server/http/content_type.h"
 
 namespace pwa::server {
 

@@ -35,8 +35,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "pwa/server/background_encoder.h"
-#include "pwa/server/compression_store.h"
+#include "pwa/server/encoding/background_encoder.h"
+#include "pwa/server/encoding/compression_store.h"
 #include "pwa/server/http/answer.h"
 
 namespace pwa::server {

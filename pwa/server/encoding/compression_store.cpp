@@ -1,4 +1,4 @@
-#include "pwa/server/compression_store.h"
+#include "pwa/server/encoding/compression_store.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "pwa/server/static_folder.h"
+#include "pwa/server/files/static_folder.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <new>
 #include <set>
 
-#include "pwa/server/content_type.h"
+#include "pwa/server/http/content_type.h"
 
 namespace pwa::server {
 
