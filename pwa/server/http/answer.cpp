@@ -25,49 +25,6 @@ std::size_t find_line(std::string_view lines, std::string_view name) {
 
 }  // namespace
 
-Answer Answer::from_response(Response&& response) {
-  Answer answer(response.result());
-  {
-    // Beast's keep_alive() reads the Connection tokens the way the version means them.
-    auto version = response.version();
-    response.version(11);
-    answer.close = !response.keep_alive();
-    response.version(version);
-  }
-  std::string lines;
-  lines.reserve(256);
-  std::optional<std::uint64_t> named_length;
-  for (const auto& line : response) {
-    switch (line.name()) {
-      case http::field::content_length:
-        try {
-          named_length = std::stoull(std::string(line.value()));
-        } catch (...) {
-        }
-        continue;
-      case http::field::transfer_encoding:
-      case http::field::connection:
-        continue;
-      case http::field::date:
-        answer.has_date = true;
-        break;
-      default:
-        break;
-    }
-    lines += line.name_string();
-    lines += ": ";
-    lines += line.value();
-    lines += "\r\n";
-  }
-  answer.fields = std::make_shared<const std::string>(std::move(lines));
-  if (!response.body().empty()) {
-    answer.set_body(std::make_shared<const std::string>(std::move(response.body())));
-  } else {
-    answer.length = named_length;
-  }
-  return answer;
-}
-
 void Answer::set_body(AnswerBody body) {
   bool null = std::visit(
       [](const auto& held) {

@@ -62,9 +62,6 @@ struct Answer {
 
   Answer() = default;
   explicit Answer(http::status answer_status) : status(answer_status) {}
-  // A Beast response as an answer, for code that builds one with Beast (tests, tools); its
-  // body is moved, not copied.
-  static Answer from_response(Response&& response);
   // The answer a handler gives later, through `later`.
   static Answer given_later(GivenLater later) {
     Answer answer;
