@@ -2,7 +2,7 @@
 
 #include "api/probe_target.h"
 #include "pwa/base/text.h"
-#include "pwa/server/whole_file.h"
+#include "pwa/server/http/whole_file.h"
 
 namespace api {
 

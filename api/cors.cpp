@@ -16,27 +16,20 @@ std::string_view Cors::allowed_origin(const pwa::server::Request& request) const
   return origin->value();
 }
 
-void Cors::apply(const pwa::server::Request& request, pwa::server::Response& response) const {
-  response.set(http::field::vary, "Origin");
-  auto origin = allowed_origin(request);
-  if (!origin.empty()) response.set(http::field::access_control_allow_origin, origin);
-}
-
 void Cors::apply(const pwa::server::Request& request, pwa::server::Answer& answer) const {
   answer.add_field("Vary", "Origin");
   auto origin = allowed_origin(request);
   if (!origin.empty()) answer.add_field("Access-Control-Allow-Origin", origin);
 }
 
-pwa::server::Response Cors::preflight(const pwa::server::Request& request) const {
-  pwa::server::Response response{http::status::no_content, request.version()};
-  apply(request, response);
-  if (response.count(http::field::access_control_allow_origin) > 0) {
-    response.set(http::field::access_control_allow_methods, "GET, POST, OPTIONS");
-    response.set(http::field::access_control_allow_headers, "Content-Type");
-    response.set(http::field::access_control_max_age, "600");
+pwa::server::Answer Cors::preflight(const pwa::server::Request& request) const {
+  pwa::server::Answer answer(http::status::no_content);
+  if (!allowed_origin(request).empty()) {
+    answer.add_field("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
+    answer.add_field("Access-Control-Allow-Headers", "Content-Type");
+    answer.add_field("Access-Control-Max-Age", "600");
   }
-  return response;
+  return answer;
 }
 
 }  // namespace api

@@ -18,13 +18,11 @@ class Cors {
   explicit Cors(std::vector<std::string> origins) : origins_(std::move(origins)) {}
 
   bool allowed(std::string_view origin) const;
-  // Lets the request's origin read `response` when it is allowed. Every answer varies by
-  // Origin, allowed or not, so that caches keep the two apart.
-  void apply(const pwa::server::Request& request, pwa::server::Response& response) const;
-  // The same for an answer, whose fields it adds to those it has.
+  // Lets the request's origin read `answer` when it is allowed, by fields added to those it
+  // has. Every answer varies by Origin, allowed or not, so that caches keep the two apart.
   void apply(const pwa::server::Request& request, pwa::server::Answer& answer) const;
-  // The answer to a preflight request (OPTIONS) on a path the API serves.
-  pwa::server::Response preflight(const pwa::server::Request& request) const;
+  // The answer to a preflight request (OPTIONS) on a path the API serves, before apply.
+  pwa::server::Answer preflight(const pwa::server::Request& request) const;
 
  private:
   // The request's Origin when it is one of the allowed, else "".

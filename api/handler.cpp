@@ -12,6 +12,7 @@
 #include "pwa/json/records.h"
 #include "pwa/server/http/error_log.h"
 #include "pwa/server/http/later_answer.h"
+#include "pwa/server/http/plain_answer.h"
 
 namespace api {
 
@@ -20,33 +21,33 @@ namespace api_contract = orbelune::api_contract;
 namespace {
 
 namespace http = pwa::server::http;
+using pwa::server::Answer;
 using pwa::server::Request;
-using pwa::server::Response;
 
-Response answer(const Request& request, http::status status, std::string_view content_type,
-                std::string body) {
-  Response response{status, request.version()};
-  response.set(http::field::content_type, content_type);
-  // The lists change with every comment; a browser must ask again rather than reuse one.
-  response.set(http::field::cache_control, "no-cache");
-  response.body() = std::move(body);
-  return response;
+// The lists change with every comment; a browser must ask again rather than reuse one.
+Answer not_reused(Answer answer) {
+  answer.add_field("Cache-Control", "no-cache");
+  return answer;
 }
 
-Response text(const Request& request, http::status status, std::string body) {
-  return answer(request, status, "text/plain; charset=utf-8", std::move(body));
+Answer text(http::status status, std::string body) {
+  return not_reused(pwa::server::plain_answer(status, std::move(body)));
 }
 
-Response json(const Request& request, std::string body) {
-  return answer(request, http::status::ok, "application/json", std::move(body));
+Answer plain(http::status status) {
+  return not_reused(pwa::server::plain_answer(status));
+}
+
+Answer json(std::string body) {
+  return not_reused(
+      pwa::server::text_answer(http::status::ok, std::move(body), "application/json"));
 }
 
 // A list's answer with `bytes` as its body, shared rather than copied, and `key`, which changes
 // whenever the bytes do, as its constant key.
-pwa::server::Answer shared_json(const Request& request, std::shared_ptr<const std::string> bytes,
-                                std::string key) {
-  pwa::server::Answer answer = json(request, "");
-  answer.bytes = std::move(bytes);
+Answer shared_json(std::shared_ptr<const std::string> bytes, std::string key) {
+  Answer answer = json("");
+  answer.set_body(std::move(bytes));
   answer.constant_key = std::move(key);
   return answer;
 }
@@ -57,13 +58,9 @@ std::string_view path_of(const Request& request) {
 }
 
 // A failure of the store is the API's fault, not the visitor's: answered plainly, and logged.
-Response internal_error(const Request& request) {
-  return text(request, http::status::internal_server_error, "500 internal server error\n");
-}
-
-Response failure(const Request& request, const std::string& error) {
+Answer failure(const std::string& error) {
   pwa::server::log_error("api: " + error);
-  return internal_error(request);
+  return plain(http::status::internal_server_error);
 }
 
 bool reads(const Request& request) {
@@ -91,20 +88,16 @@ ApiHandler::ApiHandler(Store& store, RateLimiter& limiter, OnlineChecker& checke
   if (list_filter) lists_ = list_filter(std::move(lists_));
 }
 
-pwa::server::Answer ApiHandler::handle(const Request& request, const std::string& peer) const {
-  ClientAnswer answer = route(request, proxies_.client(request, peer));
+Answer ApiHandler::handle(const Request& request, const std::string& peer) const {
+  Answer answer = route(request, proxies_.client(request, peer));
   // A later answer is made after this returns, so it is given its CORS fields beforehand.
-  if (answer.later) return pwa::server::Answer::given_later(std::move(answer.later));
+  if (answer.later()) return answer;
   // After the list filter, which keeps what it makes of a list for every origin alike.
-  if (answer.shared) {
-    cors_.apply(request, *answer.shared);
-    return std::move(*answer.shared);
-  }
-  cors_.apply(request, answer.now);
-  return std::move(answer.now);
+  cors_.apply(request, answer);
+  return answer;
 }
 
-ClientAnswer ApiHandler::route(const Request& request, const std::string& client) const {
+Answer ApiHandler::route(const Request& request, const std::string& client) const {
   std::string_view path = path_of(request);
 
   const char* allow = nullptr;
@@ -113,7 +106,7 @@ ClientAnswer ApiHandler::route(const Request& request, const std::string& client
     if (request.method() == http::verb::post) return post_comment(request, client);
     allow = "GET, HEAD, POST, OPTIONS";
   } else if (path == api_contract::comment_digest_path) {
-    if (reads(request)) return comment_digest(request);
+    if (reads(request)) return comment_digest();
     allow = "GET, HEAD, OPTIONS";
   } else if (path == api_contract::blogpost_path) {
     if (reads(request)) return served_list(request, client);
@@ -122,15 +115,15 @@ ClientAnswer ApiHandler::route(const Request& request, const std::string& client
     if (request.method() == http::verb::post) return check_online(request);
     allow = "POST, OPTIONS";
   } else {
-    return text(request, http::status::not_found, "404 page not found\n");
+    return plain(http::status::not_found);
   }
   if (request.method() == http::verb::options) return cors_.preflight(request);
-  Response response = text(request, http::status::method_not_allowed, "405 method not allowed\n");
-  response.set(http::field::allow, allow);
-  return response;
+  Answer refused = plain(http::status::method_not_allowed);
+  refused.add_field("Allow", allow);
+  return refused;
 }
 
-ClientAnswer ApiHandler::served_list(const Request& request, const std::string& client) const {
+Answer ApiHandler::served_list(const Request& request, const std::string& client) const {
   if (request.count(http::field::accept_encoding) == 0) return lists_(request, client);
   // The first request for a new list in an encoding makes the form the filter keeps; requests
   // that come meanwhile wait for it instead of each making one of their own, which for a list
@@ -139,102 +132,99 @@ ClientAnswer ApiHandler::served_list(const Request& request, const std::string& 
   return lists_(request, client);
 }
 
-pwa::server::Answer ApiHandler::list(const Request& request) const {
-  return path_of(request) == api_contract::comment_path ? comment_list(request)
-                                                        : post_list(request);
+Answer ApiHandler::list(const Request& request) const {
+  return path_of(request) == api_contract::comment_path ? comment_list() : post_list();
 }
 
-pwa::server::Answer ApiHandler::comment_list(const Request& request) const {
+Answer ApiHandler::comment_list() const {
   auto list = store_.comments();
-  if (!list) return failure(request, list.error());
+  if (!list) return failure(list.error());
   // The digest names the bytes exactly, so it is the key of everything made of them.
   std::shared_ptr<const CommentList> published = std::move(*list);
   // A new list was just built from one record per comment, freed again in the arena of
   // whichever thread built it, where glibc would keep them for that thread alone.
   if (last_list_.exchange(published.get()) != published.get()) ::malloc_trim(0);
   std::string key = "/comment " + published->digest_line;
-  return shared_json(request, std::shared_ptr<const std::string>(published, &published->json),
+  return shared_json(std::shared_ptr<const std::string>(published, &published->json),
                      std::move(key));
 }
 
-Response ApiHandler::comment_digest(const Request& request) const {
+Answer ApiHandler::comment_digest() const {
   auto list = store_.comments();
-  if (!list) return failure(request, list.error());
-  return text(request, http::status::ok, (*list)->digest_line);
+  if (!list) return failure(list.error());
+  return text(http::status::ok, (*list)->digest_line);
 }
 
-Response ApiHandler::post_comment(const Request& request, const std::string& client) const {
+Answer ApiHandler::post_comment(const Request& request, const std::string& client) const {
   // Any page on the web can make its visitors' browsers post a form here, and a text/plain
   // post needs no preflight; but the browser names the page's origin, and the site's own
   // pages always send JSON.
   auto origin = request.find(http::field::origin);
   if (origin != request.end() && !cors_.allowed(origin->value())) {
-    return text(request, http::status::forbidden,
-                "comments are taken only from the site's own pages\n");
+    return text(http::status::forbidden, "comments are taken only from the site's own pages\n");
   }
   if (!sent_as_json(request)) {
-    return text(request, http::status::unsupported_media_type,
-                "a comment is sent as application/json\n");
+    return text(http::status::unsupported_media_type, "a comment is sent as application/json\n");
   }
   if (request.body().size() > max_comment_body_bytes) {
-    return text(request, http::status::payload_too_large,
+    return text(http::status::payload_too_large,
                 "a comment is at most " + std::to_string(max_comment_body_bytes) + " bytes\n");
   }
   auto comment = read_comment_form(request.body());
-  if (!comment) return text(request, http::status::bad_request, comment.error() + "\n");
+  if (!comment) return text(http::status::bad_request, comment.error() + "\n");
   // Only comments that would be stored count, so a visitor's typing mistakes cost nothing.
   if (!limiter_.try_acquire(client)) {
-    Response response = text(request, http::status::too_many_requests,
-                             "too many comments from your address; try again in a minute\n");
-    response.set(
-        http::field::retry_after,
+    Answer refused = text(http::status::too_many_requests,
+                          "too many comments from your address; try again in a minute\n");
+    refused.add_field(
+        "Retry-After",
         std::to_string(std::chrono::ceil<std::chrono::seconds>(limiter_.window()).count()));
-    return response;
+    return refused;
   }
   auto stored = store_.add_comment(*comment);
   if (!stored) {
     // Not stored (a full disk, say): the visitor may try again without losing a turn.
     limiter_.give_back(client);
     // A lost database file was logged once, when the store found it gone, not once a post.
-    if (store_.file_lost()) return internal_error(request);
+    if (store_.file_lost()) return plain(http::status::internal_server_error);
     post_failures_.failed(stored.error());
-    return internal_error(request);
+    return plain(http::status::internal_server_error);
   }
   post_failures_.succeeded();
   if (on_comment_stored_) on_comment_stored_(*stored);
-  return text(request, http::status::ok, "ok");
+  return text(http::status::ok, "ok");
 }
 
-pwa::server::Answer ApiHandler::post_list(const Request& request) const {
+Answer ApiHandler::post_list() const {
   auto posts = store_.posts_json();
-  if (!posts) return failure(request, posts.error());
+  if (!posts) return failure(posts.error());
   std::shared_ptr<const Posts> kept;
   {
     std::lock_guard lock(posts_mutex_);
     if (!posts_ || *posts_->json != *posts) {
       auto digest = sha256_line(*posts);
-      if (!digest) return failure(request, digest.error());
+      if (!digest) return failure(digest.error());
       posts_ = std::make_shared<const Posts>(
           Posts{std::make_shared<const std::string>(std::move(*posts)), "/blogpost " + *digest});
     }
     kept = posts_;
   }
-  return shared_json(request, kept->json, kept->key);
+  return shared_json(kept->json, kept->key);
 }
 
-ClientAnswer ApiHandler::check_online(const Request& request) const {
+Answer ApiHandler::check_online(const Request& request) const {
   auto document = pwa::parse_json(request.body());
-  if (!document) return text(request, http::status::bad_request, document.error() + "\n");
+  if (!document) return text(http::status::bad_request, document.error() + "\n");
   if (!document->is_object()) {
-    return text(request, http::status::bad_request,
-                std::string("json: cannot unmarshal ") + pwa::json_type_name(*document) +
-                    " into an online check\n");
+    return text(http::status::bad_request, std::string("json: cannot unmarshal ") +
+                                               pwa::json_type_name(*document) +
+                                               " into an online check\n");
   }
   std::string address;
   if (auto read = pwa::read_member(*document, api_contract::check_online_url_field, "online check",
                                    address);
       !read) {
-    return text(request, http::status::bad_request, read.error() + "\n");
+    return text(http::status::bad_request, read.error() + "\n");
   }
   auto status = [](bool online) {
     std::string body;
@@ -245,15 +235,15 @@ ClientAnswer ApiHandler::check_online(const Request& request) const {
   };
   // The answer's fields are made now, while the request is at hand; the look that ends later
   // only fills in the status. It captures nothing of this handler, which may be gone by then.
-  Response waiting = json(request, "");
+  Answer waiting = json("");
   cors_.apply(request, waiting);
   auto later = std::make_shared<pwa::server::LaterAnswer>();
   auto known = checker_.online(address, [later, waiting, status](bool online) mutable {
-    waiting.body() = status(online);
+    waiting.set_body(std::make_shared<const std::string>(status(online)));
     later->give(std::move(waiting));
   });
-  if (known) return json(request, status(*known));
-  return later;
+  if (known) return json(status(*known));
+  return Answer::given_later(std::move(later));
 }
 
 }  // namespace api

@@ -19,7 +19,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "api/cors.h"
@@ -34,17 +33,6 @@
 namespace api {
 
 constexpr std::size_t max_comment_body_bytes = 8 * 1024;
-
-// A route's answer: a response now, a list's answer whose body is shared, or the LaterAnswer
-// through which it comes.
-struct ClientAnswer {
-  ClientAnswer(pwa::server::Response response) : now(std::move(response)) {}
-  ClientAnswer(pwa::server::Answer answer) : shared(std::move(answer)) {}
-  ClientAnswer(std::shared_ptr<pwa::server::LaterAnswer> answer) : later(std::move(answer)) {}
-  pwa::server::Response now;
-  std::optional<pwa::server::Answer> shared;        // set: `now` is unused
-  std::shared_ptr<pwa::server::LaterAnswer> later;  // set: `now` and `shared` are unused
-};
 
 // What the lists' answers pass through on their way out: given the handler that makes them, the
 // handler that serves them. No filter serves them as they are made.
@@ -68,15 +56,16 @@ class ApiHandler {
   }
 
  private:
-  ClientAnswer route(const pwa::server::Request& request, const std::string& client) const;
-  ClientAnswer served_list(const pwa::server::Request& request, const std::string& client) const;
+  pwa::server::Answer route(const pwa::server::Request& request, const std::string& client) const;
+  pwa::server::Answer served_list(const pwa::server::Request& request,
+                                  const std::string& client) const;
   pwa::server::Answer list(const pwa::server::Request& request) const;
-  pwa::server::Answer comment_list(const pwa::server::Request& request) const;
-  pwa::server::Response comment_digest(const pwa::server::Request& request) const;
-  pwa::server::Response post_comment(const pwa::server::Request& request,
-                                     const std::string& client) const;
-  pwa::server::Answer post_list(const pwa::server::Request& request) const;
-  ClientAnswer check_online(const pwa::server::Request& request) const;
+  pwa::server::Answer comment_list() const;
+  pwa::server::Answer comment_digest() const;
+  pwa::server::Answer post_comment(const pwa::server::Request& request,
+                                   const std::string& client) const;
+  pwa::server::Answer post_list() const;
+  pwa::server::Answer check_online(const pwa::server::Request& request) const;
 
   Store& store_;
   RateLimiter& limiter_;

@@ -1,6 +1,6 @@
 #include "api/seed.h"
 
-#include "pwa/server/whole_file.h"
+#include "pwa/server/http/whole_file.h"
 
 namespace api {
 

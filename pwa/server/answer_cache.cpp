@@ -43,9 +43,9 @@ class ThreadCache {
         entry.key.size() + (answer.fields ? answer.fields->size() : 0) + answer.body().size();
     if (entry.bytes > AnswerCache::bytes_per_thread) return;
     forget(entry.key);
-    if (answer.file && open_files_ >= AnswerCache::open_files_per_thread) {
+    if (answer.file() && open_files_ >= AnswerCache::open_files_per_thread) {
       for (auto it = std::prev(entries_.end());; --it) {
-        if (it->answer.file) {
+        if (it->answer.file()) {
           remove(it);
           break;
         }
@@ -53,7 +53,7 @@ class ThreadCache {
     }
     entries_.push_front(std::move(entry));
     bytes_ += entries_.front().bytes;
-    if (entries_.front().answer.file) ++open_files_;
+    if (entries_.front().answer.file()) ++open_files_;
     index_.emplace(entries_.front().key, entries_.begin());
     while (entries_.size() > AnswerCache::entries_per_thread ||
            bytes_ > AnswerCache::bytes_per_thread) {
@@ -64,7 +64,7 @@ class ThreadCache {
  private:
   void remove(std::list<Entry>::iterator entry) {
     bytes_ -= entry->bytes;
-    if (entry->answer.file) --open_files_;
+    if (entry->answer.file()) --open_files_;
     index_.erase(entry->key);
     entries_.erase(entry);
   }
@@ -143,8 +143,8 @@ Entry entry_for(std::string key, Answer answer, Clock::time_point asked) {
   answer.source.reset();
   answer.constant_key.clear();
   answer.fields = counted_on_this_thread(answer.fields);
-  answer.bytes = counted_on_this_thread(answer.bytes);
-  answer.file = counted_on_this_thread(answer.file);
+  if (answer.bytes()) answer.set_body(counted_on_this_thread(answer.bytes()));
+  if (answer.file()) answer.set_body(counted_on_this_thread(answer.file()));
   entry.answer = std::move(answer);
   return entry;
 }
@@ -189,7 +189,7 @@ Answer AnswerCache::operator()(const Request& request, const std::string& peer) 
   Answer answer = answer_(request, peer);
   // An answer the site marks no-store differs from one request to the next.
   bool keep = (answer.status == http::status::ok || answer.status == http::status::not_modified) &&
-              !answer.stream && !answer.later && !answer.provisional &&
+              !answer.stream() && !answer.later() && !answer.provisional &&
               answer.field("Cache-Control") != "no-store";
   if (keep) cache.store(entry_for(key, answer, asked));
   return answer;

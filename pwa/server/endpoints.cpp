@@ -50,13 +50,12 @@ std::optional<Answer> Endpoints::answer(const Request& request) const {
   // HEAD is GET without its body, which the connection leaves out.
   std::string_view method = request.method() == http::verb::head ? "GET" : request.method_string();
   auto answered = answer(method, bound->path, request.body());
-  Response response{static_cast<http::status>(answered->status), request.version()};
-  response.set(http::field::content_type, "application/json");
+  auto answer = text_answer(static_cast<http::status>(answered->status), std::move(answered->body),
+                            "application/json");
   // Each answer is the handler's of the moment: no cache keeps it, ours or the browser's.
-  response.set(http::field::cache_control, "no-store");
-  if (answered->status == 405) response.set(http::field::allow, method_name(bound->method));
-  response.body() = std::move(answered->body);
-  return Answer(std::move(response));
+  answer.add_field("Cache-Control", "no-store");
+  if (answered->status == 405) answer.add_field("Allow", method_name(bound->method));
+  return answer;
 }
 
 Handler with_endpoints(const Endpoints& endpoints, Handler handler) {

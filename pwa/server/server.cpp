@@ -1,14 +1,14 @@
 #include "pwa/server/server.h"
 
-#include "pwa/server/access_log.h"
 #include "pwa/server/answer_cache.h"
-#include "pwa/server/compression.h"
+#include "pwa/server/encoding/compression.h"
 #include "pwa/server/endpoints.h"
 #include "pwa/server/environment.h"
+#include "pwa/server/files/site_address_files.h"
+#include "pwa/server/files/static_export.h"
+#include "pwa/server/http/access_log.h"
 #include "pwa/server/http/http_server.h"
 #include "pwa/server/site.h"
-#include "pwa/server/site_address_files.h"
-#include "pwa/server/static_export.h"
 
 namespace pwa::server {
 
@@ -47,7 +47,7 @@ Server::~Server() = default;
 std::string Server::write_static_copy(std::string_view directory, std::string_view public_url) {
   StaticCopy copy;
   copy.paths = impl_->site.export_paths();
-  copy.written_last = "/app-worker.js";
+  copy.written_last = worker_path;
   copy.static_folder = &impl_->site.static_folder();
   return generate_static_site(impl_->site.handler(), directory, copy, public_url);
 }

@@ -7,15 +7,17 @@
 #include <iterator>
 #include <optional>
 
-#include "pwa/server/compression.h"
-#include "pwa/server/content_type.h"
-#include "pwa/server/render_context.h"
+#include "pwa/server/encoding/compression.h"
+#include "pwa/server/endpoints.h"
+#include "pwa/server/files/site_address_files.h"
+#include "pwa/server/files/static_folder.h"
+#include "pwa/server/http/content_type.h"
+#include "pwa/server/http/plain_answer.h"
+#include "pwa/server/http/whole_file.h"
 #include "pwa/server/shell/page_document.h"
+#include "pwa/server/shell/render_context.h"
 #include "pwa/server/shell/shell_resources.h"
 #include "pwa/server/shell/version.h"
-#include "pwa/server/site_address_files.h"
-#include "pwa/server/static_folder.h"
-#include "pwa/server/whole_file.h"
 
 namespace pwa::server {
 
@@ -25,50 +27,31 @@ bool is_one_of(const std::vector<std::string>& paths, std::string_view path) {
   return std::find(paths.begin(), paths.end(), path) != paths.end();
 }
 
-Response text_response(const Request& request, http::status status, std::string body,
-                       std::string_view content_type) {
-  Response response{status, request.version()};
-  response.set(http::field::content_type, content_type);
-  response.body() = std::move(body);
-  return response;
-}
-
-Response not_found(const Request& request) {
-  return text_response(request, http::status::not_found, "404 page not found\n",
-                       "text/plain; charset=utf-8");
-}
-
 // Out of descriptors or memory for a moment: the file may well be there, so the visitor is told
 // to come back, never that it is missing, and nothing on the way keeps this answer.
-Response unavailable(const Request& request) {
-  auto response = text_response(request, http::status::service_unavailable,
-                                "503 service unavailable\n", "text/plain; charset=utf-8");
-  response.set(http::field::retry_after, "1");
-  response.set(http::field::cache_control, "no-store");
-  return response;
+Answer unavailable() {
+  auto answer = plain_answer(http::status::service_unavailable);
+  answer.add_field("Retry-After", "1");
+  answer.add_field("Cache-Control", "no-store");
+  return answer;
 }
 
 // An answer that stays the same while the process runs: compressed once, then from memory.
-Answer constant(const Request& request, std::string_view key, const std::string& body,
-                std::string_view content_type) {
-  Answer answer = text_response(request, http::status::ok, body, content_type);
+Answer constant(std::string_view key, const std::string& body, std::string_view content_type) {
+  auto answer = text_answer(http::status::ok, body, content_type);
   answer.constant_key = key;
   return answer;
 }
 
 // RFC 9110 §9.1: a method the site knows but does not allow is 405 with the ones it does; one
 // it does not know at all is 501, as nginx answers both.
-std::optional<Response> refused_method(const Request& request) {
+std::optional<Answer> refused_method(const Request& request) {
   auto method = request.method();
   if (method == http::verb::get || method == http::verb::head) return std::nullopt;
-  if (method == http::verb::unknown) {
-    return text_response(request, http::status::not_implemented, "501 not implemented\n",
-                         "text/plain; charset=utf-8");
-  }
-  auto response = text_response(request, http::status::method_not_allowed,
-                                "405 method not allowed\n", "text/plain; charset=utf-8");
-  response.set(http::field::allow, "GET, HEAD");
-  return response;
+  if (method == http::verb::unknown) return plain_answer(http::status::not_implemented);
+  auto answer = plain_answer(http::status::method_not_allowed);
+  answer.add_field("Allow", "GET, HEAD");
+  return answer;
 }
 
 // A file answered from disk starts with these; what is read of it here is its first bytes
@@ -96,7 +79,7 @@ const Site::Generated& Site::generated() {
     g.style_sheet = shell_style_sheet(g.shell);
     // The page's head asks for these too, but only once it has been parsed.
     g.preload = std::string("<") + wasm_path + ">; rel=preload; as=fetch; crossorigin";
-    g.preload += ", </app.css>; rel=preload; as=style";
+    g.preload += std::string(", <") + style_sheet_path + ">; rel=preload; as=style";
     for (const auto& style : g.shell.styles)
       g.preload += ", <" + style + ">; rel=preload; as=style";
     for (auto& file : static_folder_.list()) g.files_at_start.emplace(file.relative, file.identity);
@@ -127,7 +110,7 @@ Answer Site::handle(const Request& request) {
       now = file_etag(relative->string(), identity, g);
     }
     if (now && if_none_match->value() == *now) {
-      answer = Response{http::status::not_modified, request.version()};
+      answer = Answer(http::status::not_modified);
       // Holds only while the file stays as it is, or missing while it was missing.
       answer.source = found ? found->path : static_folder_.locate(address.file);
       if (found) answer.source_identity = found->identity;
@@ -139,7 +122,7 @@ Answer Site::handle(const Request& request) {
       }
     }
   } else if (conditional && if_none_match->value() == g.etag) {
-    answer = Response{http::status::not_modified, request.version()};
+    answer = Answer(http::status::not_modified);
   } else {
     answer = this->answer(request, address, g);
   }
@@ -215,12 +198,12 @@ Site::Address Site::locate(std::string_view target) const {
     return address;
   };
   if (p.starts_with("/web/")) return file(p.substr(5));
-  if (p == "/app.wasm" || is_one_of(settings_.wasm_aliases, p)) return file("app.wasm");
+  if (p == wasm_alias_path || is_one_of(settings_.wasm_aliases, p)) return file("app.wasm");
   if (p == support_script_path) return file("app-runtime.js");
   if (p == "/robots.txt" || p == "/sitemap.xml" || p == "/ads.txt") return file(p.substr(1));
-  if (p == "/app.js" || is_one_of(settings_.loader_aliases, p) || p == "/app-worker.js" ||
-      (p == dev_status_path && settings_.reload_on_new_version) || p == "/manifest.webmanifest" ||
-      p == "/manifest.json" || p == "/app.css") {
+  if (p == loader_path || is_one_of(settings_.loader_aliases, p) || p == worker_path ||
+      (p == dev_status_path && settings_.reload_on_new_version) || p == manifest_path ||
+      p == manifest_alias_path || p == style_sheet_path) {
     address.kind = Address::Kind::shell;
     return address;
   }
@@ -232,58 +215,61 @@ Answer Site::answer(const Request& request, const Address& address, const Genera
   const auto& path = address.path;
   switch (address.kind) {
     case Address::Kind::none:
-      return not_found(request);
+      return plain_answer(http::status::not_found);
     case Address::Kind::file:
       if (names_site_address(path)) return addressed_file(address.file, request);
-      return static_file(address.file, request);
+      return static_file(address.file);
     case Address::Kind::page:
       return page(path, request, g);
     case Address::Kind::shell:
       break;
   }
-  if (path == "/app.js" || is_one_of(g.shell.loader_aliases, path)) {
-    return constant(request, "shell:/app.js", g.loader, "text/javascript; charset=utf-8");
+  if (path == loader_path || is_one_of(g.shell.loader_aliases, path)) {
+    return constant(std::string("shell:") + loader_path, g.loader,
+                    "text/javascript; charset=utf-8");
   }
-  if (path == "/app-worker.js") {
-    return constant(request, "shell:/app-worker.js", g.worker, "text/javascript; charset=utf-8");
+  if (path == worker_path) {
+    return constant(std::string("shell:") + worker_path, g.worker,
+                    "text/javascript; charset=utf-8");
   }
-  if (path == "/app.css") {
-    return constant(request, "shell:/app.css", g.style_sheet, "text/css; charset=utf-8");
+  if (path == style_sheet_path) {
+    return constant(std::string("shell:") + style_sheet_path, g.style_sheet,
+                    "text/css; charset=utf-8");
   }
-  if (path == dev_status_path) return dev_status(request, g);
-  return constant(request, "shell:/manifest", g.manifest, "application/manifest+json");
+  if (path == dev_status_path) return dev_status(g);
+  return constant("shell:/manifest", g.manifest, "application/manifest+json");
 }
 
 // Read at every request: the edit loop rewrites the file while the server runs.
-Answer Site::dev_status(const Request& request, const Generated& g) {
+Answer Site::dev_status(const Generated& g) {
   std::optional<std::string> status;
   if (!g.shell.dev_status_file.empty()) status = read_whole_file(g.shell.dev_status_file);
-  auto response = text_response(request, http::status::ok, status.value_or("styles 0\n"),
-                                "text/plain; charset=utf-8");
-  response.set(http::field::cache_control, "no-store");
+  auto answer = plain_answer(http::status::ok, status.value_or("styles 0\n"));
+  answer.add_field("Cache-Control", "no-store");
   // Kept by no cache, yet tagged: the open page reloads when the tag is another version's.
-  response.set(http::field::etag, g.etag);
-  return response;
+  answer.add_field("ETag", g.etag);
+  return answer;
 }
 
-Answer Site::static_file(const std::string& decoded, const Request& request) {
+Answer Site::static_file(const std::string& decoded) {
   ReadFailure failure{};
   auto file = static_folder_.read(decoded, failure);
   if (!file) {
-    return failure == ReadFailure::out_of_resources ? unavailable(request) : not_found(request);
+    return failure == ReadFailure::out_of_resources ? unavailable()
+                                                    : plain_answer(http::status::not_found);
   }
   Answer answer;
   std::string content_type = file->content_type;
   // Small files go from memory; larger ones are handed to the kernel from disk.
   if (file->content && file->identity.size < sendfile_size) {
-    answer.bytes = file->content;
+    answer.set_body(file->content);
     if (content_type.empty()) content_type = sniff_content_type(*file->content);
   } else {
-    answer.file = file->file;
+    answer.set_body(file->file);
     if (content_type.empty())
       content_type = sniff_content_type(file->file->first_bytes(sniffed_length));
   }
-  answer.fields = std::make_shared<const std::string>("Content-Type: " + content_type + "\r\n");
+  answer.add_field("Content-Type", content_type);
   answer.constant_key = file->cache_key;
   answer.ranges = true;
   answer.source = file->path;
@@ -294,12 +280,11 @@ Answer Site::static_file(const std::string& decoded, const Request& request) {
 
 // Not kept compressed under the file's key: its bytes differ with the address asked at.
 Answer Site::addressed_file(const std::string& decoded, const Request& request) {
-  auto answer = static_file(decoded, request);
+  auto answer = static_file(decoded);
   if (answer.status != http::status::ok) return answer;
-  std::string content = answer.bytes ? *answer.bytes : to_response(answer).body();
-  answer.bytes = std::make_shared<const std::string>(with_site_address(
-      "/" + decoded, content, public_origin_.empty() ? request_origin(request) : public_origin_));
-  answer.file.reset();
+  std::string content = answer.bytes() ? *answer.bytes() : to_response(answer).body();
+  answer.set_body(std::make_shared<const std::string>(with_site_address(
+      "/" + decoded, content, public_origin_.empty() ? request_origin(request) : public_origin_)));
   answer.constant_key.clear();
   // Its bytes differ by address under one ETag, which an If-Range could not tell apart.
   answer.ranges = false;
@@ -308,7 +293,7 @@ Answer Site::addressed_file(const std::string& decoded, const Request& request) 
 
 Answer Site::page(std::string_view path, const Request& request, const Generated& g) {
   auto routed = router_.route_for(path);
-  if (!routed.page) return not_found(request);
+  if (!routed.page) return plain_answer(http::status::not_found);
   // og:url names the address as requested; the document writer escapes it like any attribute.
   // A target in absolute form names its own authority.
   std::string_view target = request.target();
@@ -330,23 +315,28 @@ Answer Site::page(std::string_view path, const Request& request, const Generated
     url += request[http::field::host];
     url += target;
   }
-  RenderContext context(url, std::move(routed.params), endpoints_);
+  LocalEndpoints endpoints;
+  if (endpoints_) {
+    endpoints = [this](std::string_view method, std::string_view endpoint, std::string_view body) {
+      return endpoints_->answer(method, endpoint, body);
+    };
+  }
+  RenderContext context(url, std::move(routed.params), std::move(endpoints));
   auto document = page_document(g.shell, url, Node(std::move(routed.page)), context);
   bool found = routed.kind != RouteKind::not_found && !context.page_not_found();
-  auto response = text_response(request, found ? http::status::ok : http::status::not_found,
-                                std::move(document), "text/html; charset=utf-8");
-  response.set(http::field::link, g.preload);
-  if (!context.answers_json().empty()) response.set(http::field::cache_control, "no-store");
+  auto answer = text_answer(found ? http::status::ok : http::status::not_found, std::move(document),
+                            "text/html; charset=utf-8");
+  answer.add_field("Link", g.preload);
+  if (!context.answers_json().empty()) answer.add_field("Cache-Control", "no-store");
   if (!g.shell.content_security_policy.empty()) {
-    response.set("Content-Security-Policy", g.shell.content_security_policy);
+    answer.add_field("Content-Security-Policy", g.shell.content_security_policy);
   }
-  return response;
+  return answer;
 }
 
 std::vector<std::string> Site::export_paths() const {
-  std::vector<std::string> paths = {
-      "/",   support_script_path, "/app.js", "/app-worker.js", "/manifest.webmanifest", "/app.css",
-      "/web"};
+  std::vector<std::string> paths = {"/",           support_script_path, loader_path, worker_path,
+                                    manifest_path, style_sheet_path,    "/web"};
   for (auto& route : router_.paths()) paths.push_back(route);
   // The files for crawlers, only where the folder has them: a copy holds no 404 under their name.
   for (std::string name : {"robots.txt", "sitemap.xml", "ads.txt"}) {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "pwa/router.h"
+#include "pwa/server/files/static_folder.h"
 #include "pwa/server/http/answer.h"
 #include "pwa/server/shell/shell.h"
-#include "pwa/server/static_folder.h"
 
 namespace pwa::server {
 
@@ -80,9 +80,9 @@ class Site {
   std::optional<std::string> file_etag(const std::string& relative,
                                        const std::optional<FileIdentity>& identity,
                                        const Generated& g) const;
-  Answer static_file(const std::string& decoded, const Request& request);
+  Answer static_file(const std::string& decoded);
   Answer addressed_file(const std::string& decoded, const Request& request);
-  Answer dev_status(const Request& request, const Generated& generated);
+  Answer dev_status(const Generated& generated);
   Answer page(std::string_view path, const Request& request, const Generated& generated);
 
   const Router& router_;

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string_view>
 
-#include "pwa/server/precompressed.h"
+#include "pwa/server/encoding/precompressed.h"
 
 namespace {
 

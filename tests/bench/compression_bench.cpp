@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "pwa/server/compression.h"
+#include "pwa/server/encoding/compression.h"
 #include "pwa/server/site.h"
 #include "src/shell_settings.h"
 #include "tests/bench/orbelune_app.h"

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "pwa/html/writer.h"
-#include "pwa/server/render_context.h"
+#include "pwa/server/shell/render_context.h"
 #include "src/pages/galaxies_page.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pwa/server/compression.h"
+#include "pwa/server/encoding/compression.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pwa/server/content_type.h"
+#include "pwa/server/http/content_type.h"
 #include "tests/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

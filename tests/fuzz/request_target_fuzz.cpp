@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "pwa/server/static_folder.h"
+#include "pwa/server/files/static_folder.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/site_fixture.h"
 

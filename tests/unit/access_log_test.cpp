@@ -1,7 +1,7 @@
 // The access log: its lines as nginx's combined format writes them, and a writer that never
 // holds up the threads that record answers, follows a rotation and never tears a line.
 
-#include "pwa/server/access_log.h"
+#include "pwa/server/http/access_log.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>

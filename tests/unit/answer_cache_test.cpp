@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "pwa/server/compression.h"
+#include "pwa/server/encoding/compression.h"
 #include "pwa/server/site.h"
 #include "src/shell_settings.h"
 #include "tests/unit/support/decompressed.h"
@@ -63,7 +63,7 @@ TEST_F(AnswerCacheTest, APageIsRenderedOncePerAddressAndEncoding) {
   CountedPage::renders = 0;
   auto first = get("/?a=1");
   auto again = get("/?a=1");
-  EXPECT_EQ(first.bytes, again.bytes) << "the same bytes, shared";
+  EXPECT_EQ(first.bytes(), again.bytes()) << "the same bytes, shared";
   EXPECT_THAT(*first.fields, HasSubstr("Content-Encoding: gzip\r\n"));
   int after_one = CountedPage::renders;
   EXPECT_GE(after_one, 1);
@@ -71,14 +71,14 @@ TEST_F(AnswerCacheTest, APageIsRenderedOncePerAddressAndEncoding) {
   // Host and target both show in og:url, and the encoding in the bytes: each is its own answer.
   auto other_host = get("/?a=1", "other");
   auto plain = get("/?a=1", "h", "");
-  EXPECT_NE(other_host.bytes, first.bytes);
+  EXPECT_NE(other_host.bytes(), first.bytes());
   EXPECT_THAT(body(plain), HasSubstr("content=\"http://h/?a=1\""));
   EXPECT_GT(CountedPage::renders, after_one);
 
   // A HEAD gets what a GET would carry (the connection leaves the body out), from its entry.
   int before_head = CountedPage::renders;
   auto head = get("/?a=1", "h", "gzip", http::verb::head);
-  EXPECT_EQ(head.bytes, first.bytes);
+  EXPECT_EQ(head.bytes(), first.bytes());
   EXPECT_EQ(CountedPage::renders, before_head);
 }
 
@@ -111,7 +111,7 @@ TEST_F(AnswerCacheTest, AKeptFileAnswerIsNotCheckedBeforeItsTime) {
 TEST_F(AnswerCacheTest, AnEditedFileSentFromDiskIsServedFresh) {
   auto streamed = [&](const std::string& target) {
     auto answer = get(target, "h", "");
-    EXPECT_TRUE(answer.file);
+    EXPECT_TRUE(answer.file());
     return body(answer);
   };
   constexpr std::size_t sent_from_disk = kept_as_file_size;
@@ -217,10 +217,10 @@ TEST_F(AnswerCacheTest, NotModifiedIsKeptPerEncodingAndAnOldTagGetsTheWholeAnswe
 TEST_F(AnswerCacheTest, AFileAboveTheMemoryLimitIsSentFromDiskOrCompressedWhileSent) {
   write_file(folder_ / "web" / "big.bin", std::string(StaticFolder::in_memory_limit + 1, 'x'));
   auto plain = get("/web/big.bin", "h", "");
-  ASSERT_TRUE(plain.file);
+  ASSERT_TRUE(plain.file());
   EXPECT_EQ(plain.body_length(), StaticFolder::in_memory_limit + 1);
   auto packed = get("/web/big.bin");
-  ASSERT_TRUE(packed.stream);
+  ASSERT_TRUE(packed.stream());
   EXPECT_FALSE(packed.body_length().has_value());
   EXPECT_THAT(*packed.fields, HasSubstr("Content-Encoding: gzip\r\n"));
 }
@@ -237,7 +237,7 @@ TEST_F(AnswerCacheTest, KeepsFewOpenFiles) {
   };
   auto before = open_descriptors();
   for (std::size_t i = 0; i < 3 * AnswerCache::open_files_per_thread; ++i) {
-    ASSERT_TRUE(get("/web/big" + std::to_string(i), "h", "").file);
+    ASSERT_TRUE(get("/web/big" + std::to_string(i), "h", "").file());
   }
   EXPECT_LE(open_descriptors() - before,
             static_cast<std::ptrdiff_t>(AnswerCache::open_files_per_thread));

@@ -17,8 +17,8 @@
 #include "api/sqlite.h"
 #include "entity/blogpost.h"
 #include "entity/comment.h"
-#include "pwa/server/background_encoder.h"
-#include "pwa/server/compression.h"
+#include "pwa/server/encoding/background_encoder.h"
+#include "pwa/server/encoding/compression.h"
 #include "pwa/server/http/later_answer.h"
 #include "tests/unit/api_test_support.h"
 #include "tests/unit/support/decompressed.h"
@@ -37,13 +37,13 @@ const std::string allowed_origin = "http://localhost:8000";
 
 // The response a handler's answer comes to, waiting for one that is given later.
 Response settle(const pwa::server::Answer& answer) {
-  if (!answer.later) return pwa::server::to_response(answer);
+  if (!answer.later()) return pwa::server::to_response(answer);
   auto given = std::make_shared<std::promise<Response>>();
   auto response = given->get_future();
-  answer.later->await(
+  answer.later()->await(
       [given](const pwa::server::Answer& a) { given->set_value(pwa::server::to_response(a)); });
   if (response.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-    answer.later->forget();
+    answer.later()->forget();
     throw std::runtime_error("no answer came");
   }
   return response.get();
@@ -467,15 +467,15 @@ TEST_F(ApiHandlerTest, EveryAnswerOfAListSharesOneCopyOfItsBytesUntilTheListChan
     SCOPED_TRACE(target);
     auto first = ask(target);
     auto second = ask(target);
-    ASSERT_TRUE(first.bytes && second.bytes);
-    EXPECT_GT(first.bytes->size(), 2u);
-    EXPECT_EQ(first.bytes.get(), second.bytes.get()) << "each answer holds a copy of the list";
+    ASSERT_TRUE(first.bytes() && second.bytes());
+    EXPECT_GT(first.bytes()->size(), 2u);
+    EXPECT_EQ(first.bytes().get(), second.bytes().get()) << "each answer holds a copy of the list";
     EXPECT_EQ(first.constant_key, second.constant_key);
   }
   auto before = ask("/comment");
   ASSERT_EQ(api.post("/comment", comment_json("Bo", "second")).result(), http::status::ok);
   auto after = ask("/comment");
-  EXPECT_NE(*after.bytes, *before.bytes);
+  EXPECT_NE(*after.bytes(), *before.bytes());
   EXPECT_NE(after.constant_key, before.constant_key);
   EXPECT_THAT(after.body(), HasSubstr("second"));
   EXPECT_THAT(before.body(), Not(HasSubstr("second")))
@@ -714,10 +714,10 @@ TEST(ApiCheckOnlineTest, LooksOnlyAtAllowListedAddresses) {
         "127.0.0.1");
   };
   auto first = check();
-  EXPECT_TRUE(first.later);
+  EXPECT_TRUE(first.later());
   Response waited = settle(first);
   auto second = check();
-  EXPECT_FALSE(second.later);
+  EXPECT_FALSE(second.later());
   for (const Response& answer : {waited, settle(second)}) {
     EXPECT_EQ(answer.result(), http::status::ok);
     EXPECT_EQ(answer[http::field::content_type], "application/json");

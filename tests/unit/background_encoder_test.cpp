@@ -1,7 +1,7 @@
 // The thread that makes kept forms: one job per key at a time, in order, and a job that fails
 // stops nothing. The jobs here hold the thread on a latch, so nothing depends on timing.
 
-#include "pwa/server/background_encoder.h"
+#include "pwa/server/encoding/background_encoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The one-call brotli encoder: what it writes is what the reference decoder reads back.
 
-#include "pwa/server/brotli.h"
+#include "pwa/server/encoding/brotli.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Compressed forms kept on disk: found again by their id, one version per source, within the
 // store's capacity, in a folder that goes with the store.
 
-#include "pwa/server/compression_store.h"
+#include "pwa/server/encoding/compression_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -23,8 +23,8 @@ Answer head(std::string_view type) {
 }
 
 std::string body_of(const Answer& answer) {
-  std::string bytes(answer.file->identity().size, '\0');
-  EXPECT_EQ(::pread(answer.file->descriptor(), bytes.data(), bytes.size(), 0),
+  std::string bytes(answer.file()->identity().size, '\0');
+  EXPECT_EQ(::pread(answer.file()->descriptor(), bytes.data(), bytes.size(), 0),
             static_cast<ssize_t>(bytes.size()));
   return bytes;
 }

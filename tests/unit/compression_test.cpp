@@ -2,7 +2,7 @@
 // around it, and the memo for constant answers, whose smallest forms are made in the
 // background while a fast form answers.
 
-#include "pwa/server/compression.h"
+#include "pwa/server/encoding/compression.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "pwa/server/brotli.h"
-#include "pwa/server/static_folder.h"
+#include "pwa/server/encoding/brotli.h"
+#include "pwa/server/files/static_folder.h"
 #include "support/temp_folder.h"
 #include "tests/unit/support/decompressed.h"
 
@@ -77,11 +77,10 @@ struct FakeSite {
   Handler handler() {
     return [this](const Request& request, const std::string&) {
       seen.push_back(request);
-      Response response{status, request.version()};
-      if (!content_type.empty()) response.set(http::field::content_type, content_type);
-      response.body() = body;
-      response.content_length(body.size());
-      Answer answer(std::move(response));
+      Answer answer(status);
+      if (!content_type.empty()) answer.add_field("Content-Type", content_type);
+      if (body.empty()) answer.length = 0;
+      if (!body.empty()) answer.set_body(std::make_shared<const std::string>(body));
       answer.constant_key = cache_key;
       return answer;
     };
@@ -94,7 +93,7 @@ Response ask(const Handler& handler, const Request& request) {
 
 Answer with_body(std::string body) {
   Answer answer;
-  answer.bytes = std::make_shared<const std::string>(std::move(body));
+  answer.set_body(std::make_shared<const std::string>(std::move(body)));
   return answer;
 }
 
@@ -251,11 +250,8 @@ TEST(Compress, AnswersAtOnceWhileTheKeptFormIsMadeOncePerKey) {
   encoder->submit("another answer's", [gate = release.get_future().share()] { gate.wait(); });
 
   const std::string body = sample_text();
-  auto site = [&](const Request& request, const std::string&) {
-    Response response{http::status::ok, request.version()};
-    response.set(http::field::content_type, "text/css");
-    response.body() = body;
-    Answer answer(std::move(response));
+  auto site = [&](const Request&, const std::string&) {
+    auto answer = text_answer(http::status::ok, body, "text/css");
     answer.constant_key = "shell:/app.css";
     return answer;
   };
@@ -304,7 +300,7 @@ TEST(Compress, MakesTheFormsOfAChangedFileAgain) {
     auto file = files.read("style.css");
     Answer answer;
     answer.fields = std::make_shared<const std::string>("Content-Type: text/css\r\n");
-    answer.file = file->file;
+    answer.set_body(file->file);
     answer.constant_key = file->cache_key;
     answer.source = file->path;
     answer.source_identity = file->identity;
@@ -408,10 +404,10 @@ TEST(Compress, EncodesEveryKindOfBodyOnce) {
     answer.fields = std::make_shared<const std::string>("Content-Type: text/plain\r\n");
     if (encoded_already) {
       answer.add_field("Content-Encoding", "gzip");
-      answer.bytes = std::make_shared<const std::string>("kept bytes");
+      answer.set_body(std::make_shared<const std::string>("kept bytes"));
       return answer;
     }
-    answer.file = OpenFile::open_inside(folder.path(), file_name);
+    answer.set_body(OpenFile::open_inside(folder.path(), file_name));
     return answer;
   };
   auto handler = compress(site, 1);
@@ -421,8 +417,8 @@ TEST(Compress, EncodesEveryKindOfBodyOnce) {
       file_name = name;
       auto answer = handler(get(encoding), "127.0.0.1");
       EXPECT_EQ(answer.field("Content-Encoding"), encoding);
-      EXPECT_EQ(answer.file, nullptr);
-      EXPECT_EQ(answer.stream != nullptr, content.size() > whole_compression_limit);
+      EXPECT_EQ(answer.file(), nullptr);
+      EXPECT_EQ(answer.stream() != nullptr, content.size() > whole_compression_limit);
       auto body = to_response(answer).body();
       EXPECT_EQ(encoding == "br" ? brotli_decompressed(body) : inflate_bytes(body, gzip_window),
                 content);
@@ -451,14 +447,14 @@ TEST(Compress, KeepsLargeEncodedBodiesAsAFile) {
   auto kept = compress(site.handler(), 1, encoder);
   for (std::string encoding : {"br", "gzip", "deflate"}) {
     SCOPED_TRACE(encoding);
-    EXPECT_NE(kept(get(encoding), "127.0.0.1").file, nullptr) << "the stand-in is kept as well";
+    EXPECT_NE(kept(get(encoding), "127.0.0.1").file(), nullptr) << "the stand-in is kept as well";
     encoder->wait_idle();
     auto first = kept(get(encoding), "127.0.0.1");
     EXPECT_FALSE(first.provisional);
-    ASSERT_NE(first.file, nullptr);
-    EXPECT_FALSE(first.bytes) << "the body is held twice";
-    EXPECT_EQ(first.body_length(), first.file->identity().size);
-    EXPECT_EQ(kept(get(encoding), "127.0.0.1").file, first.file) << "made again";
+    ASSERT_NE(first.file(), nullptr);
+    EXPECT_FALSE(first.bytes()) << "the body is held twice";
+    EXPECT_EQ(first.body_length(), first.file()->identity().size);
+    EXPECT_EQ(kept(get(encoding), "127.0.0.1").file(), first.file()) << "made again";
     auto body = to_response(first).body();
     auto decoded = encoding == "br"     ? brotli_decompressed(body)
                    : encoding == "gzip" ? inflate_bytes(body, gzip_window)
@@ -466,10 +462,10 @@ TEST(Compress, KeepsLargeEncodedBodiesAsAFile) {
     EXPECT_TRUE(decoded == site.body);
   }
   site.cache_key.clear();
-  EXPECT_EQ(compress(site.handler(), 1)(get("br"), "127.0.0.1").file, nullptr);
+  EXPECT_EQ(compress(site.handler(), 1)(get("br"), "127.0.0.1").file(), nullptr);
   site.cache_key = "file:small";
   site.body = sample_text();
-  EXPECT_EQ(compress(site.handler(), 1)(get("br"), "127.0.0.1").file, nullptr);
+  EXPECT_EQ(compress(site.handler(), 1)(get("br"), "127.0.0.1").file(), nullptr);
 }
 
 // A kept body lies in a file of the temporary folder that has no name (sendfile walks a disk
@@ -541,7 +537,7 @@ TEST(CompressedCache, HoldsABoundedNumberOfDescriptors) {
   CompressedCache cache(1024, nullptr, 2);
   auto with_file = [](std::string_view bytes) {
     Answer answer;
-    answer.file = OpenFile::holding(bytes);
+    answer.set_body(OpenFile::holding(bytes));
     return answer;
   };
   cache.store("memory", "gzip", with_body("in memory"));
@@ -561,7 +557,7 @@ Handler static_site(const StaticFolder& files, const std::string& name, const st
     auto file = files.read(name);
     Answer answer;
     answer.fields = std::make_shared<const std::string>("Content-Type: " + type + "\r\n");
-    answer.file = file->file;
+    answer.set_body(file->file);
     answer.constant_key = file->cache_key;
     answer.source = file->path;
     answer.source_identity = file->identity;
@@ -619,8 +615,8 @@ TEST(Compress, SendsTypesThatDoNotShrinkAsTheyAre) {
   StaticFolder files(folder.path());
   auto song = compress(static_site(files, "song.mp3", "audio/mpeg"), 1)(get("br"), "127.0.0.1");
   EXPECT_FALSE(song.has_field("Content-Encoding"));
-  EXPECT_NE(song.file, nullptr);
-  EXPECT_EQ(song.stream, nullptr);
+  EXPECT_NE(song.file(), nullptr);
+  EXPECT_EQ(song.stream(), nullptr);
 }
 
 // A body encoded while it is sent holds its encoder per client, where brotli's small modes make
@@ -643,7 +639,7 @@ TEST(Compress, StreamsLargeBodiesInGzipWhereverTheClientTakesIt) {
        {Case{"gzip, deflate, br", "gzip"}, Case{"br, deflate", "deflate"}, Case{"br", "br"}}) {
     SCOPED_TRACE(c.accepted);
     auto answer = large_site(get(c.accepted), "127.0.0.1");
-    ASSERT_NE(answer.stream, nullptr);
+    ASSERT_NE(answer.stream(), nullptr);
     EXPECT_EQ(answer.field("Content-Encoding"), c.streamed);
     auto body = to_response(answer).body();
     auto decoded = c.streamed == "br"     ? brotli_decompressed(body)

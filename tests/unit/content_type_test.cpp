@@ -1,6 +1,6 @@
 // Media types by file extension and by the first bytes of a body.
 
-#include "pwa/server/content_type.h"
+#include "pwa/server/http/content_type.h"
 
 #include <gtest/gtest.h>
 

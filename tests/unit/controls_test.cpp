@@ -11,7 +11,7 @@
 #include "pwa/component.h"
 #include "pwa/event.h"
 #include "pwa/html/writer.h"
-#include "pwa/server/render_context.h"
+#include "pwa/server/shell/render_context.h"
 #include "pwa/testing/fake_browser.h"
 
 namespace {

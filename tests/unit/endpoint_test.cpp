@@ -12,7 +12,7 @@
 #include "pwa/call_endpoint.h"
 #include "pwa/json/records.h"
 #include "pwa/server/answer_cache.h"
-#include "pwa/server/compression.h"
+#include "pwa/server/encoding/compression.h"
 #include "pwa/server/endpoints.h"
 #include "pwa/server/site.h"
 #include "pwa/testing/fake_browser.h"

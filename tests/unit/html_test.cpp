@@ -5,7 +5,7 @@
 
 #include "pwa/component.h"
 #include "pwa/html/writer.h"
-#include "pwa/server/render_context.h"
+#include "pwa/server/shell/render_context.h"
 #include "tests/unit/support/server_html.h"
 #include "tests/unit/support/temp_folder.h"
 

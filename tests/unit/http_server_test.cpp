@@ -32,6 +32,7 @@
 
 #include "pwa/server/http/error_log.h"
 #include "pwa/server/http/later_answer.h"
+#include "pwa/server/http/plain_answer.h"
 #include "tests/unit/support/loopback_client.h"
 #include "tests/unit/support/loopback_port.h"
 
@@ -94,16 +95,19 @@ boost::system::error_code connect_error(unsigned short port) {
   return ec;
 }
 
+// An answer of `body` alone, without a field.
+Answer body_answer(std::string body) {
+  Answer answer(http::status::ok);
+  answer.set_body(std::make_shared<const std::string>(std::move(body)));
+  return answer;
+}
+
 Answer echo(const Request& request, const std::string& = {}) {
   if (request.target() == "/throw") throw std::runtime_error("handler bug");
-  Response response{http::status::ok, request.version()};
-  response.set(http::field::content_type, "text/plain; charset=utf-8");
-  response.body() = std::string(request.method_string()) + " " + std::string(request.target());
-  if (!request.body().empty()) response.body() += " " + request.body();
-  if (request.target() == "/not-modified") {
-    response.result(http::status::not_modified);
-  }
-  return response;
+  std::string body = std::string(request.method_string()) + " " + std::string(request.target());
+  if (!request.body().empty()) body += " " + request.body();
+  return plain_answer(
+      request.target() == "/not-modified" ? http::status::not_modified : http::status::ok, body);
 }
 
 class HttpServerTest : public testing::Test {
@@ -219,7 +223,7 @@ TEST_F(HttpServerTest, DisconnectsClientsThatStallTheBodyOrStopReading) {
       [](const Request&, const std::string&) {
         Answer answer;
         answer.fields = std::make_shared<const std::string>("Content-Type: text/plain\r\n");
-        answer.stream = std::make_shared<Large>();
+        answer.set_body(std::make_shared<Large>());
         return answer;
       },
       HttpServer::Options{.threads = 1, .header_timeout = 200ms, .idle_timeout = 300ms});
@@ -635,9 +639,9 @@ TEST_F(HttpServerTest, StreamsABodyInPiecesWithItsLengthOrChunked) {
         Answer answer;
         answer.fields = std::make_shared<const std::string>("Content-Type: text/plain\r\n");
         if (request.target() == "/known") {
-          answer.bytes = std::make_shared<const std::string>(expected);
+          answer.set_body(std::make_shared<const std::string>(expected));
         } else {
-          answer.stream = std::make_shared<Counting>(200000);
+          answer.set_body(std::make_shared<Counting>(200000));
         }
         return answer;
       },
@@ -699,11 +703,7 @@ class HttpServerLaterTest : public HttpServerTest {
     return later;
   }
 
-  static Response text(std::string body) {
-    Response response{http::status::ok, 11};
-    response.body() = std::move(body);
-    return response;
-  }
+  static Answer text(std::string body) { return body_answer(std::move(body)); }
 
   // Whether the connection has let go of `later`: only the test's own reference is left.
   static bool let_go(const std::shared_ptr<LaterAnswer>& later) {
@@ -805,9 +805,7 @@ TEST_F(HttpServerLaterTest, AnswersWith503AndClosesWhenALaterAnswerDoesNotComeIn
 TEST(HttpServerRun, SendsABodyLargerThanTheSocketTakesToASlowReaderWhole) {
   const std::string big(8 * 1024 * 1024, 'b');
   Handler handler = [&](const Request& request, const std::string&) -> Answer {
-    Response response{http::status::ok, request.version()};
-    response.body() = request.target() == "/big" ? big : "small";
-    return response;
+    return body_answer(request.target() == "/big" ? big : "small");
   };
   HttpServer server(handler, {.threads = 1, .header_timeout = 2s, .idle_timeout = 2s});
   ASSERT_EQ(server.listen("127.0.0.1:0"), "");
@@ -828,9 +826,7 @@ TEST(HttpServerRun, SendsABodyLargerThanTheSocketTakesToASlowReaderWhole) {
 TEST(HttpServerRun, KeepsTheRestOfASmallAnswerTheSocketTookInPart) {
   constexpr int requests = 600;  // some 7 MB an answer, more than the sockets hold
   Handler handler = [](const Request& request, const std::string&) -> Answer {
-    Response response{http::status::ok, request.version()};
-    response.body() = std::string(12 * 1024, request.target().back());
-    return response;
+    return body_answer(std::string(12 * 1024, request.target().back()));
   };
   HttpServer server(handler, {.threads = 1, .header_timeout = 5s, .idle_timeout = 5s});
   ASSERT_EQ(server.listen("127.0.0.1:0"), "");
@@ -894,11 +890,7 @@ TEST(HttpServerRun, TellsTheObserverOfEachAnswerSent) {
 // The handler is told the peer's address, IPv4 peers of a dual-stack socket in their IPv4 form.
 TEST(HttpServerRun, TellsTheHandlerWhoAsks) {
   HttpServer server(
-      [](const Request& request, const std::string& client) -> Answer {
-        Response response{http::status::ok, request.version()};
-        response.body() = client;
-        return response;
-      },
+      [](const Request&, const std::string& client) -> Answer { return body_answer(client); },
       {2, 1s, 1s});
   ASSERT_EQ(server.listen(":0"), "");
   std::thread runner([&] { server.run(); });

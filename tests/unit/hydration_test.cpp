@@ -8,7 +8,7 @@
 
 #include "pwa/app.h"
 #include "pwa/html/writer.h"
-#include "pwa/server/render_context.h"
+#include "pwa/server/shell/render_context.h"
 #include "pwa/testing/fake_browser.h"
 #include "src/app.h"
 #include "tests/unit/support/server_html.h"

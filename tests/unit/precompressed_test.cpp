@@ -1,7 +1,7 @@
 // The forms written beside a static folder's files for a file server to send as they are:
 // beside each file that gains from them, reading back as the file, and made anew each run.
 
-#include "pwa/server/precompressed.h"
+#include "pwa/server/encoding/precompressed.h"
 
 #include <gtest/gtest.h>
 

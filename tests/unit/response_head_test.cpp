@@ -28,16 +28,16 @@ Answer answer_with(Body body, http::status status = http::status::ok) {
     case Body::none:
       break;
     case Body::bytes:
-      answer.bytes = std::make_shared<const std::string>("hello");
+      answer.set_body(std::make_shared<const std::string>("hello"));
       break;
     case Body::stream:
-      answer.stream = std::make_shared<CountingStream>();
+      answer.set_body(std::make_shared<CountingStream>());
       break;
     case Body::head_length:
       answer.length = 42;
       break;
     case Body::close_asked:
-      answer.bytes = std::make_shared<const std::string>("hello");
+      answer.set_body(std::make_shared<const std::string>("hello"));
       answer.close = true;
       break;
   }

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "pwa/server/compression.h"
-#include "pwa/server/precompressed.h"
-#include "pwa/server/site_address_files.h"
+#include "pwa/server/encoding/compression.h"
+#include "pwa/server/encoding/precompressed.h"
+#include "pwa/server/files/site_address_files.h"
 #include "tests/unit/support/child_process.h"
 #include "tests/unit/support/decompressed.h"
 #include "tests/unit/support/loopback_client.h"

@@ -1,6 +1,6 @@
 // robots.txt and sitemap.xml name the address they were asked at, as the request names it.
 
-#include "pwa/server/site_address_files.h"
+#include "pwa/server/files/site_address_files.h"
 
 #include <gtest/gtest.h>
 

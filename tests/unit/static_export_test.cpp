@@ -1,6 +1,6 @@
 // The static copy of the site: which files appear, what they hold, and what is refused.
 
-#include "pwa/server/static_export.h"
+#include "pwa/server/files/static_export.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -43,9 +43,9 @@ class StaticExport : public testing::Test {
       }
       hosts_[target] = std::string(request[http::field::host]);
       ++calls_[target];
-      Response response{target == "/missing" ? http::status::not_found : http::status::ok, 11};
-      response.body() = "body of " + target;
-      return response;
+      Answer answer(target == "/missing" ? http::status::not_found : http::status::ok);
+      answer.set_body(std::make_shared<const std::string>("body of " + target));
+      return answer;
     };
   }
 

@@ -5,7 +5,7 @@
 
 #include "pwa/app.h"
 #include "pwa/html/writer.h"
-#include "pwa/server/render_context.h"
+#include "pwa/server/shell/render_context.h"
 #include "pwa/testing/fake_browser.h"
 #include "src/actions.h"
 #include "src/data/fragments.h"

@@ -1,8 +1,7 @@
 #include "pwa/server/http/answer.h"
 
-#include <unistd.h>
-
 #include <boost/beast/core/string.hpp>
+#include <type_traits>
 
 namespace pwa::server {
 
@@ -26,59 +25,43 @@ std::size_t find_line(std::string_view lines, std::string_view name) {
 
 }  // namespace
 
-Answer::Answer(Response&& response) {
-  status = response.result();
-  {
-    // Beast's keep_alive() reads the Connection tokens the way the version means them.
-    auto version = response.version();
-    response.version(11);
-    close = !response.keep_alive();
-    response.version(version);
-  }
-  std::string lines;
-  lines.reserve(256);
-  std::optional<std::uint64_t> named_length;
-  for (const auto& line : response) {
-    switch (line.name()) {
-      case http::field::content_length:
-        try {
-          named_length = std::stoull(std::string(line.value()));
-        } catch (...) {
+void Answer::set_body(AnswerBody body) {
+  bool null = std::visit(
+      [](const auto& held) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(held)>, std::monostate>) {
+          return true;
+        } else {
+          return held == nullptr;
         }
-        continue;
-      case http::field::transfer_encoding:
-      case http::field::connection:
-        continue;
-      case http::field::date:
-        has_date = true;
-        break;
-      default:
-        break;
-    }
-    lines += line.name_string();
-    lines += ": ";
-    lines += line.value();
-    lines += "\r\n";
-  }
-  fields = std::make_shared<const std::string>(std::move(lines));
-  if (!response.body().empty()) {
-    bytes = std::make_shared<const std::string>(std::move(response.body()));
-  } else {
-    length = named_length;
-  }
+      },
+      body);
+  body_ = null ? AnswerBody{} : std::move(body);
+}
+
+bool Answer::has_body() const {
+  return bytes() || file() || stream();
 }
 
 std::optional<std::uint64_t> Answer::body_length() const {
-  if (stream) return std::nullopt;
-  if (part) return part->size;
-  if (file) return file->identity().size;
-  if (bytes) return bytes->size();
-  return 0;
+  struct Length {
+    const Answer& answer;
+    std::optional<std::uint64_t> operator()(const SharedBytes& bytes) const {
+      return answer.part ? answer.part->size : bytes->size();
+    }
+    std::optional<std::uint64_t> operator()(const SharedFile& file) const {
+      return answer.part ? answer.part->size : file->identity().size;
+    }
+    std::optional<std::uint64_t> operator()(const StreamedBody&) const { return std::nullopt; }
+    std::optional<std::uint64_t> operator()(const GivenLater&) const { return 0; }
+    std::optional<std::uint64_t> operator()(std::monostate) const { return 0; }
+  };
+  return std::visit(Length{*this}, body_);
 }
 
 std::string_view Answer::body() const {
-  if (!bytes) return {};
-  std::string_view whole = *bytes;
+  const auto& held = bytes();
+  if (!held) return {};
+  std::string_view whole = *held;
   return part ? whole.substr(part->offset, part->size) : whole;
 }
 
@@ -98,11 +81,31 @@ bool Answer::has_field(std::string_view name) const {
 
 void Answer::add_field(std::string_view name, std::string_view value) {
   std::string lines = fields ? *fields : std::string();
+  if (boost::beast::iequals(name, "Date")) has_date = true;
   lines += name;
   lines += ": ";
   lines += value;
   lines += "\r\n";
   fields = std::make_shared<const std::string>(std::move(lines));
+}
+
+void Answer::set_field(std::string_view name, std::string_view value) {
+  if (fields) {
+    std::string lines = *fields;
+    for (auto start = find_line(lines, name); start != std::string::npos;
+         start = find_line(lines, name)) {
+      lines.erase(start, lines.find("\r\n", start) + 2 - start);
+    }
+    fields = std::make_shared<const std::string>(std::move(lines));
+  }
+  add_field(name, value);
+}
+
+Answer text_answer(http::status status, std::string text, std::string_view content_type) {
+  Answer answer(status);
+  answer.add_field("Content-Type", content_type);
+  if (!text.empty()) answer.set_body(std::make_shared<const std::string>(std::move(text)));
+  return answer;
 }
 
 Response to_response(const Answer& answer) {
@@ -117,28 +120,28 @@ Response to_response(const Answer& answer) {
     response.insert(line.substr(0, colon), value);
     lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 2);
   }
-  std::string body(answer.body());
-  if (answer.file) {
-    std::uint64_t start = answer.part ? answer.part->offset : 0;
-    body.resize(*answer.body_length());
-    std::size_t done = 0;
-    while (done < body.size()) {
-      auto got = ::pread(answer.file->descriptor(), body.data() + done, body.size() - done,
-                         static_cast<off_t>(start + done));
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
+  struct Read {
+    const Answer& answer;
+    std::string operator()(const SharedBytes&) const { return std::string(answer.body()); }
+    std::string operator()(const SharedFile& file) const {
+      std::string body(*answer.body_length(), '\0');
+      std::error_code error;
+      body.resize(
+          file->read_at(answer.part ? answer.part->offset : 0, body.data(), body.size(), error));
+      return body;
     }
-    body.resize(done);
-  }
-  if (answer.stream) {
-    char piece[16384];
-    std::error_code error;
-    while (auto got = answer.stream->read(piece, sizeof piece, error)) body.append(piece, got);
-  }
-  response.body() = std::move(body);
-  if (!answer.bytes && !answer.file && !answer.stream && answer.length) {
-    response.content_length(*answer.length);
-  }
+    std::string operator()(const StreamedBody& stream) const {
+      std::string body;
+      char piece[16384];
+      std::error_code error;
+      while (auto got = stream->read(piece, sizeof piece, error)) body.append(piece, got);
+      return body;
+    }
+    std::string operator()(const GivenLater&) const { return {}; }
+    std::string operator()(std::monostate) const { return {}; }
+  };
+  response.body() = std::visit(Read{answer}, answer.content());
+  if (!answer.has_body() && answer.length) response.content_length(*answer.length);
   return response;
 }
 

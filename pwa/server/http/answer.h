@@ -1,11 +1,13 @@
 #pragma once
 
 // The one answer type: what a handler gives and what a connection sends. Its header lines are
-// written once and its body is shared and immutable (bytes in memory or an open file), so one
-// answer kept in memory is sent to any number of clients by reference; only a body made while
-// it is sent (a compressor's output) belongs to one client. A handler whose answer waits on
-// something slow gives a LaterAnswer instead, through which it answers from any thread. The
-// connection adds only the status line, Date, the framing and Connection.
+// written once and its body (answer_body.h) is shared and immutable (bytes in memory or an
+// open file), so one answer kept in memory is sent to any number of clients by reference; only
+// a body made while it is sent (a compressor's output) belongs to one client. A handler whose
+// answer waits on something slow gives a LaterAnswer instead, through which it answers from
+// any thread. The connection adds only the status line, Date, the framing and Connection.
+// Handlers make their answers with text_answer and plain_answer (plain_answer.h) and the field
+// setters here.
 
 #include <cerrno>
 #include <cstddef>
@@ -17,34 +19,19 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <variant>
 #include <vector>
 
+#include "pwa/server/http/answer_body.h"
 #include "pwa/server/http/http.h"
 #include "pwa/server/http/open_file.h"
 
 namespace pwa::server {
 
-class LaterAnswer;
-
-// A body read piece by piece while it is sent; one client's alone.
-class BodyStream {
- public:
-  virtual ~BodyStream() = default;
-  // Fills up to `capacity` bytes of `out`; 0 at the end. A failure sets `error`.
-  virtual std::size_t read(char* out, std::size_t capacity, std::error_code& error) = 0;
-};
-
 struct Answer {
   http::status status = http::status::ok;
   // "Name: value\r\n" lines; never Content-Length, Transfer-Encoding or Connection.
   std::shared_ptr<const std::string> fields;
-  // At most one body. `file` is sent whole, by the kernel; `stream`, of unknown length, chunked
-  // (or, to an HTTP/1.0 client, ended by closing the connection).
-  std::shared_ptr<const std::string> bytes;
-  std::shared_ptr<const OpenFile> file;
-  std::shared_ptr<BodyStream> stream;
-  // Set: the handler gives the answer later, through this, and the rest is unused.
-  std::shared_ptr<LaterAnswer> later;
   bool has_date = false;  // the fields already hold a Date
   bool close = false;     // the handler wants the connection closed
   // For an answer to HEAD made without its body: the length a GET would have been sent with.
@@ -74,14 +61,25 @@ struct Answer {
   std::vector<std::filesystem::path> source_shadows;
 
   Answer() = default;
-  // A Beast response as an answer; its body is moved, not copied.
-  Answer(Response&& response);  // NOLINT(google-explicit-constructor): handlers return either
+  explicit Answer(http::status answer_status) : status(answer_status) {}
   // The answer a handler gives later, through `later`.
-  static Answer given_later(std::shared_ptr<LaterAnswer> later) {
+  static Answer given_later(GivenLater later) {
     Answer answer;
-    answer.later = std::move(later);
+    answer.set_body(std::move(later));
     return answer;
   }
+
+  const AnswerBody& content() const { return body_; }
+  // A null pointer is no body.
+  void set_body(AnswerBody body);
+  void clear_body() { body_ = std::monostate{}; }
+  // Whether there are bytes to send: bytes, a file or a stream.
+  bool has_body() const;
+  // The body of each kind, or null when the body is of another.
+  const SharedBytes& bytes() const { return alternative<SharedBytes>(); }
+  const SharedFile& file() const { return alternative<SharedFile>(); }
+  const StreamedBody& stream() const { return alternative<StreamedBody>(); }
+  const GivenLater& later() const { return alternative<GivenLater>(); }
 
   // The length of the body sent, when it is known before sending (0 when there is none).
   std::optional<std::uint64_t> body_length() const;
@@ -92,7 +90,22 @@ struct Answer {
   bool has_field(std::string_view name) const;
   // Appends a "name: value" line (the fields are copied once, when shared).
   void add_field(std::string_view name, std::string_view value);
+  // Replaces every line of the field `name` with one "name: value" line at the end.
+  void set_field(std::string_view name, std::string_view value);
+
+ private:
+  template <typename Kind>
+  const Kind& alternative() const {
+    static const Kind none;
+    const auto* held = std::get_if<Kind>(&body_);
+    return held ? *held : none;
+  }
+
+  AnswerBody body_;
 };
+
+// A `content_type` answer of `status` with `text` as its body (none when it is empty).
+Answer text_answer(http::status status, std::string text, std::string_view content_type);
 
 // The answer as one Beast response, files and streams read whole; for the static copy and the
 // tests, never for a connection.

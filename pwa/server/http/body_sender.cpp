@@ -42,14 +42,14 @@ void BodySender::send(const ResponseHead& head, const Answer& answer,
   stream_done_ = false;
   file_end_ = 0;
   if (framing_ == BodyFraming::sized) {
-    if (answer.file) {
+    if (answer.file()) {
       // Of a part, the kernel is handed that slice of the file alone.
       if (answer.part) file_offset_ = answer.part->offset;
       file_end_ = file_offset_ + *answer.body_length();
       return send_head_before_file(owner);
     }
     auto body = answer.body();
-    if (answer.bytes) pieces_[1] = asio::buffer(body.data(), body.size());
+    pieces_[1] = asio::buffer(body.data(), body.size());
   }
   if (!streaming_ && (pieces_[1].size() <= joined_limit ? send_joined() : send_now())) {
     // The last answer of a connection is done at once, so that its close follows it in the
@@ -163,7 +163,7 @@ void BodySender::send_file(const Owner& owner) {
     auto want =
         static_cast<std::size_t>(std::min<std::uint64_t>(file_end_ - file_offset_, 1u << 30));
     auto offset = static_cast<off_t>(file_offset_);
-    auto sent = ::sendfile(socket, answer_->file->descriptor(), &offset, want);
+    auto sent = ::sendfile(socket, answer_->file()->descriptor(), &offset, want);
     if (sent > 0) {
       file_offset_ += static_cast<std::uint64_t>(sent);
       body_sent_ += static_cast<std::uint64_t>(sent);
@@ -192,7 +192,7 @@ void BodySender::send_file(const Owner& owner) {
 void BodySender::send_next_piece(const Owner& owner) {
   piece_.resize(stream_piece);
   std::error_code error;
-  auto size = answer_->stream->read(piece_.data(), piece_.size(), error);
+  auto size = answer_->stream()->read(piece_.data(), piece_.size(), error);
   if (error) {
     // The head is out: the client can only learn of the failure by the cut connection.
     return finish(errno_code(error.value() ? error.value() : EIO));

@@ -2,8 +2,9 @@
 
 #include <boost/beast/core/string.hpp>
 #include <limits>
-#include <memory>
 #include <string>
+
+#include "pwa/server/http/plain_answer.h"
 
 namespace pwa::server {
 
@@ -41,13 +42,8 @@ bool if_range_holds(const Request& request, const Answer& answer) {
 }
 
 Answer not_satisfiable(std::uint64_t length) {
-  static const auto body = std::make_shared<const std::string>("416 range not satisfiable\n");
-  Answer answer;
-  answer.status = http::status::range_not_satisfiable;
-  answer.fields = std::make_shared<const std::string>(
-      "Content-Type: text/plain; charset=utf-8\r\nContent-Range: bytes */" +
-      std::to_string(length) + "\r\n");
-  answer.bytes = body;
+  auto answer = plain_answer(http::status::range_not_satisfiable);
+  answer.add_field("Content-Range", "bytes */" + std::to_string(length));
   return answer;
 }
 

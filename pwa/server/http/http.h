@@ -1,7 +1,7 @@
 #pragma once
 
-// The server's request type, and Beast's response type for handlers that find it handy to
-// build an answer with; what they give is an Answer (answer.h).
+// The server's request type, and Beast's response type, into which to_response reads an answer
+// for the static copy and the tests; handlers give an Answer (answer.h).
 
 #include <boost/beast/http.hpp>
 

@@ -128,13 +128,42 @@ std::shared_ptr<const OpenFile> OpenFile::holding_in(int fd, std::string_view by
   return std::shared_ptr<const OpenFile>(new OpenFile(fd, identity_of(status)));
 }
 
+std::shared_ptr<const OpenFile> OpenFile::open_unchanged(const std::filesystem::path& path,
+                                                         const FileIdentity& identity) {
+  int fd = ::open(path.c_str(), open_flags);
+  if (fd < 0) return nullptr;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || identity_of(status) != identity) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::shared_ptr<const OpenFile>(new OpenFile(fd, identity_of(status)));
+}
+
+std::size_t OpenFile::read_at(std::uint64_t offset, char* out, std::size_t count,
+                              std::error_code& error) const {
+  std::size_t done = 0;
+  while (done < count) {
+    auto got = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = std::error_code(errno, std::generic_category());
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::optional<std::string> OpenFile::read_whole() const {
+  std::string bytes(identity_.size, '\0');
+  std::error_code error;
+  if (read_at(0, bytes.data(), bytes.size(), error) != bytes.size()) return std::nullopt;
+  return bytes;
+}
+
 std::string OpenFile::first_bytes(std::size_t count) const {
   std::string head(count, '\0');
-  ssize_t got;
-  do {
-    got = ::pread(fd_, head.data(), head.size(), 0);
-  } while (got < 0 && errno == EINTR);
-  head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  std::error_code ignored;
+  head.resize(read_at(0, head.data(), head.size(), ignored));
   return head;
 }
 

@@ -52,11 +52,22 @@ class OpenFile {
   // temporary folder, where only this process can reach it, or else in memory, sealed so that
   // the bytes stay as they are. Null when the kernel refuses both.
   static std::shared_ptr<const OpenFile> holding(std::string_view bytes);
+  // The regular file at `path`, links followed, while it is still the version `identity` names;
+  // null when it changed, went, or cannot be opened now.
+  static std::shared_ptr<const OpenFile> open_unchanged(const std::filesystem::path& path,
+                                                        const FileIdentity& identity);
   ~OpenFile();
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
 
   int descriptor() const { return fd_; }
+  // Reads up to `count` bytes from `offset` into `out`, going on after a signal or a short
+  // read; fewer only at the end of the file or when a read fails, which sets `error`. Every
+  // reader of a file's bytes reads through here.
+  std::size_t read_at(std::uint64_t offset, char* out, std::size_t count,
+                      std::error_code& error) const;
+  // The whole file as its identity tells its size, or nothing when fewer bytes can be read.
+  std::optional<std::string> read_whole() const;
   // Up to `count` bytes from the start, fewer when the file is shorter or cannot be read: what
   // a type is told from when the name does not tell it.
   std::string first_bytes(std::size_t count) const;

@@ -35,7 +35,7 @@ void write_response_head(const Answer& answer, const RequestFacts& request,
     text += "\r\n";
   }
   if (status_has_body(answer.status)) {
-    if (answer.stream) {
+    if (answer.stream()) {
       if (!request.head_method) {
         if (request.version >= 11) {
           text += "Transfer-Encoding: chunked\r\n";

@@ -11,6 +11,7 @@
 #include "pwa/server/http/byte_ranges.h"
 #include "pwa/server/http/error_log.h"
 #include "pwa/server/http/later_answer.h"
+#include "pwa/server/http/plain_answer.h"
 #include "pwa/server/http/request_reader.h"
 #include "pwa/server/http/response_head.h"
 
@@ -32,14 +33,6 @@ std::string_view current_date() {
     made_for = now;
   }
   return text;
-}
-
-Answer plain_answer(http::status status) {
-  Response response{status, 11};
-  response.set(http::field::content_type, "text/plain; charset=utf-8");
-  response.body() = std::to_string(static_cast<unsigned>(status)) + " " +
-                    std::string(http::obsolete_reason(status)) + "\n";
-  return Answer(std::move(response));
 }
 
 // Errors that a client causes by leaving, stalling or being stopped; they end the connection
@@ -143,9 +136,9 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
       answer_ = handler_(request_, peer_);
     } catch (...) {
       // A handler bug costs its request, never the process.
-      answer_ = plain_answer(http::status::internal_server_error);
+      answer_ = status_line_answer(http::status::internal_server_error);
     }
-    if (answer_.later) return wait_for_answer();
+    if (answer_.later()) return wait_for_answer();
     send();
   }
 
@@ -156,7 +149,7 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
     auto self = shared_from_this();  // what shut() ends may hold the last other owner
     if (!later_) return shut();
     stop_waiting();
-    answer_ = plain_answer(http::status::service_unavailable);
+    answer_ = status_line_answer(http::status::service_unavailable);
     facts_.keep_alive = false;
     send();
   }
@@ -165,7 +158,7 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
   // own thread, where everything else of the session happens. The answer carries the number of
   // its wait, so one that comes after the wait has ended some other way finds nothing to do.
   void wait_for_answer() {
-    later_ = std::move(answer_.later);
+    later_ = answer_.later();
     answer_ = {};
     auto wait = ++waits_;
     deadline_.expires_after(settings_.idle_timeout);
@@ -210,7 +203,7 @@ class HttpSession final : public Session, public std::enable_shared_from_this<Ht
   // An answer to a request that could not be read, after which the connection closes.
   void reject(http::status status) {
     request_ = {};
-    answer_ = plain_answer(status);
+    answer_ = status_line_answer(status);
     facts_ = {11, false, false};
     rejected_ = true;
     send();

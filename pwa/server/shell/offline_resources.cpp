@@ -11,7 +11,7 @@ std::vector<std::string> offline_resources(const Shell& shell) {
     if (std::find(resources.begin(), resources.end(), resource) != resources.end()) return;
     resources.push_back(resource);
   };
-  for (const char* resource : {"/app.css", "/app.js", "/manifest.webmanifest"}) add(resource);
+  for (const char* resource : {style_sheet_path, loader_path, manifest_path}) add(resource);
   add(support_script_path);
   add("/");
   add(wasm_path);

@@ -3,7 +3,7 @@
 #include "pwa/component.h"
 #include "pwa/engine/server_answers.h"
 #include "pwa/html/writer.h"
-#include "pwa/server/render_context.h"
+#include "pwa/server/shell/render_context.h"
 
 namespace pwa::server {
 
@@ -72,9 +72,9 @@ Node head(const Shell& shell, std::string_view page_url, const PageHead& page) {
           .attr("rel", "icon")
           .attr("href", shell.icon.default_icon),
       elem("link").attr("rel", "apple-touch-icon").attr("href", shell.icon.apple_touch),
-      elem("link").attr("rel", "manifest").attr("href", "/manifest.webmanifest"),
-      style_sheet("/app.css"), deferred_script(support_script_path), deferred_script("/app.js"),
-      styles, shell_values);
+      elem("link").attr("rel", "manifest").attr("href", manifest_path),
+      style_sheet(style_sheet_path), deferred_script(support_script_path),
+      deferred_script(loader_path), styles, shell_values);
 }
 
 Node loading_indicator(const Shell& shell) {

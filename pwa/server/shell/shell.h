@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "pwa/server/shell/shell_paths.h"
+
 namespace pwa::server {
 
 struct Icon {
@@ -55,18 +57,11 @@ struct Shell {
   Shell resolved() const;
 };
 
-// Where the module and its support script are served.
-inline constexpr const char* support_script_path = "/app-runtime.js";
-inline constexpr const char* wasm_path = "/web/app.wasm";
 // The page's first script, written inline at the top of its head: it starts compiling the
 // module as soon as the page is read, so that the loader, which runs once the whole page is
 // in, finds it compiled and starts it at once. A page's Content-Security-Policy allows it by
 // its hash: early_compile_script_source() ("'sha256-...'") belongs in its script-src.
 std::string_view early_compile_script();
 std::string early_compile_script_source();
-// Where, in the edit loop's mode only, the page reads the loop's status: a first line
-// "styles STAMP", where STAMP changes whenever a style sheet was saved, then the first error
-// of a build that failed, or nothing while the last build was good.
-inline constexpr const char* dev_status_path = "/app-dev-status";
 
 }  // namespace pwa::server

@@ -7,7 +7,7 @@
 
 #include "pwa/html/writer.h"
 #include "pwa/node.h"
-#include "pwa/server/render_context.h"
+#include "pwa/server/shell/render_context.h"
 
 namespace test_support {
 

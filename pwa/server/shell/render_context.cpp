@@ -1,8 +1,7 @@
-#include "pwa/server/render_context.h"
+#include "pwa/server/shell/render_context.h"
 
 #include "pwa/engine/server_answers.h"
 #include "pwa/html/writer.h"
-#include "pwa/server/endpoints.h"
 #include "pwa/server/http/error_log.h"
 
 namespace pwa::server {
@@ -32,7 +31,7 @@ void RenderContext::fetch(HttpRequest request, HttpCallback done) {
       url.substr(origin.size()).starts_with('/')) {
     auto path = url.substr(origin.size());
     path = path.substr(0, path.find_first_of("?#"));
-    if (auto answer = endpoints_->answer(request.method, path, request.body)) {
+    if (auto answer = endpoints_(request.method, path, request.body)) {
       answers_ += answers_.empty() ? '[' : ',';
       answers_ += server_answer_json(request.method, path, request.body, *answer);
       return done(std::move(*answer));

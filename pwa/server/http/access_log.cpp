@@ -1,4 +1,4 @@
-#include "pwa/server/access_log.h"
+#include "pwa/server/http/access_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>

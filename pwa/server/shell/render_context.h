@@ -4,24 +4,33 @@
 // see the address asked for and a window of width 0, and the browser's services have nothing
 // to serve during a single render.
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "pwa/context.h"
+#include "pwa/fetch.h"
 #include "pwa/route_params.h"
 
 namespace pwa::server {
 
-class Endpoints;
+// The app's endpoints as a render reaches them: the answer to a request of the page to its own
+// origin, made in place, or nothing when no endpoint takes its path.
+using LocalEndpoints = std::function<std::optional<HttpResponse>(
+    std::string_view method, std::string_view path, std::string_view body)>;
 
 class RenderContext final : public Context {
  public:
   RenderContext() = default;
   // `page_url` is the whole address asked for, query included.
   // Requests to `endpoints` on the page's own origin are answered at once.
-  RenderContext(std::string page_url, RouteParams params, const Endpoints* endpoints = nullptr)
-      : page_url_(std::move(page_url)), params_(std::move(params)), endpoints_(endpoints) {}
+  RenderContext(std::string page_url, RouteParams params, LocalEndpoints endpoints = nullptr)
+      : page_url_(std::move(page_url)),
+        params_(std::move(params)),
+        endpoints_(std::move(endpoints)) {}
 
   // Whether a hook said the address names nothing (see Context::not_found).
   bool page_not_found() const { return not_found_; }
@@ -76,7 +85,7 @@ class RenderContext final : public Context {
  private:
   std::string page_url_;
   RouteParams params_;
-  const Endpoints* endpoints_ = nullptr;
+  LocalEndpoints endpoints_;
   std::string answers_;
   bool not_found_ = false;
   std::map<std::string, std::any> state_;

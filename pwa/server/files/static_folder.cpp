@@ -1,29 +1,14 @@
-#include "pwa/server/static_folder.h"
+#include "pwa/server/files/static_folder.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <mutex>
 #include <new>
 #include <set>
 
-#include "pwa/server/content_type.h"
+#include "pwa/server/http/content_type.h"
 
 namespace pwa::server {
-
-namespace {
-
-bool read_all(int fd, std::string& out) {
-  std::size_t done = 0;
-  while (done < out.size()) {
-    auto got = ::read(fd, out.data() + done, out.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;  // an error, or the file shrank meanwhile
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<std::filesystem::path> safe_relative_path(std::string_view decoded) {
   if (decoded.empty()) return std::nullopt;
@@ -136,8 +121,9 @@ std::optional<StaticFile> StaticFolder::read(std::string_view decoded, ReadFailu
   }
 
   try {
-    std::string bytes(file.identity.size, '\0');
-    if (!read_all(file.file->descriptor(), bytes)) return std::nullopt;
+    // Nothing when a read fails or the file shrank meanwhile.
+    auto bytes = file.file->read_whole();
+    if (!bytes) return std::nullopt;
     // Written to while it was read: these bytes may be of neither version, so nothing is kept
     // of them and the file is sent from disk, as it is by then.
     struct stat after {};
@@ -145,7 +131,7 @@ std::optional<StaticFile> StaticFolder::read(std::string_view decoded, ReadFailu
       file.cache_key.clear();
       return file;
     }
-    file.content = std::make_shared<const std::string>(std::move(bytes));
+    file.content = std::make_shared<const std::string>(std::move(*bytes));
   } catch (const std::bad_alloc&) {
     failure = ReadFailure::out_of_resources;
     return std::nullopt;

@@ -1,4 +1,4 @@
-#include "pwa/server/site_address_files.h"
+#include "pwa/server/files/site_address_files.h"
 
 #include <boost/beast/core/string.hpp>
 #include <boost/url/parse.hpp>

@@ -1,4 +1,4 @@
-#include "pwa/server/whole_file.h"
+#include "pwa/server/http/whole_file.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "pwa/server/brotli.h"
+#include "pwa/server/encoding/brotli.h"
 
 #include <cstdint>
 #include <stdexcept>

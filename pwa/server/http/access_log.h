@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "pwa/base/result.h"
-#include "pwa/server/answered_request.h"
+#include "pwa/server/http/answered_request.h"
 #include "pwa/server/http/failure_run.h"
 #include "pwa/server/http/session_settings.h"
 

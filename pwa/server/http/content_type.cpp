@@ -1,4 +1,4 @@
-#include "pwa/server/content_type.h"
+#include "pwa/server/http/content_type.h"
 
 #include <cstddef>
 #include <cstdint>

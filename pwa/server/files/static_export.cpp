@@ -1,4 +1,4 @@
-#include "pwa/server/static_export.h"
+#include "pwa/server/files/static_export.h"
 
 #include <algorithm>
 #include <exception>
@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "pwa/base/result.h"
-#include "pwa/server/folder_mirror.h"
-#include "pwa/server/precompressed.h"
-#include "pwa/server/site_address_files.h"
+#include "pwa/server/encoding/precompressed.h"
+#include "pwa/server/files/folder_mirror.h"
+#include "pwa/server/files/site_address_files.h"
 
 namespace pwa::server {
 

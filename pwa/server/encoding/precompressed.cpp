@@ -1,4 +1,4 @@
-#include "pwa/server/precompressed.h"
+#include "pwa/server/encoding/precompressed.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <system_error>
 
-#include "pwa/server/brotli.h"
-#include "pwa/server/compression.h"
-#include "pwa/server/content_type.h"
+#include "pwa/server/encoding/brotli.h"
+#include "pwa/server/encoding/compression.h"
+#include "pwa/server/http/content_type.h"
 
 namespace pwa::server {
 

@@ -1,13 +1,13 @@
-#include "pwa/server/folder_mirror.h"
+#include "pwa/server/files/folder_mirror.h"
 
 #include <cstdint>
 #include <map>
 #include <set>
 #include <system_error>
 
-#include "pwa/server/compression.h"
-#include "pwa/server/precompressed.h"
-#include "pwa/server/whole_file.h"
+#include "pwa/server/encoding/compression.h"
+#include "pwa/server/encoding/precompressed.h"
+#include "pwa/server/http/whole_file.h"
 
 namespace pwa::server {
 

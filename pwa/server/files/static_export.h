@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pwa/server/files/static_folder.h"
 #include "pwa/server/http/answer.h"
-#include "pwa/server/static_folder.h"
 
 namespace pwa::server {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "pwa/server/static_folder.h"
+#include "pwa/server/files/static_folder.h"
 
 namespace pwa::server {
 

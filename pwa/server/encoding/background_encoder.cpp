@@ -1,4 +1,4 @@
-#include "pwa/server/background_encoder.h"
+#include "pwa/server/encoding/background_encoder.h"
 
 #include <malloc.h>
 

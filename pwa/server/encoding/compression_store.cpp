@@ -1,4 +1,4 @@
-#include "pwa/server/compression_store.h"
+#include "pwa/server/encoding/compression_store.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -100,9 +100,7 @@ std::optional<Answer> CompressedFormStore::keep(const std::string& id, const std
     ::unlink((folder / name).c_str());
     return std::nullopt;
   }
-  head.bytes.reset();
-  head.stream.reset();
-  head.file.reset();
+  head.clear_body();
   if (auto same = index_.find(id); same != index_.end()) remove(same->second);
   if (auto older = by_source_.find(source_id); !source_id.empty() && older != by_source_.end()) {
     remove(index_.at(older->second));
@@ -112,7 +110,7 @@ std::optional<Answer> CompressedFormStore::keep(const std::string& id, const std
   stored_.push_back(Stored{id, source_id, name, bytes.size(), head});
   index_.emplace(id, std::prev(stored_.end()));
   if (!source_id.empty()) by_source_[source_id] = id;
-  head.file = std::move(file);
+  head.set_body(std::move(file));
   return head;
 }
 
@@ -131,8 +129,9 @@ std::optional<Answer> CompressedFormStore::find(const std::string& id) const {
     answer = it->second->head;
   }
   // Removed meanwhile, it is not found; names are never given twice, so it is never another.
-  answer.file = OpenFile::open_inside(folder, name);
-  if (!answer.file || answer.file->identity().size != size) return std::nullopt;
+  auto file = OpenFile::open_inside(folder, name);
+  if (!file || file->identity().size != size) return std::nullopt;
+  answer.set_body(std::move(file));
   return answer;
 }
 
