@@ -15,7 +15,7 @@
 
 #include "api/comment_hook.h"
 #include "api/store.h"
-#include "tests/unit/api_process_support.h"
+#include "tests/api/api_process_support.h"
 
 namespace {
 

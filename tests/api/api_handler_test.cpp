@@ -20,10 +20,10 @@
 #include "pwa/server/background_encoder.h"
 #include "pwa/server/compression.h"
 #include "pwa/server/http/later_answer.h"
-#include "tests/unit/api_test_support.h"
-#include "tests/unit/support/decompressed.h"
-#include "tests/unit/support/file_size_limit.h"
-#include "tests/unit/support/temp_folder.h"
+#include "tests/api/api_test_support.h"
+#include "tests/support/decompressed.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

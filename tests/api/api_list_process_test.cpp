@@ -14,8 +14,8 @@
 
 #include "api/sqlite.h"
 #include "api/store.h"
-#include "tests/unit/api_process_support.h"
-#include "tests/unit/support/decompressed.h"
+#include "tests/api/api_process_support.h"
+#include "tests/support/decompressed.h"
 
 namespace {
 

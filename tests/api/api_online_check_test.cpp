@@ -18,9 +18,9 @@
 #include "api/allowlist.h"
 #include "api/online_check.h"
 #include "api/probe.h"
-#include "tests/unit/api_process_support.h"
-#include "tests/unit/api_test_support.h"
-#include "tests/unit/support/temp_folder.h"
+#include "tests/api/api_process_support.h"
+#include "tests/api/api_test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "entity/comment.h"
-#include "tests/unit/api_test_support.h"
-#include "tests/unit/support/child_process.h"
-#include "tests/unit/support/loopback_client.h"
-#include "tests/unit/support/loopback_port.h"
-#include "tests/unit/support/temp_folder.h"
+#include "tests/api/api_test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/loopback_client.h"
+#include "tests/support/loopback_port.h"
+#include "tests/support/temp_folder.h"
 
 namespace api_process {
 

@@ -15,7 +15,7 @@
 #include "api/sqlite.h"
 #include "api/store.h"
 #include "entity/blogpost.h"
-#include "tests/unit/api_process_support.h"
+#include "tests/api/api_process_support.h"
 
 namespace {
 

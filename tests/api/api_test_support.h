@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "pwa/server/http/http.h"
-#include "tests/unit/support/loopback_port.h"
-#include "tests/unit/support/sha256.h"
+#include "tests/support/loopback_port.h"
+#include "tests/support/sha256.h"
 
 namespace api_test {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "api/trusted_proxies.h"
-#include "tests/unit/api_test_support.h"
+#include "tests/api/api_test_support.h"
 
 namespace {
 

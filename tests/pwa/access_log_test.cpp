@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "pwa/server/http/whole_lines.h"
-#include "tests/unit/support/file_size_limit.h"
-#include "tests/unit/support/temp_folder.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -13,9 +13,8 @@
 
 #include "pwa/server/compression.h"
 #include "pwa/server/site.h"
-#include "src/shell_settings.h"
-#include "tests/unit/support/decompressed.h"
-#include "tests/unit/support/temp_folder.h"
+#include "tests/support/decompressed.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -31,6 +30,14 @@ struct CountedPage final : ComponentOf<CountedPage> {
     return elem("main").text("a page");
   }
 };
+
+// The cache keeps whatever answers it is given: a shell of the least an app names will do.
+Shell cache_test_shell() {
+  Shell shell;
+  shell.name = "Cache test";
+  shell.title = "Cache test";
+  return shell;
+}
 
 class AnswerCacheTest : public testing::Test {
  protected:
@@ -55,7 +62,7 @@ class AnswerCacheTest : public testing::Test {
 
   test_support::TempFolder folder_{"site-responder-test"};
   Router router_;
-  Site site_{router_, orbelune::orbelune_shell(), folder_ / "web"};
+  Site site_{router_, cache_test_shell(), folder_ / "web"};
   AnswerCache cache_{compress(site_.handler(), 1), revalidation};
 };
 
@@ -175,7 +182,7 @@ TEST_F(AnswerCacheTest,
 // the packaged file never changed.
 TEST_F(AnswerCacheTest, AFileLaidOverAKeptOneIsServedOnceItsCheckIsDue) {
   auto content = folder_ / "content";
-  Site layered{router_, orbelune::orbelune_shell(), folder_ / "web", content};
+  Site layered{router_, cache_test_shell(), folder_ / "web", content};
   AnswerCache cache{layered.handler(), revalidation};
   auto ask = [&] {
     Request request{http::verb::get, "/web/note.txt", 11};

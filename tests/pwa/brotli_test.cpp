@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/unit/support/decompressed.h"
+#include "tests/support/decompressed.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 
 #include "pwa/server/brotli.h"
 #include "pwa/server/static_folder.h"
-#include "support/temp_folder.h"
-#include "tests/unit/support/decompressed.h"
+#include "tests/support/decompressed.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

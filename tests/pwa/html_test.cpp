@@ -6,8 +6,8 @@
 #include "pwa/component.h"
 #include "pwa/html/writer.h"
 #include "pwa/server/render_context.h"
-#include "tests/unit/support/server_html.h"
-#include "tests/unit/support/temp_folder.h"
+#include "tests/support/server_html.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST(Html, EscapesTextAndAttributeValues) {
 // site's own reader refuses in what visitors send.
 TEST(Html, RawHtmlIsWrittenAsTheBrowserShowsIt) {
   const std::string text =
-      test_support::read_file(std::string(ORBELUNE_SOURCE_DIR) + "/tests/data/raw_html_shown.json");
+      test_support::read_file(std::string(PWA_TEST_DATA_DIR) + "/raw_html_shown.json");
   rapidjson::Document cases;
   cases.Parse(text.data(), text.size());
   ASSERT_FALSE(cases.HasParseError());

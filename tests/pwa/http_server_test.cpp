@@ -32,8 +32,8 @@
 
 #include "pwa/server/http/error_log.h"
 #include "pwa/server/http/later_answer.h"
-#include "tests/unit/support/loopback_client.h"
-#include "tests/unit/support/loopback_port.h"
+#include "tests/support/loopback_client.h"
+#include "tests/support/loopback_port.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "pwa/json/records.h"
 #include "pwa/resource.h"
 #include "pwa/testing/fake_browser.h"
-#include "tests/unit/support/server_html.h"
+#include "tests/support/server_html.h"
 
 namespace words {
 

@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "support/temp_folder.h"
-#include "tests/unit/support/decompressed.h"
+#include "tests/support/decompressed.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "pwa/server/shell/shell_resources.h"
 #include "pwa/server/site.h"
 #include "pwa/style_classes.h"
-#include "tests/unit/support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

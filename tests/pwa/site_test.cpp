@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "pwa/html/writer.h"
-#include "tests/unit/support/temp_folder.h"
-#include "tests/unit/support/worker_resources.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/worker_resources.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/support/decompressed.h"
+#include "tests/support/decompressed.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "pwa/event.h"
 #include "pwa/selection.h"
 #include "pwa/testing/fake_browser.h"
-#include "tests/unit/support/server_html.h"
+#include "tests/support/server_html.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/unit/support/child_process.h"
-#include "tests/unit/support/loopback_client.h"
-#include "tests/unit/support/loopback_port.h"
-#include "tests/unit/support/temp_folder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/loopback_client.h"
+#include "tests/support/loopback_port.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

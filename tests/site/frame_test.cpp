@@ -9,7 +9,7 @@
 #include "pwa/testing/fake_browser.h"
 #include "src/menu.h"
 #include "src/page.h"
-#include "tests/unit/support/server_html.h"
+#include "tests/support/server_html.h"
 #include "ui/menu/menu.h"
 
 namespace {

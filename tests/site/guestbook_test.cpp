@@ -11,7 +11,7 @@
 #include "src/actions.h"
 #include "src/homepage.h"
 #include "src/html.h"
-#include "tests/unit/support/sha256.h"
+#include "tests/support/sha256.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "pwa/server/render_context.h"
 #include "pwa/testing/fake_browser.h"
 #include "src/orbelune_app.h"
-#include "tests/unit/support/server_html.h"
+#include "tests/support/server_html.h"
 
 namespace {
 

@@ -28,11 +28,11 @@
 #include "pwa/server/compression.h"
 #include "pwa/server/precompressed.h"
 #include "pwa/server/site_address_files.h"
-#include "tests/unit/support/child_process.h"
-#include "tests/unit/support/decompressed.h"
-#include "tests/unit/support/loopback_client.h"
-#include "tests/unit/support/loopback_port.h"
-#include "tests/unit/support/temp_folder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/decompressed.h"
+#include "tests/support/loopback_client.h"
+#include "tests/support/loopback_port.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

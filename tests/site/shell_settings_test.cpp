@@ -11,8 +11,8 @@
 #include "pwa/server/site.h"
 #include "src/content_security_policy.h"
 #include "src/song_files.h"
-#include "tests/unit/support/temp_folder.h"
-#include "tests/unit/support/worker_resources.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/worker_resources.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <regex>
 #include <string>
 
-#include "tests/unit/support/child_process.h"
-#include "tests/unit/support/loopback_port.h"
-#include "tests/unit/support/temp_folder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/loopback_port.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/unit/support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace test_support {
 
