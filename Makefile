@@ -15,8 +15,6 @@ ADDRESS ?=
 # keeps whatever its folder was configured with.
 WERROR ?=
 werror_flag = $(if $(WERROR),-DORBELUNE_WERROR=$(WERROR))
-# What the sanitizer builds' tests run with (CMakeLists.txt gives ctest the same).
-ubsan_options = halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/sanitizer/ubsan.supp
 
 .PHONY: all deps native browser build run dev new-app test unit e2e bench lighthouse format clean \
 	asan unit-asan fuzz-build fuzz-regression fuzz lint checks package
@@ -62,18 +60,19 @@ test:
 checks: unit unit-asan e2e fuzz-regression lint
 
 unit:
-	@cd build/native && ctest --output-on-failure -j $(JOBS)
+	@ctest --preset native -j $(JOBS)
 
 e2e:
 	@cd tests/e2e && node --test --test-concurrency=$(shell [ $(JOBS) -gt 4 ] && echo 4 || echo 2)
 
-# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, in build/asan.
+# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, in build/asan: the target
+# unit_tests makes every unit test binary.
 asan: deps
 	@cmake --preset asan $(werror_flag) >/dev/null
 	@cmake --build --preset asan --target unit_tests -j $(JOBS) -- --no-print-directory
 
 unit-asan:
-	@cd build/asan && ctest --output-on-failure -j $(JOBS)
+	@ctest --preset asan -j $(JOBS)
 
 # The libFuzzer targets of tests/fuzz, built with clang in build/fuzz.
 fuzz-build: deps
@@ -82,20 +81,11 @@ fuzz-build: deps
 
 # Each target over its seed corpus only: a regression run of a few seconds.
 fuzz-regression:
-	@cd build/fuzz && nice ctest --output-on-failure -j $(JOBS)
+	@nice ctest --preset fuzz -j $(JOBS)
 
-# Each target for FUZZ_SECONDS. New inputs go to build/fuzz/corpus, never into the seeds; a
-# fault stops the run and leaves its input in build/fuzz/ (add it to the seeds once fixed).
+# Each target for FUZZ_SECONDS (scripts/fuzz says where inputs and faults go).
 fuzz: fuzz-build
-	@set -e; export UBSAN_OPTIONS="$(ubsan_options)"; cd build/fuzz; for source in ../../tests/fuzz/*_fuzz.cpp; do \
-	  name=$$(basename $$source .cpp); mkdir -p corpus/$$name; \
-	  if tests/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	       -artifact_prefix=$$name- corpus/$$name ../../tests/fuzz/corpus/$$name >$$name.log 2>&1; then \
-	    echo "$$name: $$(grep -o 'number_of_executed_units: [0-9]*' $$name.log), nothing found"; \
-	  else \
-	    tail -n 40 $$name.log; echo "$$name: fault found, input in build/fuzz/$$name-*"; exit 1; \
-	  fi; \
-	done
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz
 
 # clang-tidy over the native build's compilation database, and the formatting check.
 lint:

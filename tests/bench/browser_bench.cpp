@@ -14,7 +14,7 @@
 #include "tests/bench/comment_list.h"
 #include "tests/bench/orbelune_app.h"
 #include "tests/bench/web_folder.h"
-#include "tests/unit/support/sha256.h"
+#include "tests/support/sha256.h"
 
 namespace {
 
