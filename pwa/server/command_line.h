@@ -13,7 +13,7 @@
 namespace pwa::server {
 
 struct ProgramDescription {
-  std::string_view name;     // as the owner types it: "orbelune"
+  std::string_view name;     // as the owner types it: "hello"
   std::string_view version;  // of this build
   std::string help;          // what `--help` prints after the usage line
 };
