@@ -20,8 +20,8 @@
 
 #include "pwa/server/encoding/brotli.h"
 #include "pwa/server/files/static_folder.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/decompressed.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
