@@ -235,6 +235,7 @@ Element& Element::property(const char* name, std::string value) {
     }
   }
   data().properties.push_back({name, std::move(value)});
+  data().sets_properties = true;
   return *this;
 }
 
@@ -287,8 +288,9 @@ void Element::add_child(const Node& child) {
   auto& children = data().children;
   std::size_t first = children.size();
   append_filtered(children, child);
-  for (std::size_t i = first; i < children.size() && !data().keyed_children; ++i) {
-    data().keyed_children = !children[i].key().empty();
+  for (std::size_t i = first; i < children.size(); ++i) {
+    data().keyed_children = data().keyed_children || !children[i].key().empty();
+    data().sets_properties = data().sets_properties || children[i].sets_properties();
   }
 }
 

@@ -128,6 +128,9 @@ struct NodeData : RefCounted {
   // element: whether a child carried a key when it was added, so that patching a long
   // unkeyed list need not look at every child to know it
   bool keyed_children = false;
+  // element: whether it or an element below it sets a property, which every render sets
+  // again, so that a node shown as it is can be passed over when it sets none
+  bool sets_properties = false;
 };
 
 // Copies a component of the type that gives this function into `where`.
@@ -186,6 +189,10 @@ class Node {
   // An element takes its key before it goes into a list.
   const std::string& key() const { return data_->key; }
   bool has_keyed_children() const { return data_->keyed_children; }
+  // Whether the element or one below it (not inside a component) sets a property.
+  bool sets_properties() const { return data_->sets_properties; }
+  // Whether the two are one node, not copies: what a render hands back kept from the last.
+  bool same_node(const Node& other) const { return data_ == other.data_; }
   // The node with `key`: keyed siblings are matched by key, so a moved item moves its DOM
   // node, and a component its state, instead of taking on its new neighbour's.
   Node with_key(std::string key) const&;
