@@ -288,9 +288,11 @@ void Element::add_child(const Node& child) {
   auto& children = data().children;
   std::size_t first = children.size();
   append_filtered(children, child);
-  for (std::size_t i = first; i < children.size(); ++i) {
-    data().keyed_children = data().keyed_children || !children[i].key().empty();
-    data().sets_properties = data().sets_properties || children[i].sets_properties();
+  auto& data = this->data();
+  for (std::size_t i = first; i < children.size() && !(data.keyed_children && data.sets_properties);
+       ++i) {
+    data.keyed_children = data.keyed_children || !children[i].key().empty();
+    data.sets_properties = data.sets_properties || children[i].sets_properties();
   }
 }
 

@@ -379,6 +379,7 @@ Node group(Nodes nodes);
 template <class T, class Build>
 Node range(const std::vector<T>& items, Build&& build) {
   Nodes out;
+  out.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) append_filtered(out, Node(build(i, items[i])));
   return group(std::move(out));
 }
