@@ -75,27 +75,27 @@ pwa::Element button(std::string id, std::string title, void (TablePage::*act)(),
 }  // namespace
 
 Node TableRow::render() {
-  // The remove link calls the table's handler with the id, both copied in: the cell holds
-  // nothing of this instance.
-  auto remove = [on_remove = Ion_remove, id = Iid](Context&, Event&) { on_remove(id); };
+  // The kept cells' handlers name this instance, which is the mounted one: the engine renders
+  // only mounted components, and copies a component only from the table's fresh description.
   return pwa::elem("tr")
       .cls(Iselection->is(Iid) ? "danger" : "")
-      .body(
-          id_cell_(Iid, [&] { return pwa::elem("td").cls("col-md-1").text(pwa::decimal(Iid)); }),
-          pwa::elem("td")
-              .cls("col-md-4")
-              .body(pwa::a()
-                        .on_click([this](Context&, Event&) { Ion_select(Iid); })
-                        .text(Ilabel.str())),
-          remove_cell_(
-              Iid,
-              [&] {
-                return pwa::elem("td")
-                    .cls("col-md-1")
-                    .body(pwa::a().on_click(remove).body(
-                        pwa::span().cls("glyphicon glyphicon-remove").attr("aria-hidden", "true")));
-              }),
-          last_cell_(Iid, [] { return pwa::elem("td").cls("col-md-6"); }));
+      .body(id_cell_(Iid, [&] { return pwa::elem("td").cls("col-md-1").text(pwa::decimal(Iid)); }),
+            pwa::elem("td")
+                .cls("col-md-4")
+                .body(pwa::a()
+                          .on_click([this](Context&, Event&) { Ion_select(Iid); })
+                          .text(Ilabel.str())),
+            remove_cell_(Iid,
+                         [&] {
+                           return pwa::elem("td")
+                               .cls("col-md-1")
+                               .body(pwa::a()
+                                         .on_click([this](Context&, Event&) { Ion_remove(Iid); })
+                                         .body(pwa::span()
+                                                   .cls("glyphicon glyphicon-remove")
+                                                   .attr("aria-hidden", "true")));
+                         }),
+            last_cell_(Iid, [] { return pwa::elem("td").cls("col-md-6"); }));
 }
 
 // Keyed by id inside the build, so that the node kept is the keyed one.
