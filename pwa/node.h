@@ -217,6 +217,8 @@ class Node {
   // Fresh data of `kind`, held by this node alone.
   static Node fresh(Kind kind);
   detail::NodeData& data() const { return *data_; }
+  // Whether this node is the only holder of its data, which it may then give up.
+  bool holds_alone() const { return data_->refs_.load(std::memory_order_acquire) == 1; }
   void retain() const noexcept {
     if (data_) data_->refs_.fetch_add(1, std::memory_order_relaxed);
   }
@@ -230,6 +232,8 @@ using Nodes = std::vector<Node>;
 // Filters a list of nodes the way every setter that takes elements does: empty entries are
 // dropped and a condition or a range is replaced by the nodes it yields, in order.
 void append_filtered(Nodes& out, const Node& node);
+// The same for a node given up: a group held by nobody else hands its list over.
+void append_filtered(Nodes& out, Node&& node);
 Nodes filtered(const Nodes& nodes);
 
 inline void append_filtered(Nodes& out, const Nodes& list) {
@@ -328,6 +332,7 @@ class Element {
   void reserve_children(std::size_t more);
   void add_child(const Nodes& children);
   void add_child(const Node& child);
+  void add_child(Node&& child);
   template <class C>
   requires(!std::same_as<std::decay_t<C>, Nodes> &&
            !std::same_as<std::decay_t<C>, Node>) void add_child(C&& child) {
