@@ -21,6 +21,11 @@
 // a keyed list the build keys the node itself, so that the node kept is the keyed one (a range
 // that keyed it would key a copy). A component in a kept node keeps its state while it is off
 // the page and shows it again when it comes back.
+//
+// A component may keep parts of its own render the same way (the cells of a row that show
+// only its id, the buttons over a list): the engine passes a node it shows already over
+// without looking inside, unless the node sets a control's live state (Element::property),
+// which every render sets again.
 
 #include <utility>
 

@@ -12,6 +12,7 @@ namespace detail {
 struct NodeAccess {
   static Node fresh(Node::Kind kind) { return Node::fresh(kind); }
   static NodeData& data(const Node& node) { return node.data(); }
+  static bool holds_alone(const Node& node) { return node.holds_alone(); }
 };
 
 }  // namespace detail
@@ -174,6 +175,27 @@ void append_filtered(Nodes& out, const Node& node) {
   out.push_back(node);
 }
 
+void append_filtered(Nodes& out, Node&& node) {
+  if (node.empty()) return;
+  if (node.kind() != Node::Kind::group) {
+    out.push_back(std::move(node));
+    return;
+  }
+  auto& data = detail::NodeAccess::data(node);
+  // A group nobody else holds (a range just built) gives its list up: a thousand items go in
+  // without a copy of each.
+  if (!detail::NodeAccess::holds_alone(node)) {
+    append_filtered(out, std::as_const(node));
+    return;
+  }
+  if (out.empty()) {
+    out = std::move(data.children);
+    return;
+  }
+  out.reserve(out.size() + data.children.size());
+  for (auto& child : data.children) out.push_back(std::move(child));
+}
+
 Nodes filtered(const Nodes& nodes) {
   Nodes out;
   out.reserve(nodes.size());
@@ -235,6 +257,7 @@ Element& Element::property(const char* name, std::string value) {
     }
   }
   data().properties.push_back({name, std::move(value)});
+  data().sets_properties = true;
   return *this;
 }
 
@@ -284,11 +307,18 @@ void Element::add_child(const Nodes& children) {
 }
 
 void Element::add_child(const Node& child) {
+  add_child(Node(child));
+}
+
+void Element::add_child(Node&& child) {
   auto& children = data().children;
   std::size_t first = children.size();
-  append_filtered(children, child);
-  for (std::size_t i = first; i < children.size() && !data().keyed_children; ++i) {
-    data().keyed_children = !children[i].key().empty();
+  append_filtered(children, std::move(child));
+  auto& data = this->data();
+  for (std::size_t i = first; i < children.size() && !(data.keyed_children && data.sets_properties);
+       ++i) {
+    data.keyed_children = data.keyed_children || !children[i].key().empty();
+    data.sets_properties = data.sets_properties || children[i].sets_properties();
   }
 }
 

@@ -128,6 +128,9 @@ struct NodeData : RefCounted {
   // element: whether a child carried a key when it was added, so that patching a long
   // unkeyed list need not look at every child to know it
   bool keyed_children = false;
+  // element: whether it or an element below it sets a property, which every render sets
+  // again, so that a node shown as it is can be passed over when it sets none
+  bool sets_properties = false;
 };
 
 // Copies a component of the type that gives this function into `where`.
@@ -186,6 +189,10 @@ class Node {
   // An element takes its key before it goes into a list.
   const std::string& key() const { return data_->key; }
   bool has_keyed_children() const { return data_->keyed_children; }
+  // Whether the element or one below it (not inside a component) sets a property.
+  bool sets_properties() const { return data_->sets_properties; }
+  // Whether the two are one node, not copies: what a render hands back kept from the last.
+  bool same_node(const Node& other) const { return data_ == other.data_; }
   // The node with `key`: keyed siblings are matched by key, so a moved item moves its DOM
   // node, and a component its state, instead of taking on its new neighbour's.
   Node with_key(std::string key) const&;
@@ -210,6 +217,8 @@ class Node {
   // Fresh data of `kind`, held by this node alone.
   static Node fresh(Kind kind);
   detail::NodeData& data() const { return *data_; }
+  // Whether this node is the only holder of its data, which it may then give up.
+  bool holds_alone() const { return data_->refs_.load(std::memory_order_acquire) == 1; }
   void retain() const noexcept {
     if (data_) data_->refs_.fetch_add(1, std::memory_order_relaxed);
   }
@@ -223,6 +232,8 @@ using Nodes = std::vector<Node>;
 // Filters a list of nodes the way every setter that takes elements does: empty entries are
 // dropped and a condition or a range is replaced by the nodes it yields, in order.
 void append_filtered(Nodes& out, const Node& node);
+// The same for a node given up: a group held by nobody else hands its list over.
+void append_filtered(Nodes& out, Node&& node);
 Nodes filtered(const Nodes& nodes);
 
 inline void append_filtered(Nodes& out, const Nodes& list) {
@@ -321,6 +332,7 @@ class Element {
   void reserve_children(std::size_t more);
   void add_child(const Nodes& children);
   void add_child(const Node& child);
+  void add_child(Node&& child);
   template <class C>
   requires(!std::same_as<std::decay_t<C>, Nodes> &&
            !std::same_as<std::decay_t<C>, Node>) void add_child(C&& child) {
@@ -372,6 +384,7 @@ Node group(Nodes nodes);
 template <class T, class Build>
 Node range(const std::vector<T>& items, Build&& build) {
   Nodes out;
+  out.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) append_filtered(out, Node(build(i, items[i])));
   return group(std::move(out));
 }

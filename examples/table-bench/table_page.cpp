@@ -75,22 +75,27 @@ pwa::Element button(std::string id, std::string title, void (TablePage::*act)(),
 }  // namespace
 
 Node TableRow::render() {
+  // The kept cells' handlers name this instance, which is the mounted one: the engine renders
+  // only mounted components, and copies a component only from the table's fresh description.
   return pwa::elem("tr")
       .cls(Iselection->is(Iid) ? "danger" : "")
-      .body(pwa::elem("td").cls("col-md-1").text(std::to_string(Iid)),
+      .body(id_cell_(Iid, [&] { return pwa::elem("td").cls("col-md-1").text(pwa::decimal(Iid)); }),
             pwa::elem("td")
                 .cls("col-md-4")
                 .body(pwa::a()
                           .on_click([this](Context&, Event&) { Ion_select(Iid); })
                           .text(Ilabel.str())),
-            pwa::elem("td")
-                .cls("col-md-1")
-                .body(pwa::a()
-                          .on_click([this](Context&, Event&) { Ion_remove(Iid); })
-                          .body(pwa::span()
-                                    .cls("glyphicon glyphicon-remove")
-                                    .attr("aria-hidden", "true"))),
-            pwa::elem("td").cls("col-md-6"));
+            remove_cell_(Iid,
+                         [&] {
+                           return pwa::elem("td")
+                               .cls("col-md-1")
+                               .body(pwa::a()
+                                         .on_click([this](Context&, Event&) { Ion_remove(Iid); })
+                                         .body(pwa::span()
+                                                   .cls("glyphicon glyphicon-remove")
+                                                   .attr("aria-hidden", "true")));
+                         }),
+            last_cell_(Iid, [] { return pwa::elem("td").cls("col-md-6"); }));
 }
 
 // Keyed by id inside the build, so that the node kept is the keyed one.
@@ -107,21 +112,24 @@ Node TablePage::row_node(const Row& r) {
 }
 
 Node TablePage::render() {
+  Node header = header_(true, [this] {
+    return pwa::div()
+        .cls("jumbotron")
+        .body(pwa::div().cls("row").body(
+            pwa::div().cls("col-md-6").body(pwa::elem("h1").text("pwa keyed")),
+            pwa::div()
+                .cls("col-md-6")
+                .body(pwa::div().cls("row").body(
+                    button("run", "Create 1,000 rows", &TablePage::run, this),
+                    button("runlots", "Create 10,000 rows", &TablePage::run_lots, this),
+                    button("add", "Append 1,000 rows", &TablePage::add, this),
+                    button("update", "Update every 10th row", &TablePage::update, this),
+                    button("clear", "Clear", &TablePage::clear, this),
+                    button("swaprows", "Swap Rows", &TablePage::swap_rows, this)))));
+  });
   return pwa::div()
       .cls("container")
-      .body(pwa::div()
-                .cls("jumbotron")
-                .body(pwa::div().cls("row").body(
-                    pwa::div().cls("col-md-6").body(pwa::elem("h1").text("pwa keyed")),
-                    pwa::div()
-                        .cls("col-md-6")
-                        .body(pwa::div().cls("row").body(
-                            button("run", "Create 1,000 rows", &TablePage::run, this),
-                            button("runlots", "Create 10,000 rows", &TablePage::run_lots, this),
-                            button("add", "Append 1,000 rows", &TablePage::add, this),
-                            button("update", "Update every 10th row", &TablePage::update, this),
-                            button("clear", "Clear", &TablePage::clear, this),
-                            button("swaprows", "Swap Rows", &TablePage::swap_rows, this))))),
+      .body(header,
             pwa::elem("table")
                 .cls("table table-hover table-striped test-data")
                 .body(pwa::elem("tbody").id("tbody").body(

@@ -41,6 +41,13 @@ class TableRow final : public pwa::ComponentOf<TableRow> {
   // The table's, the same at every render of it, so they leave the row's configuration equal.
   pwa::Callback<void(std::uint32_t)> Ion_select;
   pwa::Callback<void(std::uint32_t)> Ion_remove;
+
+ private:
+  // The cells that show nothing but the row's id, built once for the row's life: a new label
+  // or selection builds the label's cell alone, and the engine passes the others over.
+  pwa::KeptNode<std::uint32_t> id_cell_;
+  pwa::KeptNode<std::uint32_t> remove_cell_;
+  pwa::KeptNode<std::uint32_t> last_cell_;
 };
 
 class TablePage final : public pwa::ComponentOf<TablePage> {
@@ -65,6 +72,8 @@ class TablePage final : public pwa::ComponentOf<TablePage> {
   pwa::Node row_node(const Row& r);
 
   std::vector<Row> rows_;
+  // The title and the buttons, which no change of the rows touches.
+  pwa::KeptNode<bool> header_;
   std::uint32_t next_id_ = 1;
   pwa::Selection<std::uint32_t> selection_;  // 0: none
   Labels labels_;

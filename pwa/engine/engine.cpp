@@ -164,12 +164,13 @@ bool Engine::on_event(ListenerId listener, const EventData& data) {
 
   if (data.has_pointer) pointer_ = {data.client_x, data.client_y};
   Event event(data.value, data.client_x, data.client_y, data.checked, data.key);
-  record.handler(*make_ref<ComponentContext>(*this, mount), event);
-  // The handler changed its own component's state; a change it made elsewhere is told apart
-  // (a state key's observers, a Selection's readers, invalidate(), update_enclosing()), so a
-  // click in one row of a long list renders that row, not the list.
-  queue_.mark_dirty(*mount);
-  queue_.flush();
+  queue_.run_then_flush([&] {
+    record.handler(*make_ref<ComponentContext>(*this, mount), event);
+    // The handler changed its own component's state; a change it made elsewhere is told apart
+    // (a state key's observers, a Selection's readers, invalidate(), update_enclosing()), so a
+    // click in one row of a long list renders that row, not the list.
+    queue_.mark_dirty(*mount);
+  });
   return event.default_prevented();
 }
 

@@ -144,7 +144,8 @@ KeyChanges key_changes(const std::vector<std::unique_ptr<MountedNode>>& old,
   if (old.size() != children.size()) return changes;
   changes.count = 0;
   for (std::size_t i = 0; i < old.size() && changes.count < 3; ++i) {
-    if (old[i]->node.key() == children[i].key()) continue;
+    // A node kept from the last render is the one shown, key and all.
+    if (old[i]->node.same_node(children[i]) || old[i]->node.key() == children[i].key()) continue;
     if (changes.count < 2) changes.at[changes.count] = i;
     ++changes.count;
   }

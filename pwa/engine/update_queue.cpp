@@ -33,7 +33,7 @@ void UpdateQueue::defer(Ref<ComponentMount> mount, Step step) {
 }
 
 void UpdateQueue::schedule_pass() {
-  if (pass_scheduled_ || flushing_) return;
+  if (pass_scheduled_ || flushing_ || holding_) return;
   pass_scheduled_ = true;
   host_.post([this] { run_pass(); });
 }

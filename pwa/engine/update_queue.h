@@ -5,6 +5,7 @@
 // parents before children, then the deferred steps, until nothing is left.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "pwa/context.h"
@@ -33,6 +34,15 @@ class UpdateQueue {
   void defer(Ref<ComponentMount> mount, Step step);
   // Renders what is dirty, then runs the deferred steps, until both are done.
   void flush();
+  // Runs `work` (an event's handler, say), then flush(): what it marks is rendered there, so
+  // no pass is posted for later meanwhile, which would find nothing left to do.
+  template <class Work>
+  void run_then_flush(Work&& work) {
+    bool held = std::exchange(holding_, true);
+    work();
+    holding_ = held;
+    flush();
+  }
 
  private:
   struct Queued {
@@ -51,6 +61,7 @@ class UpdateQueue {
   std::vector<Ref<ComponentMount>> dirty_;
   bool pass_scheduled_ = false;
   bool flushing_ = false;
+  bool holding_ = false;  // in run_then_flush's work, which a flush follows
 };
 
 }  // namespace pwa::engine

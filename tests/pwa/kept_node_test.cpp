@@ -187,4 +187,39 @@ TEST_F(KeptList, AKeptItemTakenOffThePageComesBackWithItsState) {
   EXPECT_EQ(texts().back(), "e3 4");
 }
 
+// A component that keeps parts of its own render: a counter's button and a form's input are
+// built once, the count beside them at every render.
+struct Counter final : ComponentOf<Counter> {
+  int count = 0;
+  KeptNode<bool> button;
+  KeptNode<bool> field;
+  Node render() override {
+    return div().body(
+        button(true,
+               [this] {
+                 return elem("button").id("more").text("more").on_click(
+                     [this](Context&, Event&) { ++count; });
+               }),
+        field(true,
+              [] { return label().text("name").body(input().id("field").value("as rendered")); }),
+        p().id("count").text(std::to_string(count)));
+  }
+};
+
+TEST(KeptPart, IsPassedOverAsShownWhileItsControlsTakeTheirStateAgain) {
+  App app;
+  app.route("/", Counter{});
+  FakeBrowser browser;
+  browser.open(app, "/");
+  browser.type(browser.find("#field"), "typed");
+  browser.reset_writes();
+  browser.click(browser.find("#more"));
+  browser.click(browser.find("#more"));
+  // The kept button's handler is still the one that counts, and only the count was written.
+  EXPECT_EQ(browser.find("#count")->inner_text(), "2");
+  EXPECT_EQ(browser.writes("set_text"), 2);
+  // The input inside the kept label is set as every render sets a control, over what was typed.
+  EXPECT_EQ(browser.find("#field")->value(), "as rendered");
+}
+
 }  // namespace

@@ -31,6 +31,19 @@ TEST(ElementLists, EmptyEntriesConditionsAndRangesAreFlattenedInOrder) {
             (std::vector<std::string>{"first", "shown", "1", "2", "3", "a", "b", "c", "last"}));
 }
 
+TEST(ElementLists, AListHeldElsewhereIsCopiedIntoEachElementAndAFreshOneMovedIn) {
+  std::vector<int> numbers = {1, 2, 3};
+  auto numbered = [](std::size_t, int n) { return text(std::to_string(n)); };
+  Node shared = range(numbers, numbered);
+  Node first = ul().body(shared);
+  Node second = ul().body(text("0"), shared);
+  Node fresh = ul().body(range(numbers, numbered));
+  EXPECT_EQ(shared.children().size(), 3u);
+  EXPECT_EQ(first.children().size(), 3u);
+  EXPECT_EQ(second.children().size(), 4u);
+  EXPECT_EQ(fresh, first);
+}
+
 TEST(ElementLists, ALazyConditionBuildsNothingWhileFalse) {
   bool built = false;
   auto node = when(false, [&] {

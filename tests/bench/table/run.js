@@ -27,8 +27,9 @@ if (baseline) {
   apps.push({ name: "baseline", path: "/baseline/index.html", folder: path.resolve(baseline), files: appFiles });
 }
 
-// Each operation: what is done before the clock starts, the element clicked, the DOM's state
-// that says it is done, and the CPU slowdown the standard harness measures it under (Chromium's
+// Each operation: its weight in the standard harness's weighted geometric mean (its published
+// weights, which count the noisy select and swap less), what is done before the clock starts, the
+// element clicked, the DOM's state that says it is done, and the CPU slowdown the standard harness measures it under (Chromium's
 // CPU throttling, for the timed click alone: the operations that take a few milliseconds on a
 // fast machine are read as a slow phone would run them, where a framework's own cost shows). What comes first includes five untimed rounds of the operation
 // itself, as the standard harness does: timed clicks then measure code that both the JavaScript
@@ -44,27 +45,27 @@ const repeat = (count, steps) => Array.from({ length: count }, () => steps).flat
 const run = ["#run", rowCount(1000)];
 const clear = ["#clear", rowCount(0)];
 let operations = [
-  { name: "create 1,000 rows", setup: repeat(warmups, [run, clear]), click: "#run",
+  { name: "create 1,000 rows", weight: 0.64280248137063, setup: repeat(warmups, [run, clear]), click: "#run",
     done: rowCount(1000) },
-  { name: "replace all rows", setup: repeat(warmups + 1, [run]), click: "#run",
+  { name: "replace all rows", weight: 0.5607178150466176, setup: repeat(warmups + 1, [run]), click: "#run",
     done: `${cell(1, 1)}.textContent === "${(warmups + 1) * 1000 + 1}"` },
-  { name: "partial update", setup: [run, ...repeat(warmups, [["#update", "true"]])],
+  { name: "partial update", weight: 0.5643800750716564, setup: [run, ...repeat(warmups, [["#update", "true"]])],
     click: "#update", slowdown: 4, done: `${cell(991, 2)}.textContent.endsWith("${" !!!".repeat(warmups + 1)}")` },
-  { name: "select row",
+  { name: "select row", weight: 0.1925635870170522,
     setup: [run, ...Array.from({ length: warmups }, (_, i) => [labelLink(5 + i), selected(5 + i)])],
     click: labelLink(2), done: selected(2), slowdown: 4 },
   // An even number of rounds leaves the rows as they were.
-  { name: "swap rows", setup: [run, ...repeat(warmups - 1, [["#swaprows", "true"]])],
+  { name: "swap rows", weight: 0.13200612879341714, setup: [run, ...repeat(warmups - 1, [["#swaprows", "true"]])],
     click: "#swaprows", slowdown: 4,
     done: `${cell(2, 1)}.textContent === "999" && ${cell(999, 1)}.textContent === "2"` },
-  { name: "remove row", setup: [run, ...repeat(warmups, [[removeLink(10), "true"]])],
+  { name: "remove row", weight: 0.5277091212292658, setup: [run, ...repeat(warmups, [[removeLink(10), "true"]])],
     click: removeLink(2), slowdown: 2,
     done: `${rowCount(1000 - warmups - 1)} && ${cell(2, 1)}.textContent === "3"` },
-  { name: "create 10,000 rows", setup: repeat(warmups, [run, clear]), click: "#runlots",
+  { name: "create 10,000 rows", weight: 0.5644449600965534, setup: repeat(warmups, [run, clear]), click: "#runlots",
     done: rowCount(10000) },
-  { name: "append 1,000 rows", setup: [...repeat(warmups, [run, ["#add", rowCount(2000)]]), run],
+  { name: "append 1,000 rows", weight: 0.5508359820582848, setup: [...repeat(warmups, [run, ["#add", rowCount(2000)]]), run],
     click: "#add", done: rowCount(2000) },
-  { name: "clear rows", setup: [...repeat(warmups, [run, clear]), run], click: "#clear",
+  { name: "clear rows", weight: 0.4225836631419211, setup: [...repeat(warmups, [run, clear]), run], click: "#clear",
     done: rowCount(0), slowdown: 4 },
 ];
 
@@ -186,7 +187,13 @@ async function main() {
 
   const pad = (text, width) => String(text).padEnd(width);
   const num = (value, width) => value.toFixed(2).padStart(width);
-  const geomean = (ratios) => Math.exp(ratios.reduce((sum, r) => sum + Math.log(r), 0) / ratios.length);
+  // Unweighted, every operation counts the same; weighted as the standard harness weighs them:
+  // exp(sum(w * ln r) / sum(w)).
+  const geomean = (ratios, weights = ratios.map(() => 1)) => {
+    const sum = (values) => values.reduce((a, b) => a + b, 0);
+    return Math.exp(sum(ratios.map((r, i) => weights[i] * Math.log(r))) / sum(weights));
+  };
+  const weights = operations.map((o) => o.weight);
   const totalRuns = Math.ceil(runs / 2);
   console.log(`median of ${totalRuns} runs for the totals and of ${runs - totalRuns} traced runs for ` +
               `the script time, after ${warmups} untimed rounds each; total: ms from just before ` +
@@ -211,16 +218,17 @@ async function main() {
       console.log(`${pad(operation.name, 22)}${num(total, 8)}  ${num(otherTotal, 8)}  ${num(total / otherTotal, 5)}    ` +
                   `${num(script, 8)}    ${num(otherScript, 8)}  ${num(script / otherScript, 5)}`);
     }
-    return [geomean(ratios), geomean(scriptRatios)];
+    return [geomean(ratios), geomean(scriptRatios), geomean(ratios, weights), geomean(scriptRatios, weights)];
   };
-  const [total, script] = compare(0, 1, "");
-  console.log(`geometric mean of the ${operations.length === allOperations.length ? "" : "listed "}ratios: total ${total.toFixed(2)} (goal 1.10 or less), ` +
-              `script ${script.toFixed(2)} (goal 2.00 or less)`);
+  const means = ([total, script, weightedTotal, weightedScript]) =>
+    `total ${total.toFixed(2)}, script ${script.toFixed(2)}; weighted: total ` +
+    `${weightedTotal.toFixed(2)}, script ${weightedScript.toFixed(2)}`;
+  const ours = compare(0, 1, "");
+  console.log(`geometric mean of the ${operations.length === allOperations.length ? "" : "listed "}ratios ` +
+              `(goals: total 1.10 or less, script 2.00 or less): ${means(ours)}`);
   if (baseline) {
-    const [baseTotal, baseScript] = compare(2, 1, `\nthe baseline build (${baseline}) in the same runs:`);
-    console.log(`geometric mean of the ratios: total ${baseTotal.toFixed(2)}, script ${baseScript.toFixed(2)}`);
-    const [overTotal, overScript] = compare(0, 2, "\npwa over the baseline:");
-    console.log(`geometric mean of the ratios: total ${overTotal.toFixed(2)}, script ${overScript.toFixed(2)}`);
+    console.log(`geometric mean of the ratios: ${means(compare(2, 1, `\nthe baseline build (${baseline}) in the same runs:`))}`);
+    console.log(`geometric mean of the ratios: ${means(compare(0, 2, "\npwa over the baseline:"))}`);
   }
   for (const [which, app] of apps.entries()) {
     console.log(`${pad(app.name, 10)} gzip -9 ${String(gzipSize(app)).padStart(7)} bytes (${app.files.join(", ")}), ` +
