@@ -217,7 +217,7 @@ TEST(KeptPart, IsPassedOverAsShownWhileItsControlsTakeTheirStateAgain) {
   browser.click(browser.find("#more"));
   // The kept button's handler is still the one that counts, and only the count was written.
   EXPECT_EQ(browser.find("#count")->inner_text(), "2");
-  EXPECT_EQ(browser.writes("set_text"), 2);
+  EXPECT_EQ(browser.writes(FakeBrowser::DomEdit::set_text), 2);
   // The input inside the kept label is set as every render sets a control, over what was typed.
   EXPECT_EQ(browser.find("#field")->value(), "as rendered");
 }
