@@ -10,6 +10,11 @@
 
 namespace pwa {
 
+namespace engine {
+class Engine;
+void copy_repeated_shapes(Engine& engine);
+}  // namespace engine
+
 class App {
  public:
   // Binds `path` to the page type `Page` (see Router::route).
@@ -46,7 +51,17 @@ class App {
     global_handlers_.push_back({std::move(action), std::move(handler)});
   }
 
+  // Builds what the pages repeat (a component's root, a keyed list's item: the rows of a long
+  // list) as copies of one the browser keeps, once a shape has come twice: several times faster
+  // to put many rows on the page at once, for some hundred bytes more to download, which only
+  // an app that asks for it pays.
+  void copy_repeated_shapes() { engine_setup_ = &engine::copy_repeated_shapes; }
+
   const Router& router() const { return router_; }
+  // Applies to a new engine what the app asked of it.
+  void set_up(engine::Engine& engine) const {
+    if (engine_setup_) engine_setup_(engine);
+  }
   const GlobalHandlers& global_handlers() const { return global_handlers_; }
 
   // In the browser build this starts the browser runtime and never returns, so everything after
@@ -60,6 +75,8 @@ class App {
  private:
   Router router_;
   GlobalHandlers global_handlers_;
+  // Set only by the options above, so that an app that takes none links none.
+  void (*engine_setup_)(engine::Engine&) = nullptr;
 };
 
 }  // namespace pwa

@@ -6,6 +6,7 @@
 int main() {
   pwa::App app;
   app.fallback(table_bench::TablePage());
+  app.copy_repeated_shapes();
   app.run_when_on_browser();
   return 0;
 }

@@ -21,6 +21,7 @@ class TableApp : public ::testing::Test {
  protected:
   void SetUp() override {
     app_.fallback(TablePage());
+    app_.copy_repeated_shapes();
     browser_.open(app_, "/frameworks/keyed/pwa/index.html");
   }
 

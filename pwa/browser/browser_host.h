@@ -45,6 +45,9 @@ class BrowserHost final : public engine::Host {
   void replace(engine::DomNode old_node, engine::DomNode replacement) override;
   void remove(engine::DomNode node) override;
   void release(engine::DomNode node) override;
+  engine::DomNode keep_shape(engine::DomNode root) override;
+  void clone_shape(engine::DomNode kept) override;
+  engine::DomNode copied_node() override;
   void show_page(engine::DomNode root) override;
   void set_title(std::string_view title) override;
   void set_head(std::string_view title, std::string_view description) override;

@@ -69,6 +69,14 @@ _EM_JS(void, js_apply_edits, js_apply_edits,
           nodes[node] = parsed.content.firstElementChild || document.createElement("div");
           break;
         }
+        case op_keep_shape: nodes[ops[at + 1]] = nodes[ops[at]].cloneNode(true); at += 2; break;
+        case op_clone_shape: {
+          // The copy's elements and texts take their handles in document order.
+          const copy = nodes[ops[at++]].cloneNode(true);
+          const walker = document.createTreeWalker(copy, 5);
+          for (let node = copy; node; node = walker.nextNode()) nodes[ops[at++]] = node;
+          break;
+        }
         case op_set_text: { const node = nodes[ops[at++]]; node.textContent = text(); break; }
         case op_set_attribute: {
           const node = nodes[ops[at++]];
@@ -443,6 +451,25 @@ void BrowserHost::release(DomNode node) {
   edits_.word(node);
   // Given out again only after this release: the page applies the buffer in order.
   free_nodes_.push_back(node);
+}
+
+DomNode BrowserHost::keep_shape(DomNode root) {
+  DomNode kept = new_node();
+  edits_.op(DomEdit::keep_shape);
+  edits_.word(root);
+  edits_.word(kept);
+  return kept;
+}
+
+void BrowserHost::clone_shape(DomNode kept) {
+  edits_.op(DomEdit::clone_shape);
+  edits_.word(kept);
+}
+
+DomNode BrowserHost::copied_node() {
+  DomNode node = new_node();
+  edits_.word(node);
+  return node;
 }
 
 void BrowserHost::show_page(DomNode root) {

@@ -30,7 +30,9 @@ namespace pwa::engine {
   X(set_title, 18)       /* text */                                                   \
   X(set_background, 19)  /* text (classes), text (html) */                            \
   X(set_property, 20)    /* node, name, text (empty: false for a boolean property) */ \
-  X(set_head, 21)        /* text (title), text (description); empty: the shell's */
+  X(set_head, 21)        /* text (title), text (description); empty: the shell's */   \
+  X(keep_shape, 22)      /* node, copy */                                             \
+  X(clone_shape, 23)     /* kept copy, then a node for each of its nodes in document order */
 
 #define PWA_DOM_EDIT_ENUMERATOR(name, number) name = (number),
 enum class DomEdit : std::uint32_t { PWA_DOM_EDITS(PWA_DOM_EDIT_ENUMERATOR) };

@@ -7,6 +7,10 @@
 
 namespace pwa::engine {
 
+void copy_repeated_shapes(Engine& engine) {
+  engine.copy_repeated_shapes();
+}
+
 Engine::Engine(Host& host, const Router& router, GlobalHandlers global_handlers)
     : host_(host),
       router_(router),

@@ -32,6 +32,8 @@ class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
   // Mounts the page of the host's current address over what the server wrote there, and runs
   // the navigation hooks.
   void start();
+  // See Reconciler::copy_repeated_shapes.
+  void copy_repeated_shapes() { reconciler_.copy_repeated_shapes(); }
   // The root component of the page on show, if any.
   Component* page() const { return page_ ? page_->component : nullptr; }
 
@@ -108,5 +110,8 @@ class Engine final : public HostEvents, UpdateQueue::Runner, Reconciler::Hooks {
   RouteParams route_params_;
   std::optional<std::pair<std::string, std::string>> background_;
 };
+
+// App::copy_repeated_shapes, for an engine made for the app.
+void copy_repeated_shapes(Engine& engine);
 
 }  // namespace pwa::engine

@@ -88,6 +88,14 @@ class Host {
   virtual void replace(DomNode old_node, DomNode replacement) = 0;
   virtual void remove(DomNode node) = 0;
   virtual void release(DomNode node) = 0;
+  // Repeated shapes (see shapes.h). A copy of the subtree at `root` as it stands now, without
+  // its listeners, kept off the page to be copied again; 0 from a host that keeps none.
+  virtual DomNode keep_shape(DomNode /*root*/) { return 0; }
+  // Makes a new copy of the subtree `kept` (from keep_shape). The engine then calls
+  // copied_node() for each of its nodes, which gives the next one's handle in document order,
+  // the root first.
+  virtual void clone_shape(DomNode /*kept*/) {}
+  virtual DomNode copied_node() { return 0; }
   // Hydrating the page the server wrote, at start. Gives a handle to the `index`th node that
   // the server wrote into `parent` (0: the page's container) and compares it with `shown`:
   // where only the attributes or the text differ, the host makes the node what `shown` says

@@ -98,9 +98,51 @@ Ref<ComponentMount> Reconciler::mount_component(const Node& node, MountedNode* s
     RenderScope scope(mount->component);
     rendered = root_of(mount->component->render());
   }
-  mount->root = this->mount(rendered, slot, mount.get());
+  mount->root = (this->*mount_root_)(rendered, slot, mount.get());
   hooks_.call_hook(mount, [](Component& c, Context& context) { c.on_mount(context); });
   return mount;
+}
+
+void Reconciler::copy_repeated_shapes() {
+  mount_root_ = &Reconciler::mount_root;
+}
+
+std::unique_ptr<MountedNode> Reconciler::mount_root(const Node& node, MountedNode* slot,
+                                                    ComponentMount* owner) {
+  // The server's nodes are taken as they are, and count for nothing here.
+  Shapes::Shape* shape = hydration_ ? nullptr : shapes_.of(owner->component->type());
+  if (shape && shape->kept) {
+    host_.clone_shape(shape->kept);
+    auto mounted = copy_of(shape->shown, slot, owner);
+    // The render may hand back nodes of the copy's description (kept ones): those too have
+    // their listeners added.
+    patching_copy_ = true;
+    patch(mounted, node);
+    patching_copy_ = false;
+    return mounted;
+  }
+  auto mounted = mount(node, slot, owner);
+  if (!shape) return mounted;
+  // Kept at the second mount: a type mounted once may well be the page's only one.
+  if (shape->seen && copyable(node)) {
+    shape->shown = node;
+    shape->kept = host_.keep_shape(mounted->dom);
+  }
+  shape->seen = true;
+  return mounted;
+}
+
+std::unique_ptr<MountedNode> Reconciler::copy_of(const Node& shown, MountedNode* parent,
+                                                 ComponentMount* owner) {
+  auto mounted = std::make_unique<MountedNode>();
+  mounted->node = shown;
+  mounted->parent = parent;
+  mounted->owner = owner;
+  mounted->dom = host_.copied_node();
+  for (const auto& child : shown.children()) {
+    mounted->children.push_back(copy_of(child, mounted.get(), owner));
+  }
+  return mounted;
 }
 
 Ref<ComponentMount> Reconciler::find(const Component* component) const {

@@ -33,7 +33,7 @@ void Reconciler::patch(std::unique_ptr<MountedNode>& mounted, const Node& fresh)
   // The very node shown, handed back by a render that kept it (as KeptNode does): nothing in
   // it can differ from what is on the page but the controls' live state, which a render sets
   // again.
-  if (fresh.same_node(mounted->node) && !fresh.sets_properties()) return;
+  if (fresh.same_node(mounted->node) && !fresh.sets_properties() && !patching_copy_) return;
   if (!same_kind(mounted->node, fresh)) {
     replace(mounted, fresh);
     return;

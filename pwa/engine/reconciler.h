@@ -14,6 +14,7 @@
 #include "pwa/engine/host.h"
 #include "pwa/engine/listener_table.h"
 #include "pwa/engine/mount_tree.h"
+#include "pwa/engine/shapes.h"
 #include "pwa/engine/update_queue.h"
 #include "pwa/node.h"
 
@@ -60,12 +61,21 @@ class Reconciler {
   void dismount(ComponentMount& mount);
   // The live mount of a component instance, if any.
   Ref<ComponentMount> find(const Component* component) const;
+  // From now on, the root of a component type mounted before is a copy the host makes of it
+  // (see shapes.h).
+  void copy_repeated_shapes();
 
  private:
   // mount.cpp
   std::unique_ptr<MountedNode> mount(const Node& node, MountedNode* parent, ComponentMount* owner);
   // With `written`, the element is the server's node and its children are hydrated too.
   void mount_element(MountedNode& mounted, HydrationLevel* written = nullptr);
+  // A component's root, as a copy of its type's root when the host keeps one.
+  std::unique_ptr<MountedNode> mount_root(const Node& node, MountedNode* slot,
+                                          ComponentMount* owner);
+  // The engine's picture of the host's new copy, which shows `shown`.
+  std::unique_ptr<MountedNode> copy_of(const Node& shown, MountedNode* parent,
+                                       ComponentMount* owner);
   void dismount(MountedNode& mounted);
   // Takes a child off the page and releases it.
   void remove(MountedNode& child);
@@ -104,6 +114,12 @@ class Reconciler {
   UpdateQueue& queue_;
   HydrationLevel* hydration_ = nullptr;  // the level of the server's page being hydrated
   bool hydrating_ = false;               // in the first render, which hydrates the server's page
+  // How a component's root mounts: mount_root once the app asked for copies, so that only an
+  // app that does has that code in its download.
+  std::unique_ptr<MountedNode> (Reconciler::*mount_root_)(const Node&, MountedNode*,
+                                                          ComponentMount*) = &Reconciler::mount;
+  Shapes shapes_;
+  bool patching_copy_ = false;  // a copy's nodes are the shown description's, not its DOM's
 };
 
 // The node that a component's render stands as: an empty render shows as an empty text, a

@@ -40,6 +40,7 @@ void FakeBrowser::load(std::string url) {
   url_ = std::move(url);
   hydration_answers_.read(server_answers_);
   engine_ = std::make_unique<engine::Engine>(*this, app_->router(), app_->global_handlers());
+  app_->set_up(*engine_);
   engine_->start();
   run_until_idle();
 }
@@ -335,6 +336,37 @@ void FakeBrowser::release(engine::DomNode handle) {
   if (handle == 0 || handle >= handles_.size() || !handles_[handle]) return;
   handle_by_node_.erase(handles_[handle]);
   handles_[handle] = nullptr;
+}
+
+engine::DomNode FakeBrowser::keep_shape(engine::DomNode root) {
+  count(DomEdit::keep_shape);
+  return handle_of(document_.copy(*node(root)));
+}
+
+void FakeBrowser::clone_shape(engine::DomNode kept) {
+  count(DomEdit::clone_shape);
+  if (!copying_.empty())
+    errors_.emplace_back("clone_shape: the last copy's nodes were not all taken");
+  copying_.clear();
+  // In document order, as the engine takes them.
+  std::vector<FakeNode*> pending = {document_.copy(*node(kept))};
+  while (!pending.empty()) {
+    FakeNode* next = pending.back();
+    pending.pop_back();
+    copying_.push_back(next);
+    pending.insert(pending.end(), next->children.rbegin(), next->children.rend());
+  }
+  std::reverse(copying_.begin(), copying_.end());
+}
+
+engine::DomNode FakeBrowser::copied_node() {
+  if (copying_.empty()) {
+    errors_.emplace_back("copied_node: the copy has no more nodes");
+    return handle_of(document_.create_element("div"));
+  }
+  FakeNode* next = copying_.back();
+  copying_.pop_back();
+  return handle_of(next);
 }
 
 void FakeBrowser::show_page(engine::DomNode root) {

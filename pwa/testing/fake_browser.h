@@ -140,6 +140,9 @@ class FakeBrowser final : public engine::Host {
   void replace(engine::DomNode old_node, engine::DomNode replacement) override;
   void remove(engine::DomNode node) override;
   void release(engine::DomNode node) override;
+  engine::DomNode keep_shape(engine::DomNode root) override;
+  void clone_shape(engine::DomNode kept) override;
+  engine::DomNode copied_node() override;
   void show_page(engine::DomNode root) override;
   void set_title(std::string_view title) override {
     count(DomEdit::set_title);
@@ -206,6 +209,7 @@ class FakeBrowser final : public engine::Host {
   engine::ServerAnswers hydration_answers_;
   std::vector<FakeNode*> handles_ = {nullptr};
   std::map<FakeNode*, engine::DomNode> handle_by_node_;
+  std::vector<FakeNode*> copying_;  // the nodes of a new copy not given out yet, last first
   engine::HostEvents* events_ = nullptr;
   FakeNode* focused_ = nullptr;
   const App* app_ = nullptr;

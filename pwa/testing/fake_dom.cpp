@@ -183,6 +183,14 @@ FakeNode* FakeDocument::create_element(std::string tag) {
   return nodes_.back().get();
 }
 
+FakeNode* FakeDocument::copy(const FakeNode& node) {
+  FakeNode* made = node.is_text ? create_text(node.text) : create_element(node.tag);
+  made->attributes = node.attributes;
+  made->styles = node.styles;
+  for (const FakeNode* child : node.children) append(made, copy(*child));
+  return made;
+}
+
 FakeNode* FakeDocument::create_text(std::string text) {
   auto node = std::make_unique<FakeNode>();
   node->is_text = true;

@@ -51,6 +51,9 @@ class FakeDocument {
  public:
   FakeNode* create_element(std::string tag);
   FakeNode* create_text(std::string text);
+  // A new copy of `node` and everything below it, as a browser's cloneNode(true) makes it: the
+  // attributes, styles and texts, not the listeners nor a control's live state.
+  FakeNode* copy(const FakeNode& node);
   // Parses a fragment of HTML as a browser does markup set inside a div; returns its top-level
   // nodes (comments are left out).
   std::vector<FakeNode*> parse(std::string_view html);

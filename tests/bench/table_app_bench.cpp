@@ -30,6 +30,7 @@ template <class Target, class OtherTarget>
 void run_clicks(benchmark::State& state, Target target_of, OtherTarget other_target_of) {
   pwa::App app;
   app.fallback(table_bench::TablePage());
+  app.copy_repeated_shapes();
   FakeBrowser browser;
   browser.open(app, "/");
   browser.click(browser.find("#run"));
@@ -73,6 +74,7 @@ void BM_Replace(benchmark::State& state) {
 void BM_Remove(benchmark::State& state) {
   pwa::App app;
   app.fallback(table_bench::TablePage());
+  app.copy_repeated_shapes();
   FakeBrowser browser;
   browser.open(app, "/");
   auto fresh_table = [&browser] {
@@ -111,6 +113,7 @@ void fixed_iterations(benchmark::internal::Benchmark* benchmark) {
 void BM_Create(benchmark::State& state) {
   pwa::App app;
   app.fallback(table_bench::TablePage());
+  app.copy_repeated_shapes();
   FakeBrowser browser;
   browser.open(app, "/");
   FakeNode* run = browser.find("#run");
