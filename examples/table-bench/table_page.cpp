@@ -95,7 +95,7 @@ Node TableRow::render() {
                                                    .cls("glyphicon glyphicon-remove")
                                                    .attr("aria-hidden", "true")));
                          }),
-            last_cell_(Iid, [] { return pwa::elem("td").cls("col-md-6"); }));
+            pwa::elem("td").cls("col-md-6"));
 }
 
 // Keyed by id inside the build, so that the node kept is the keyed one.

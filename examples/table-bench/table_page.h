@@ -47,7 +47,6 @@ class TableRow final : public pwa::ComponentOf<TableRow> {
   // or selection builds the label's cell alone, and the engine passes the others over.
   pwa::KeptNode<std::uint32_t> id_cell_;
   pwa::KeptNode<std::uint32_t> remove_cell_;
-  pwa::KeptNode<std::uint32_t> last_cell_;
 };
 
 class TablePage final : public pwa::ComponentOf<TablePage> {

@@ -124,11 +124,7 @@ std::unique_ptr<MountedNode> Reconciler::hydrate_node(const Node& node, MountedN
     if (taken.how == TakenNode::How::mended) {
       report_difference(level, name_of(node), index, taken.difference + "; written");
     }
-    mounted = std::make_unique<MountedNode>();
-    mounted->node = node;
-    mounted->parent = parent;
-    mounted->owner = owner;
-    mounted->dom = taken.dom;
+    mounted = new_mounted(node, parent, owner, taken.dom);
     if (node.is(Node::Kind::element)) {
       HydrationLevel inner;
       inner.element = mounted.get();

@@ -5,6 +5,16 @@
 
 namespace pwa::engine {
 
+std::unique_ptr<MountedNode> new_mounted(const Node& node, MountedNode* parent,
+                                         ComponentMount* owner, DomNode dom) {
+  auto mounted = std::make_unique<MountedNode>();
+  mounted->node = node;
+  mounted->parent = parent;
+  mounted->owner = owner;
+  mounted->dom = dom;
+  return mounted;
+}
+
 Node root_of(const Node& rendered) {
   Nodes flat = nodes(rendered);
   return flat.empty() ? text("") : flat.front();
@@ -16,10 +26,7 @@ std::unique_ptr<MountedNode> Reconciler::mount(const Node& node, MountedNode* pa
   if (hydration_ && !node.is(Node::Kind::component) && hydrates(parent)) {
     return hydrate_node(node, parent, owner);
   }
-  auto mounted = std::make_unique<MountedNode>();
-  mounted->node = node;
-  mounted->parent = parent;
-  mounted->owner = owner;
+  auto mounted = new_mounted(node, parent, owner);
   switch (node.kind()) {
     case Node::Kind::text:
       mounted->dom = host_.create_text(node.text());
@@ -98,13 +105,16 @@ Ref<ComponentMount> Reconciler::mount_component(const Node& node, MountedNode* s
     RenderScope scope(mount->component);
     rendered = root_of(mount->component->render());
   }
-  mount->root = (this->*mount_root_)(rendered, slot, mount.get());
+  mount->root = copy_root_ ? copy_root_(*this, rendered, slot, mount.get())
+                           : this->mount(rendered, slot, mount.get());
   hooks_.call_hook(mount, [](Component& c, Context& context) { c.on_mount(context); });
   return mount;
 }
 
 void Reconciler::copy_repeated_shapes() {
-  mount_root_ = &Reconciler::mount_root;
+  copy_root_ = [](Reconciler& self, const Node& node, MountedNode* slot, ComponentMount* owner) {
+    return self.mount_root(node, slot, owner);
+  };
 }
 
 std::unique_ptr<MountedNode> Reconciler::mount_root(const Node& node, MountedNode* slot,
@@ -134,11 +144,7 @@ std::unique_ptr<MountedNode> Reconciler::mount_root(const Node& node, MountedNod
 
 std::unique_ptr<MountedNode> Reconciler::copy_of(const Node& shown, MountedNode* parent,
                                                  ComponentMount* owner) {
-  auto mounted = std::make_unique<MountedNode>();
-  mounted->node = shown;
-  mounted->parent = parent;
-  mounted->owner = owner;
-  mounted->dom = host_.copied_node();
+  auto mounted = new_mounted(shown, parent, owner, host_.copied_node());
   for (const auto& child : shown.children()) {
     mounted->children.push_back(copy_of(child, mounted.get(), owner));
   }

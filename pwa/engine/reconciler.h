@@ -114,14 +114,17 @@ class Reconciler {
   UpdateQueue& queue_;
   HydrationLevel* hydration_ = nullptr;  // the level of the server's page being hydrated
   bool hydrating_ = false;               // in the first render, which hydrates the server's page
-  // How a component's root mounts: mount_root once the app asked for copies, so that only an
-  // app that does has that code in its download.
-  std::unique_ptr<MountedNode> (Reconciler::*mount_root_)(const Node&, MountedNode*,
-                                                          ComponentMount*) = &Reconciler::mount;
+  // Mounts a component's root through mount_root once the app asked for copies: called
+  // through this pointer, so that only an app that does has that code in its download.
+  std::unique_ptr<MountedNode> (*copy_root_)(Reconciler&, const Node&, MountedNode*,
+                                             ComponentMount*) = nullptr;
   Shapes shapes_;
   bool patching_copy_ = false;  // a copy's nodes are the shown description's, not its DOM's
 };
 
+// The engine's picture of `node`, shown by `dom` (0: not made yet).
+std::unique_ptr<MountedNode> new_mounted(const Node& node, MountedNode* parent,
+                                         ComponentMount* owner, DomNode dom = 0);
 // The node that a component's render stands as: an empty render shows as an empty text, a
 // group as its first node.
 Node root_of(const Node& rendered);
