@@ -125,10 +125,10 @@ std::unique_ptr<MountedNode> Reconciler::mount_root(const Node& node, MountedNod
     host_.clone_shape(shape->kept);
     auto mounted = copy_of(shape->shown, slot, owner);
     // The render may hand back nodes of the copy's description (kept ones): those too have
-    // their listeners added.
-    patching_copy_ = true;
+    // their listeners added. A component mounted within the patch may patch a copy of its own.
+    bool outer = std::exchange(patching_copy_, true);
     patch(mounted, node);
-    patching_copy_ = false;
+    patching_copy_ = outer;
     return mounted;
   }
   auto mounted = mount(node, slot, owner);

@@ -72,6 +72,27 @@ struct RowWithComponent final : ComponentOf<RowWithComponent> {
   }
 };
 
+// A row whose copy (of an even row) is patched into a badge, itself a copy from the fifth row
+// on, ahead of the node the rows share.
+struct RowWithBadgeWhenOdd final : ComponentOf<RowWithBadgeWhenOdd> {
+  std::uint32_t Iid = 0;
+  std::string Ilabel;
+  Picks* Ipicks = nullptr;
+  Node shared;
+  static auto configuration() {
+    return fields(&RowWithBadgeWhenOdd::Iid, &RowWithBadgeWhenOdd::Ilabel,
+                  &RowWithBadgeWhenOdd::Ipicks);
+  }
+  Node render() override {
+    Badge badge;
+    badge.Itext = Ilabel;
+    return li().body(Iid % 2 ? Node(badge) : span().cls("icon"),
+                     a().cls("pick").text(Ilabel).on_click(
+                         [this](Context&, Event&) { Ipicks->clicked.push_back(Iid); }),
+                     shared);
+  }
+};
+
 struct RowWithInput final : ComponentOf<RowWithInput> {
   std::uint32_t Iid = 0;
   std::string Ilabel;
@@ -203,6 +224,14 @@ void expect_shown_as_without_copies(int kept) {
 TEST(RepeatedShapes, RowsHoldingAComponentOrAControlShowWhatTheyShowWithoutCopies) {
   expect_shown_as_without_copies<RowWithComponent>(1);  // its badge's root alone
   expect_shown_as_without_copies<RowWithInput>(1);
+}
+
+TEST(RepeatedShapes, ACopyThatTakesInACopiedComponentStillListensToTheNodeAfterIt) {
+  SideBySide<RowWithBadgeWhenOdd> apps;
+  apps.click("#more");
+  EXPECT_EQ(apps.page(apps.copied), apps.page(apps.built));
+  for (auto* shared : apps.copied.find_all("span.shared")) apps.copied.click(shared);
+  EXPECT_EQ(copied_picks.shared_clicks, 9);
 }
 
 TEST(RepeatedShapes, HydratingTheServersRowsKeepsThemAndRowsAddedLaterAreCopies) {
