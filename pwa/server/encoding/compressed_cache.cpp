@@ -56,10 +56,10 @@ bool CompressedCache::replace_with_form(std::string_view key, std::string_view e
   if (store_ && head.source) {
     auto id = compressed_form_id(key, encoding);
     auto source_id = compressed_form_id(head.source->string(), encoding);
-    if (auto stored = store_->keep(id, source_id, head, form)) {
-      if (form.size() >= kept_as_file_size) return replace(key, encoding, std::move(*stored));
-      head.set_body(std::make_shared<const std::string>(std::move(form)));
-      return replace(key, encoding, std::move(head));
+    // A small form is sent from memory whether the store kept it or not.
+    auto stored = store_->keep(id, source_id, head, form);
+    if (stored && form.size() >= kept_as_file_size) {
+      return replace(key, encoding, std::move(*stored));
     }
   }
   return replace(key, encoding, with_encoded_body(std::move(head), std::move(form), BodyUse::kept));
