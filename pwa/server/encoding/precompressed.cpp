@@ -99,7 +99,7 @@ std::string write_precompressed_forms(const fs::path& path, std::string_view con
 }
 
 std::string replace_with_forms(const fs::path& path, std::string_view content, FormsWanted wanted) {
-  for (const auto* suffix : {".gz", ".br"}) {
+  for (const auto* suffix : precompressed_suffixes) {
     auto sibling = path;
     sibling += suffix;
     if (::unlink(sibling.c_str()) != 0 && errno != ENOENT) {

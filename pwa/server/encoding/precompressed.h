@@ -15,6 +15,8 @@ namespace pwa::server {
 
 inline constexpr int precompressed_gzip_level = 9;
 inline constexpr int precompressed_brotli_quality = 11;
+// What each form adds to the file's name.
+inline constexpr const char* precompressed_suffixes[] = {".gz", ".br"};
 
 struct PrecompressedForm {
   std::string suffix;  // added to the file's name: ".gz", ".br"

@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* form_suffixes[] = {".gz", ".br"};
-
 // Larger files get no forms: a file server compresses them while it sends them, as the site's
 // own server does, rather than every start spending minutes on their smallest forms.
 constexpr std::uint64_t largest_with_forms = whole_compression_limit;
@@ -27,7 +25,7 @@ std::string failure(std::string_view operation, const fs::path& path, const std:
 
 // The name without its form's suffix, or "" when it has none.
 std::string form_of(const std::string& name) {
-  for (std::string_view suffix : form_suffixes) {
+  for (std::string_view suffix : precompressed_suffixes) {
     if (name.size() > suffix.size() && name.ends_with(suffix)) {
       return name.substr(0, name.size() - suffix.size());
     }
@@ -41,7 +39,7 @@ bool forms_current(const fs::path& path, bool wanted) {
   std::error_code ec;
   auto written = fs::last_write_time(path, ec);
   if (ec) return false;
-  for (const auto* suffix : form_suffixes) {
+  for (const auto* suffix : precompressed_suffixes) {
     auto sibling = path;
     sibling += suffix;
     auto form_written = fs::last_write_time(sibling, ec);
