@@ -9,7 +9,7 @@
 // The component renders again once the answer is in. On the server a page's render calls the
 // app's own endpoints in place, so a resource loaded from the route hook is ready before the
 // server renders, and its first HTML holds the data; the browser's hydration is handed the same
-// answers with the page (see Host::server_answers), so it renders the same without a request.
+// answers with the page (see engine/server_answers.h), so it renders the same without a request.
 
 #include <optional>
 #include <type_traits>

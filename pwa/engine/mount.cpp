@@ -96,8 +96,9 @@ Ref<ComponentMount> Reconciler::mount_component(const Node& node, MountedNode* s
   mount->queue = &queue_;
   mount->component->mounted_.mount = mount.get();
 
-  // Hydrating the server's page, the first render starts where the server's did, so that
-  // it shows what the server wrote; the mount hooks then move it on as they do any page.
+  // A page mounted for a new address runs its route hooks first; hydrating the server's page,
+  // its pre-render hooks too, so that the first render starts where the server's did and shows
+  // what the server wrote. The mount hooks then move it on as they do any page.
   hooks_.before_first_render(mount);
   Node rendered;
   {
