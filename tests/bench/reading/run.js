@@ -9,7 +9,7 @@
 import { launchBrowser } from "../../e2e/lib/browser.js";
 import { bookCount, startReadingBench } from "../../e2e/lib/reading_bench_server.js";
 import { scriptTime, traceCategories } from "../table/script_time.js";
-import { chromiumFound, median } from "../chromium_bench.js";
+import { chromiumFound, median, timedStep } from "../chromium_bench.js";
 
 const runs = Number(process.env.READING_BENCH_RUNS || 10);
 // Untimed rounds of the whole sequence first, so that the timed ones run code both engines have
@@ -24,33 +24,10 @@ const goal = 1.3;
 const narrowing = [["o", 835], ["or", 477], ["orc", 84]];
 const widening = ["", bookCount];
 
-// Runs in the page: sets the filter box and sends the input event the browser sends for a key,
-// waits until the list shows `rows` rows and the frame that paints them is drawn, and gives the
-// milliseconds since just before the event.
-async function timedInput([value, rows]) {
-  const input = document.querySelector("input.filter");
-  const list = () => document.querySelector("ul.books");
-  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-  performance.mark("bench-start");
-  const start = performance.now();
-  input.value = value;
-  input.dispatchEvent(new Event("input", { bubbles: true }));
-  // Rows written during the event are painted by the next frame; rows written in a frame's
-  // callback by that frame, in whose callbacks the loop then is.
-  if (list().childElementCount === rows) {
-    await frame();
-  } else {
-    while (list().childElementCount !== rows) await frame();
-  }
-  // The task after the frame: its style, layout and paint are done by then.
-  await new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = resolve;
-    channel.port2.postMessage(0);
-  });
-  const elapsed = performance.now() - start;
-  performance.mark("bench-end");
-  return elapsed;
+// Sets the filter box as a key does and times it until the list shows `rows` rows, painted.
+function timedInput(page, [value, rows]) {
+  return page.evaluate(timedStep, { selector: "input.filter", typed: value,
+                                    done: `document.querySelector("ul.books").childElementCount === ${rows}` });
 }
 
 async function load(page, url) {
@@ -69,11 +46,11 @@ async function round(page, browser = null) {
   const times = [];
   for (const step of sequence) {
     if (!browser) {
-      times.push(await page.evaluate(timedInput, step));
+      times.push(await timedInput(page, step));
       continue;
     }
     await browser.startTracing(page, { categories: traceCategories });
-    await page.evaluate(timedInput, step);
+    await timedInput(page, step);
     times.push(scriptTime(JSON.parse((await browser.stopTracing()).toString())));
   }
   return times;

@@ -10,7 +10,7 @@ import path from "node:path";
 import { launchBrowser } from "../../e2e/lib/browser.js";
 import { serveTableBench, tableBenchFolder as folder } from "../../e2e/lib/table_bench_server.js";
 import { scriptTime, traceCategories } from "./script_time.js";
-import { chromiumFound, median } from "../chromium_bench.js";
+import { chromiumFound, median, timedStep } from "../chromium_bench.js";
 
 const runs = Number(process.env.TABLE_BENCH_RUNS || 10);
 
@@ -78,35 +78,17 @@ if (process.env.TABLE_BENCH_OPERATIONS) {
   if (!operations.length) throw new Error(`TABLE_BENCH_OPERATIONS: no operation matches ${words.join(", ")}`);
 }
 
-// Runs in the page: clicks, waits until `done` holds, then until the frame after it has been
-// drawn, and gives the time since just before the click. Marks bound the same window for the
-// trace that measures script time.
-async function timedClick([selector, done]) {
-  const holds = new Function(`return ${done};`);
-  const target = document.querySelector(selector);
-  if (!target) throw new Error(`nothing matches ${selector}`);
-  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-  performance.mark("bench-start");
-  const start = performance.now();
-  target.click();
-  while (!holds()) await frame();
-  await frame();
-  // The task after the frame: its style, layout and paint are done by then.
-  await new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = resolve;
-    channel.port2.postMessage(0);
-  });
-  const elapsed = performance.now() - start;
-  performance.mark("bench-end");
-  return elapsed;
+// Clicks, waits until `done` holds, then until the frame after it has been drawn, and gives the
+// time since just before the click.
+function timedClick(page, [selector, done]) {
+  return page.evaluate(timedStep, { selector, done, frameAfter: true });
 }
 
 // The timed click again, traced: the milliseconds of script inside its window. Tracing slows the
 // page down a little, so the totals come from the runs that are not traced.
 async function tracedClick(browser, page, step) {
   await browser.startTracing(page, { categories: traceCategories });
-  await page.evaluate(timedClick, step);
+  await timedClick(page, step);
   const trace = JSON.parse((await browser.stopTracing()).toString());
   return scriptTime(trace);
 }
@@ -166,12 +148,12 @@ async function main() {
           const { page } = pages[which];
           const ttl = await load(page, base, apps[which]);
           if (index === 0) live[which].push(ttl);
-          for (const step of operation.setup) await page.evaluate(timedClick, step);
+          for (const step of operation.setup) await timedClick(page, step);
           const step = [operation.click, operation.done];
           const cpu = await throttle(page, operation.slowdown);
           // Runs take turns: one measures the total, the next the script time.
           if (run % 2 === 0) {
-            times[which][index].push(await page.evaluate(timedClick, step));
+            times[which][index].push(await timedClick(page, step));
           } else {
             scripts[which][index].push(await tracedClick(browser.browser, page, step));
           }
